@@ -1,0 +1,23 @@
+#include "support/support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kvr::test {
+
+TempProgramDir::TempProgramDir() { QDir(dir_.path()).mkpath(QStringLiteral("Archivi")); }
+
+void TempProgramDir::writeFile(QStringView relative, const QByteArray& bytes) const {
+    const QString target = path(relative);
+    QDir().mkpath(QFileInfo(target).path());
+    QFile f(target);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+QByteArray TempProgramDir::readFile(QStringView relative) const {
+    QFile f(path(relative));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace kvr::test
