@@ -1,0 +1,67 @@
+#include "db/schema.h"
+
+#include <QFileInfo>
+
+#include "db/database.h"
+#include "shell/fileops.h"
+
+namespace kvr {
+
+QString templatePath(Template t) {
+    switch (t) {
+        case Template::Events: return QStringLiteral("\\Archivi\\Eventiorg.kvr");
+        case Template::SearchResults: return QStringLiteral("\\Archivi\\Eventitmp.kvr");
+        case Template::Registry: return QStringLiteral("\\Archivi\\AnagraficoOrg.kvr");
+    }
+    return {};
+}
+
+QStringList schema(Template t) {
+    // Every field is text; the program reads and writes them only as text. Names sort without
+    // regard to case, as the user expects in the name lists.
+    static const QString users = QStringLiteral(
+        "CREATE TABLE %1 (NumUte TEXT, UteAb TEXT, ChA TEXT, ChB TEXT, ChC TEXT, ChD TEXT, "
+        "Cognome TEXT COLLATE NOCASE, Nome TEXT COLLATE NOCASE, Note TEXT)");
+    switch (t) {
+        case Template::Events:
+            return {QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Data TEXT, Ora TEXT, "
+                                   "AbUte TEXT, Canale TEXT, AbCh TEXT, DataOrd TEXT)")};
+        case Template::SearchResults:
+            return {QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Cognome TEXT COLLATE NOCASE, "
+                                   "Nome TEXT COLLATE NOCASE, AbUte TEXT, Canale TEXT, AbCh TEXT, "
+                                   "Data TEXT, Ora TEXT, DataOrd TEXT)")};
+        case Template::Registry:
+            return {users.arg(QStringLiteral("Utenti")), users.arg(QStringLiteral("Utentitmp"))};
+    }
+    return {};
+}
+
+Status createFromSchema(const QString& path, Template t, const DbKey& key) {
+    const QString building = path + QStringLiteral(".new");
+    removeFile(building);
+    if (Status s = Database::Create(building, key, schema(t)); !s) {
+        removeFile(building);
+        return s;
+    }
+    if (!QFile::rename(building, path)) {
+        removeFile(building);
+        return Status(Code::Io, path);
+    }
+    return Status::ok();
+}
+
+Status ensureTemplate(const AppPaths& paths, Template t, const DbKey& key) {
+    const QString path = paths.path(templatePath(t));
+    if (QFileInfo::exists(path)) return Status::ok();
+    return createFromSchema(path, t, key);
+}
+
+Status createFromTemplate(const AppPaths& paths, Template t, QStringView relativeTarget,
+                          const DbKey& key) {
+    const QString target = paths.path(relativeTarget);
+    if (QFileInfo::exists(target)) return Status::ok();
+    if (Status s = ensureTemplate(paths, t, key); !s) return s;
+    return copyFileAtomic(paths.path(templatePath(t)), target);
+}
+
+}  // namespace kvr

@@ -1,0 +1,105 @@
+#include "link/detection.h"
+
+#include "link/linesettings.h"
+
+namespace kvr {
+
+namespace {
+
+// Gathers into `buffer` until it holds `token` or `limitMs` pass.
+bool gatherUntil(BytePort& port, Clock& clock, QByteArray& buffer, const QByteArray& token,
+                 int limitMs) {
+    const qint64 start = clock.nowMs();
+    for (;;) {
+        buffer += port.read();
+        if (buffer.contains(token)) return true;
+        const qint64 left = start + limitMs - clock.nowMs();
+        if (left <= 0) return false;
+        port.waitForData(int(left));
+    }
+}
+
+// Leaves the password prompt: ESC until anything comes back (normally "\r\n]"). A unit that
+// stays silent gets a bounded number of ESCs.
+void leavePrompt(BytePort& port, Clock& clock, const ConsoleLimits& limits) {
+    for (int round = 0; round <= limits.maxResends; ++round) {
+        port.read();
+        QByteArray buffer;
+        port.write(token::kEsc);
+        gatherUntil(port, clock, buffer, token::kTop, limits.wakeMs);
+        if (!buffer.isEmpty()) return;
+    }
+}
+
+}  // namespace
+
+bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QString& settings,
+               const ConsoleLimits& limits) {
+    if (!conKvr.isOpen() && !conKvr.open(port, settings)) return false;
+
+    conKvr.read();
+    QByteArray buffer;
+    bool found = false;
+    if (conKvr.write(token::kTab) &&
+        gatherUntil(conKvr, clock, buffer, token::kBackspaces, limits.wakeMs)) {
+        const int heard = consoleLanguage(buffer);
+        leavePrompt(conKvr, clock, limits);
+        found = heard == language;
+    }
+    if (!found) {
+        conKvr.close();
+        return false;
+    }
+    conKvr.write(token::kEsc);
+    return true;
+}
+
+std::array<bool, 9> PortScanner::presence() {
+    present_ = {};
+    for (int p = 1; p <= 8; ++p) {
+        port_.close();
+        present_[std::size_t(p)] = bool(port_.open(p, unitSettings().first()));
+        port_.close();
+    }
+    return present_;
+}
+
+ScanResult PortScanner::scan(const Callbacks& callbacks) {
+    presence();
+    int count = 0;
+    for (int p = 1; p <= 8; ++p) count += present_[std::size_t(p)] ? 1 : 0;
+    callbacks.start(4 * count);
+
+    ScanResult result;
+    for (int p = 1; p <= 8 && !result.found() && callbacks.goingOn(); ++p) {
+        if (!present_[std::size_t(p)]) continue;
+        probe(p, callbacks, result);
+        if (result.found()) result.port = p;
+    }
+    return result;
+}
+
+void PortScanner::probe(int port, const Callbacks& callbacks, ScanResult& result) {
+    //   PC: TAB (at each speed)   unit: "...INTRODURRE PASSWORD: ........" (the "." is enough)
+    //   (one second of quiet)
+    //   PC: ESC                   unit: "\r\n]"
+    if (!port_.open(port, unitSettings().first())) return;
+    for (const QString& settings : unitSettings()) {
+        port_.setSettings(settings);
+        port_.read();
+        QByteArray buffer;
+        port_.write(token::kTab);
+        if (gatherUntil(port_, clock_, buffer, QByteArrayLiteral("."), limits_.echoMs)) {
+            result.language = consoleLanguage(buffer);
+            result.settings = port_.settings();
+            clock_.sleepMs(1000);
+            leavePrompt(port_, clock_, limits_);
+            break;
+        }
+        callbacks.step();
+        if (!callbacks.goingOn()) break;
+    }
+    port_.close();
+}
+
+}  // namespace kvr

@@ -1,0 +1,67 @@
+#pragma once
+// Finding the unit: the detection routine that tells whether a unit answering in the expected
+// console language is on a port, and the scan of every port at every speed.
+
+#include <QString>
+#include <array>
+#include <functional>
+
+#include "link/byteport.h"
+#include "link/clock.h"
+#include "link/console.h"
+
+namespace kvr {
+
+// Looks for the unit on `port` at `settings`, expecting console language `language` (1 to 3).
+// Opens the port when it is closed; leaves it open after a true result (everything after uses
+// it) and closes it after a false one. A missing or busy port gives false.
+//
+//   PC: TAB            unit: "...INTRODURRE PASSWORD: ........" + 8 BS   (console language)
+//   PC: ESC            unit: "\r\n]"                                     (back to the top)
+//   PC: ESC            (found: one more, so that the console surely stands at "]")
+bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QString& settings,
+               const ConsoleLimits& limits = {});
+
+// The outcome of a scan. `settings` is "0" when no unit was found.
+struct ScanResult {
+    int port = 0;
+    int language = 0;
+    QString settings = QStringLiteral("0");
+    bool found() const { return settings != u"0"; }
+};
+
+// The port scan, run on its own port object (not the main one).
+class PortScanner {
+public:
+    struct Callbacks {
+        // The progress bar: its maximum once known, then each step.
+        std::function<void(int maximum)> start = [](int) {};
+        std::function<void()> step = [] {};
+        // False once the user has cancelled: the scan stops after the speed being tried.
+        std::function<bool()> goingOn = [] { return true; };
+    };
+
+    PortScanner(BytePort& provaCon, Clock& clock, ConsoleLimits limits = {})
+        : port_(provaCon), clock_(clock), limits_(limits) {}
+
+    // Which of ports 1 to 8 can be opened and closed (index 0 unused).
+    std::array<bool, 9> presence();
+
+    // Tests ports 1 to 8, then probes each present one, lowest first, at 1200, 2400, 4800 and
+    // 9600 baud until a console answers.
+    ScanResult scan(const Callbacks& callbacks);
+
+    // The presence table of the last scan.
+    const std::array<bool, 9>& present() const { return present_; }
+
+private:
+    // Probes one port at the four speeds; fills `result` when the prompt's "." comes back.
+    void probe(int port, const Callbacks& callbacks, ScanResult& result);
+
+    BytePort& port_;
+    Clock& clock_;
+    ConsoleLimits limits_;
+    std::array<bool, 9> present_{};
+};
+
+}  // namespace kvr

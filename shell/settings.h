@@ -1,0 +1,61 @@
+#pragma once
+// The settings file "\Impost.stp" under the program folder: 8-bit text (Latin-1), one setting
+// per line written as key, "=", value, lines ended by CR LF. A key is found by the key name
+// followed by "=" anywhere in a line, so the order of the lines does not matter, and a line that
+// holds no known key is carried along unchanged when another key is rewritten.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include "shell/paths.h"
+#include "shell/status.h"
+
+namespace kvr {
+
+class SettingsFile {
+  public:
+    explicit SettingsFile(AppPaths paths);
+
+    bool exists() const;
+
+    // The value of one key: everything behind the first "=" of the first line that contains
+    // key + "=" (case-sensitive), with leading and trailing spaces removed. Empty when no line
+    // holds the key or the file is missing or unreadable.
+    QString LeggiImpostazione(QStringView key) const;
+
+    // Replaces every line that contains key + "=" with newLine (the complete line, key
+    // included) and carries every other line along unchanged, in order. A key with no line
+    // adds nothing. The file is replaced atomically: a crash at any moment leaves either the
+    // old or the new file. NotFound when there is no settings file, Io when it cannot be read
+    // or the new one cannot be written; either way the old file stays as it was.
+    Status ScriviImpostazione(QStringView key, const QString& newLine);
+
+    // Writes the whole file anew with these lines (first run), atomically as above.
+    Status ScriviTutto(const QStringList& lines);
+
+  private:
+    AppPaths paths_;
+};
+
+// The settings as the program uses them. A default-made value is the state of a first run:
+// zero or empty until the first successful detection writes the settings file.
+struct Impostazioni {
+    int NumCom = 0;
+    QString Settings;
+    int Lingua = 0;
+    int MinutiCheck = 0;
+    int NumEvOd = 0;
+    int IndiceStampante = 0;
+    QString ChiaveDb;
+
+    bool operator==(const Impostazioni&) const = default;
+};
+
+// Reads the settings, one LeggiImpostazione per key: COM, LINGUA, SETTINGS, CHECK, NUMEVOD, PRN
+// and the optional DBKEY. The program writes every key itself, so a missing, empty or
+// non-numeric value means a damaged file; each then gets the default documented at its line
+// in settings.cpp rather than a zero that would leave the program without a port or language.
+Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema);
+
+}  // namespace kvr

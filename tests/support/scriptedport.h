@@ -1,0 +1,62 @@
+#pragma once
+// A BytePort whose answers a test writes by hand, on a virtual clock: for the failure paths
+// of the dialogue that a well-behaved unit never takes.
+
+#include <QByteArray>
+#include <QList>
+#include <functional>
+
+#include "link/byteport.h"
+#include "link/clock.h"
+
+namespace kvr::test {
+
+class ScriptedPort : public BytePort {
+public:
+    // Given the bytes just written, the answer (empty: silence). The answer arrives
+    // `replyDelayMs` after the write.
+    using Responder = std::function<QByteArray(const QByteArray& written)>;
+
+    ScriptedPort(VirtualClock& clock, Responder responder)
+        : clock_(clock), responder_(std::move(responder)) {}
+
+    Status open(int comPort, const QString& settings) override;
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    Status setSettings(const QString& settings) override {
+        settings_ = settings;
+        return Status::ok();
+    }
+    QString settings() const override { return settings_; }
+    Status write(const QByteArray& bytes) override;
+    QByteArray read(int max = 0) override;
+    bool waitForData(int ms) override;
+
+    void setReplyDelayMs(int ms) { replyDelayMs_ = ms; }
+    void setPresentPorts(QList<int> ports) { present_ = std::move(ports); }
+    // Everything written so far, in order.
+    const QByteArray& written() const { return written_; }
+    int openCount() const { return opens_; }
+    int currentPort() const { return port_; }
+
+private:
+    struct Pending {
+        qint64 dueMs;
+        QByteArray bytes;
+    };
+    void collectDue();
+
+    VirtualClock& clock_;
+    Responder responder_;
+    QList<Pending> pending_;
+    QByteArray arrived_;
+    QByteArray written_;
+    QString settings_ = QStringLiteral("9600,N,8,1");
+    QList<int> present_ = {1, 2, 3, 4, 5, 6, 7, 8};
+    int replyDelayMs_ = 5;
+    int opens_ = 0;
+    int port_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace kvr::test
