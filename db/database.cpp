@@ -11,7 +11,7 @@ namespace {
 
 // Wraps one prepared statement; finalised when it goes out of scope.
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const QString& sql) {
         const QByteArray text = sql.toUtf8();
         rc_ = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt_, nullptr);
@@ -26,8 +26,8 @@ public:
     int bind(const QStringList& params, int first = 1) {
         for (int i = 0; i < params.size(); ++i) {
             const QByteArray v = params[i].toUtf8();
-            const int rc = sqlite3_bind_text(stmt_, first + i, v.constData(), int(v.size()),
-                                             SQLITE_TRANSIENT);
+            const int rc =
+                sqlite3_bind_text(stmt_, first + i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
             if (rc != SQLITE_OK) return rc;
         }
         return SQLITE_OK;
@@ -38,7 +38,7 @@ public:
         return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)) : QString();
     }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
     int rc_ = SQLITE_OK;
 };
@@ -59,7 +59,9 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString& path, const DbKe
         return nullptr;
     }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // One connection is used by one thread at a time: the engine's own locking is not needed.
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<Database> result(new Database(db, path));
     if (rc != SQLITE_OK) {
         *status = result->failure(rc, QStringLiteral("open"));
@@ -76,6 +78,7 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString& path, const DbKe
         *status = result->failure(rc, QStringLiteral("open"));
         return nullptr;
     }
+    // Another connection (a window reading the same day file) may hold the file briefly.
     sqlite3_busy_timeout(db, 5000);
     return result;
 }
@@ -96,7 +99,9 @@ Status Database::Create(const QString& path, const DbKey& key, const QStringList
     return Status::ok();
 }
 
-Database::~Database() { Close(); }
+Database::~Database() {
+    Close();
+}
 
 void Database::Close() {
     if (db_) sqlite3_close_v2(db_);
@@ -104,14 +109,14 @@ void Database::Close() {
 }
 
 Status Database::failure(int rc, const QString& what) const {
-    const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
-                                : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString message =
+        db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     const int primary = rc & 0xFF;
-    const Code code = (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
-                       primary == SQLITE_FORMAT || primary == SQLITE_SCHEMA ||
-                       primary == SQLITE_ERROR)
-                          ? Code::Damaged
-                          : Code::Io;
+    const Code code =
+        (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
+         primary == SQLITE_SCHEMA || primary == SQLITE_ERROR)
+            ? Code::Damaged
+            : Code::Io;
     return Status(code, QStringLiteral("%1: %2 (%3)").arg(path_, what, message));
 }
 
@@ -170,7 +175,8 @@ Recordset::~Recordset() = default;
 
 void Recordset::Close() {
     rowids_.clear();
-    values_.clear();
+    cells_.clear();
+    arena_.clear();
     dropIndexes();
     db_ = nullptr;
 }
@@ -186,27 +192,41 @@ Status Recordset::load() {
     for (int c = 1; c <= width; ++c)
         columns_ << QString::fromUtf8(sqlite3_column_name(stmt.get(), c));
     rowids_.clear();
-    values_.clear();
+    cells_.clear();
+    arena_.clear();
     dropIndexes();
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         rowids_.push_back(sqlite3_column_int64(stmt.get(), 0));
-        for (int c = 1; c <= width; ++c) values_.push_back(stmt.text(c));
+        for (int c = 1; c <= width; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c));
+            const int length = text ? sqlite3_column_bytes(stmt.get(), c) : 0;
+            cells_.push_back({quint32(arena_.size()), quint32(length)});
+            if (arena_.capacity() < arena_.size() + length)
+                arena_.reserve(2 * (arena_.size() + length) + 4096);
+            arena_.append(text, length);
+        }
     }
     current_ = 0;
     noMatch_ = false;
     pending_ = Pending::None;
     if (rc != SQLITE_DONE) {
         rowids_.clear();
-        values_.clear();
+        cells_.clear();
+        arena_.clear();
         return db_->failure(rc, selectSql_);
     }
     return Status::ok();
 }
 
-Status Recordset::Requery() { return load(); }
+Status Recordset::Requery() {
+    return load();
+}
 
 int Recordset::FieldIndex(QStringView name) const {
+    // Callers almost always spell the name as the schema does: try that first.
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i] == name) return i;
     for (int i = 0; i < columns_.size(); ++i)
         if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
@@ -238,15 +258,18 @@ Status Recordset::Edit() {
         return Status(Code::Protocol, QStringLiteral("record set is read only"));
     if (Eof() || current_ < 0) return Status(Code::Protocol, QStringLiteral("no current row"));
     pending_ = Pending::Editing;
-    const auto first = values_.begin() + std::ptrdiff_t(current_) * columns_.size();
-    buffer_.assign(first, first + columns_.size());
+    buffer_.clear();
+    for (int c = 0; c < columns_.size(); ++c) buffer_.push_back(value(current_, c));
     return Status::ok();
 }
 
-void Recordset::CancelUpdate() { pending_ = Pending::None; }
+void Recordset::CancelUpdate() {
+    pending_ = Pending::None;
+}
 
 Status Recordset::Update() {
-    if (pending_ == Pending::None) return Status(Code::Protocol, QStringLiteral("no AddNew or Edit"));
+    if (pending_ == Pending::None)
+        return Status(Code::Protocol, QStringLiteral("no AddNew or Edit"));
     QStringList params(buffer_.begin(), buffer_.end());
     QString sql;
     if (pending_ == Pending::Adding) {
@@ -266,7 +289,7 @@ Status Recordset::Update() {
     if (pending_ == Pending::Adding) {
         const int row = RecordCount();
         rowids_.push_back(sqlite3_last_insert_rowid(db_->handle()));
-        values_.insert(values_.end(), buffer_.begin(), buffer_.end());
+        appendCells(buffer_);
         // Keep the FindFirst indexes: the new row is last, so it is the first holder of a
         // combination only when no earlier row holds it.
         for (auto& [fields, index] : indexes_) {
@@ -275,8 +298,7 @@ Status Recordset::Update() {
             if (!index.contains(key)) index.insert(key, row);
         }
     } else {
-        std::copy(buffer_.begin(), buffer_.end(),
-                  values_.begin() + std::ptrdiff_t(current_) * columns_.size());
+        setCells(current_, buffer_);
         dropIndexes();
     }
     pending_ = Pending::None;
@@ -292,10 +314,28 @@ Status Recordset::Delete() {
                             .arg(rowids_[std::size_t(current_)]);
     if (Status s = db_->Execute({sql}); !s) return s;
     rowids_.erase(rowids_.begin() + current_);
-    const auto first = values_.begin() + std::ptrdiff_t(current_) * columns_.size();
-    values_.erase(first, first + columns_.size());
+    const auto first = cells_.begin() + std::ptrdiff_t(current_) * columns_.size();
+    cells_.erase(first, first + columns_.size());
     dropIndexes();
     return Status::ok();
+}
+
+void Recordset::appendCells(const std::vector<QString>& values) {
+    for (const QString& v : values) {
+        const QByteArray utf8 = v.toUtf8();
+        cells_.push_back({quint32(arena_.size()), quint32(utf8.size())});
+        arena_.append(utf8);
+    }
+}
+
+void Recordset::setCells(int row, const std::vector<QString>& values) {
+    // The old texts stay in the arena unused until the next load; edits are few.
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        const QByteArray utf8 = values[c].toUtf8();
+        cells_[std::size_t(row) * values.size() + c] = {quint32(arena_.size()),
+                                                        quint32(utf8.size())};
+        arena_.append(utf8);
+    }
 }
 
 const QHash<QString, int>& Recordset::indexFor(const std::vector<int>& fields) {

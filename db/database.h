@@ -39,7 +39,7 @@ enum class RecordsetType {
 using Criteria = std::vector<std::pair<QString, QString>>;
 
 class Database {
-public:
+  public:
     // Opens an existing file with the key. A missing file gives NotFound; a file that is not
     // a database, is damaged or was made with another key gives Damaged. The file is never
     // changed, overwritten or deleted by a failed open.
@@ -73,14 +73,14 @@ public:
     // A Damaged (or Io) status naming this file, with the engine's own description.
     Status failure(int rc, const QString& what) const;
 
-private:
+  private:
     Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
     sqlite3* db_;
     QString path_;
 };
 
 class Recordset {
-public:
+  public:
     ~Recordset();
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
@@ -90,8 +90,12 @@ public:
     bool Bof() const { return current_ < 0 || RecordCount() == 0; }
     void MoveFirst() { current_ = 0; }
     void MoveLast() { current_ = RecordCount() - 1; }
-    void MoveNext() { if (current_ < RecordCount()) ++current_; }
-    void MovePrevious() { if (current_ >= 0) --current_; }
+    void MoveNext() {
+        if (current_ < RecordCount()) ++current_;
+    }
+    void MovePrevious() {
+        if (current_ >= 0) --current_;
+    }
     int RecordCount() const { return int(rowids_.size()); }
     // Zero-based index of the current row; -1 when there is none.
     int AbsolutePosition() const { return Eof() || current_ < 0 ? -1 : current_; }
@@ -110,7 +114,11 @@ public:
     int FieldIndex(QStringView name) const;
 
     // Direct read access by position, for grids and reports.
-    const QString& value(int row, int column) const { return values_[std::size_t(row) * columns_.size() + std::size_t(column)]; }
+    QString value(int row, int column) const {
+        const Cell& c =
+            cells_[std::size_t(row) * std::size_t(columns_.size()) + std::size_t(column)];
+        return QString::fromUtf8(arena_.constData() + c.offset, c.length);
+    }
 
     // Changes (dynasets only). AddNew or Edit starts a row, SetField fills it, Update writes
     // it. A new row is appended at the end of the record set; the current row does not move.
@@ -124,7 +132,7 @@ public:
     Status Requery();
     void Close();
 
-private:
+  private:
     friend class Database;
     Recordset(Database* db, QString table, QString selectSql, QStringList params,
               RecordsetType type);
@@ -139,8 +147,17 @@ private:
     RecordsetType type_;
 
     QStringList columns_;
+    // The rows as they were read: the texts stay UTF-8 in one arena and become QStrings only
+    // when read, which keeps loading a large set cheap.
+    struct Cell {
+        quint32 offset;
+        quint32 length;
+    };
     std::vector<qint64> rowids_;
-    std::vector<QString> values_;  // row-major, columns_.size() values per row
+    std::vector<Cell> cells_;  // row-major, columns_.size() cells per row
+    QByteArray arena_;
+    void appendCells(const std::vector<QString>& values);
+    void setCells(int row, const std::vector<QString>& values);
     int current_ = 0;
     bool noMatch_ = false;
 

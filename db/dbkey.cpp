@@ -21,17 +21,17 @@ QByteArray derive(const QString& passphrase) {
     PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()),
                       reinterpret_cast<const unsigned char*>(kSalt), int(sizeof kSalt - 1),
                       kIterations, EVP_sha256(), kKeyBytes, key);
-    QByteArray literal = "x'" + QByteArray(reinterpret_cast<const char*>(key), kKeyBytes)
-                                    .toHex()
-                                    .toUpper() +
-                         "'";
+    QByteArray literal =
+        "x'" + QByteArray(reinterpret_cast<const char*>(key), kKeyBytes).toHex().toUpper() + "'";
     OPENSSL_cleanse(key, sizeof key);
     return literal;
 }
 
 }  // namespace
 
-QString DbKey::defaultPassphrase() { return QStringLiteral("KTRVOX57MZPH"); }
+QString DbKey::defaultPassphrase() {
+    return QStringLiteral("KTRVOX57MZPH");
+}
 
 DbKey DbKey::forPassphrase(const QString& passphrase) {
     static QMutex mutex;

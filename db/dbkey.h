@@ -10,7 +10,7 @@
 namespace kvr {
 
 class DbKey {
-public:
+  public:
     // The passphrase the program uses when the settings name none.
     static QString defaultPassphrase();
 
@@ -24,7 +24,7 @@ public:
     // The statement that opens a file with this key in the sqlcipher shell (for support).
     QString shellStatement() const;
 
-private:
+  private:
     explicit DbKey(QByteArray literal) : literal_(std::move(literal)) {}
     QByteArray literal_;
 };

@@ -9,9 +9,12 @@ namespace kvr {
 
 QString templatePath(Template t) {
     switch (t) {
-        case Template::Events: return QStringLiteral("\\Archivi\\Eventiorg.kvr");
-        case Template::SearchResults: return QStringLiteral("\\Archivi\\Eventitmp.kvr");
-        case Template::Registry: return QStringLiteral("\\Archivi\\AnagraficoOrg.kvr");
+        case Template::Events:
+            return QStringLiteral("\\Archivi\\Eventiorg.kvr");
+        case Template::SearchResults:
+            return QStringLiteral("\\Archivi\\Eventitmp.kvr");
+        case Template::Registry:
+            return QStringLiteral("\\Archivi\\AnagraficoOrg.kvr");
     }
     return {};
 }
@@ -24,12 +27,14 @@ QStringList schema(Template t) {
         "Cognome TEXT COLLATE NOCASE, Nome TEXT COLLATE NOCASE, Note TEXT)");
     switch (t) {
         case Template::Events:
-            return {QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Data TEXT, Ora TEXT, "
-                                   "AbUte TEXT, Canale TEXT, AbCh TEXT, DataOrd TEXT)")};
+            return {
+                QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Data TEXT, Ora TEXT, "
+                               "AbUte TEXT, Canale TEXT, AbCh TEXT, DataOrd TEXT)")};
         case Template::SearchResults:
-            return {QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Cognome TEXT COLLATE NOCASE, "
-                                   "Nome TEXT COLLATE NOCASE, AbUte TEXT, Canale TEXT, AbCh TEXT, "
-                                   "Data TEXT, Ora TEXT, DataOrd TEXT)")};
+            return {
+                QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Cognome TEXT COLLATE NOCASE, "
+                               "Nome TEXT COLLATE NOCASE, AbUte TEXT, Canale TEXT, AbCh TEXT, "
+                               "Data TEXT, Ora TEXT, DataOrd TEXT)")};
         case Template::Registry:
             return {users.arg(QStringLiteral("Utenti")), users.arg(QStringLiteral("Utentitmp"))};
     }

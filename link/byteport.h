@@ -10,7 +10,7 @@
 namespace kvr {
 
 class BytePort {
-public:
+  public:
     virtual ~BytePort() = default;
 
     // Opens port `comPort` (1 to 8) with line settings such as "9600,N,8,1". A missing or

@@ -10,7 +10,7 @@
 namespace kvr {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual qint64 nowMs() const = 0;
     // Lets `ms` milliseconds pass without doing anything.
@@ -19,25 +19,27 @@ public:
 
 // The machine's monotonic clock.
 class SteadyClock final : public Clock {
-public:
+  public:
     SteadyClock() { timer_.start(); }
     qint64 nowMs() const override { return timer_.elapsed(); }
     void sleepMs(int ms) override { QThread::msleep(ulong(ms)); }
 
-private:
+  private:
     QElapsedTimer timer_;
 };
 
 // A clock that moves only when told to: tests and the in-process unit use it so that a
 // ten-second time-out costs no real time.
 class VirtualClock final : public Clock {
-public:
+  public:
     qint64 nowMs() const override { return now_; }
     void sleepMs(int ms) override { advance(ms); }
     void advance(qint64 ms) { now_ += ms; }
-    void advanceTo(qint64 ms) { if (ms > now_) now_ = ms; }
+    void advanceTo(qint64 ms) {
+        if (ms > now_) now_ = ms;
+    }
 
-private:
+  private:
     qint64 now_ = 0;
 };
 

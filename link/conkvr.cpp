@@ -8,7 +8,9 @@ ConKvr::ConKvr(PortMap ports, QObject* parent) : QObject(parent), ports_(std::mo
     connect(&port_, &QSerialPort::readyRead, this, &ConKvr::onReadyRead);
 }
 
-ConKvr::~ConKvr() { close(); }
+ConKvr::~ConKvr() {
+    close();
+}
 
 Status ConKvr::setPortOpen(bool open) {
     if (open == port_.isOpen()) return Status::ok();
@@ -43,20 +45,23 @@ void ConKvr::close() {
 }
 
 Status ConKvr::setSettings(const QString& settings) {
-    if (!LineSettings::parse(settings)) return Status(Code::Protocol, QStringLiteral("bad settings ") + settings);
+    if (!LineSettings::parse(settings))
+        return Status(Code::Protocol, QStringLiteral("bad settings ") + settings);
     settings_ = settings;
     return port_.isOpen() ? applySettings() : Status::ok();
 }
 
 Status ConKvr::applySettings() {
     const LineSettings s = *LineSettings::parse(settings_);
-    const bool ok = port_.setBaudRate(s.baud) &&
-                    port_.setParity(s.parity == 'E'   ? QSerialPort::EvenParity
-                                    : s.parity == 'O' ? QSerialPort::OddParity
-                                                      : QSerialPort::NoParity) &&
-                    port_.setDataBits(QSerialPort::DataBits(s.dataBits)) &&
-                    port_.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    return ok ? Status::ok() : Status(Code::Io, port_.portName() + QStringLiteral(": ") + port_.errorString());
+    const bool ok =
+        port_.setBaudRate(s.baud) &&
+        port_.setParity(s.parity == 'E'   ? QSerialPort::EvenParity
+                        : s.parity == 'O' ? QSerialPort::OddParity
+                                          : QSerialPort::NoParity) &&
+        port_.setDataBits(QSerialPort::DataBits(s.dataBits)) &&
+        port_.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    return ok ? Status::ok()
+              : Status(Code::Io, port_.portName() + QStringLiteral(": ") + port_.errorString());
 }
 
 Status ConKvr::write(const QByteArray& bytes) {
@@ -100,4 +105,3 @@ void ConKvr::onReadyRead() {
 }
 
 }  // namespace kvr
-

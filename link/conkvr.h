@@ -24,14 +24,16 @@ namespace kvr {
 
 class ConKvr : public QObject, public BytePort {
     Q_OBJECT
-public:
+  public:
     static constexpr int kComEvReceive = 2;
 
     explicit ConKvr(PortMap ports, QObject* parent = nullptr);
     ~ConKvr() override;
 
     int CommPort() const { return commPort_; }
-    void setCommPort(int port) { if (!port_.isOpen()) commPort_ = port; }
+    void setCommPort(int port) {
+        if (!port_.isOpen()) commPort_ = port;
+    }
     QString Settings() const { return settings_; }
     bool PortOpen() const { return port_.isOpen(); }
     Status setPortOpen(bool open);
@@ -55,11 +57,11 @@ public:
     QByteArray read(int max = 0) override;
     bool waitForData(int ms) override;
 
-signals:
+  signals:
     // Data has arrived while RThreshold is 1; CommEvent() then reads kComEvReceive.
     void OnComm();
 
-private:
+  private:
     Status applySettings();
     void onReadyRead();
 

@@ -38,7 +38,7 @@ void Console::drain() {
 }
 
 const QByteArray& Console::stepWait(const QByteArray& text, const QList<QByteArray>& tokens,
-                                   int limitMs, bool keepBuffer) {
+                                    int limitMs, bool keepBuffer) {
     if (!keepBuffer) buffer_.clear();
     port_.write(text);
     gather(clock_.nowMs(), limitMs, [&] {
@@ -49,11 +49,13 @@ const QByteArray& Console::stepWait(const QByteArray& text, const QList<QByteArr
     return buffer_;
 }
 
-Status Console::stepWithRetry(const QByteArray& text, const QList<QByteArray>& tokens, int limitMs) {
+Status Console::stepWithRetry(const QByteArray& text, const QList<QByteArray>& tokens,
+                              int limitMs) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!stepWait(text, tokens, limitMs).isEmpty()) return Status::ok();
     }
-    return Status(Code::Timeout, QStringLiteral("no answer to %1").arg(QString::fromLatin1(text.toHex())));
+    return Status(Code::Timeout,
+                  QStringLiteral("no answer to %1").arg(QString::fromLatin1(text.toHex())));
 }
 
 Status Console::wakeUp() {

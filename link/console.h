@@ -26,14 +26,14 @@ namespace token {
 inline const QByteArray kTab("\t");
 inline const QByteArray kCr("\r");
 inline const QByteArray kEsc("\x1b");
-inline const QByteArray kBackspaces(8, '\b');  // end of the password prompt
-inline const QByteArray kHash("#");            // echo of one password character
-inline const QByteArray kMenu(">>>");          // the unit waits for a menu choice
-inline const QByteArray kTop("]");             // the console's top-level prompt
-inline const QByteArray kYesNo("] >>:");       // a yes/no question
+inline const QByteArray kBackspaces(8, '\b');          // end of the password prompt
+inline const QByteArray kHash("#");                    // echo of one password character
+inline const QByteArray kMenu(">>>");                  // the unit waits for a menu choice
+inline const QByteArray kTop("]");                     // the console's top-level prompt
+inline const QByteArray kYesNo("] >>:");               // a yes/no question
 inline const QByteArray kEightChars("] >> ........");  // an eight-character entry
-inline const QByteArray kQuestion("] >>");     // a question of the settings menus
-inline const QByteArray kEntry(">>");          // an entry prompt
+inline const QByteArray kQuestion("] >>");             // a question of the settings menus
+inline const QByteArray kEntry(">>");                  // an entry prompt
 }  // namespace token
 
 // The words of the console that depend on its language, as bytes on the line.
@@ -65,12 +65,14 @@ struct ConsoleLimits {
 };
 
 class Console {
-public:
+  public:
     Console(BytePort& port, Clock& clock, ConsoleWords words, ConsoleLimits limits = {});
 
     // Called at each point where an operation's progress bar goes up by one.
     void setProgress(std::function<void()> step) { progress_ = std::move(step); }
-    void progress() const { if (progress_) progress_(); }
+    void progress() const {
+        if (progress_) progress_();
+    }
 
     BytePort& port() { return port_; }
     Clock& clock() { return clock_; }
@@ -83,8 +85,8 @@ public:
     void drain();
     // Empties the buffer, sends `text` and gathers until a token arrives or `limitMs` pass.
     // With `keepBuffer` the buffer is not emptied first, so an answer already there counts.
-    const QByteArray& stepWait(const QByteArray& text, const QList<QByteArray>& tokens,
-                               int limitMs, bool keepBuffer = false);
+    const QByteArray& stepWait(const QByteArray& text, const QList<QByteArray>& tokens, int limitMs,
+                               bool keepBuffer = false);
     // A step wait, and a second one when nothing at all came back. Passes when anything
     // arrived, awaited token or not; Timeout when both attempts stayed silent.
     Status stepWithRetry(const QByteArray& text, const QList<QByteArray>& tokens, int limitMs);
@@ -103,7 +105,7 @@ public:
     // Sends bytes without waiting for anything.
     Status send(const QByteArray& bytes) { return port_.write(bytes); }
 
-private:
+  private:
     // Gathers into the buffer until `done` holds or `limitMs` pass from `startMs`.
     template <typename Done>
     bool gather(qint64 startMs, int limitMs, Done done);

@@ -32,7 +32,7 @@ struct ScanResult {
 
 // The port scan, run on its own port object (not the main one).
 class PortScanner {
-public:
+  public:
     struct Callbacks {
         // The progress bar: its maximum once known, then each step.
         std::function<void(int maximum)> start = [](int) {};
@@ -54,7 +54,7 @@ public:
     // The presence table of the last scan.
     const std::array<bool, 9>& present() const { return present_; }
 
-private:
+  private:
     // Probes one port at the four speeds; fills `result` when the prompt's "." comes back.
     void probe(int port, const Callbacks& callbacks, ScanResult& result);
 

@@ -14,12 +14,17 @@ std::optional<LineSettings> LineSettings::parse(const QString& text) {
     if (!ok[0] || !ok[1] || !ok[2] || s.baud <= 0) return std::nullopt;
     if (parity != u"N" && parity != u"E" && parity != u"O") return std::nullopt;
     s.parity = char(parity[0].unicode());
-    if (s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2)) return std::nullopt;
+    if (s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2))
+        return std::nullopt;
     return s;
 }
 
 QString LineSettings::text() const {
-    return QStringLiteral("%1,%2,%3,%4").arg(baud).arg(QLatin1Char(parity)).arg(dataBits).arg(stopBits);
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(baud)
+        .arg(QLatin1Char(parity))
+        .arg(dataBits)
+        .arg(stopBits);
 }
 
 }  // namespace kvr

@@ -28,7 +28,8 @@ void PortMap::applyOverrides(const QByteArray& fileBytes) {
     const QString text = QString::fromLatin1(fileBytes);
     for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
         const QRegularExpressionMatch m = line.match(raw);
-        if (m.hasMatch() && !m.captured(2).isEmpty()) setDevice(m.captured(1).toInt(), m.captured(2));
+        if (m.hasMatch() && !m.captured(2).isEmpty())
+            setDevice(m.captured(1).toInt(), m.captured(2));
     }
 }
 

@@ -13,7 +13,7 @@
 namespace kvr {
 
 class PortMap {
-public:
+  public:
     // The default mapping of the platform.
     PortMap();
     // The default mapping with the overrides of "\Porte.stp" when that file exists.
@@ -26,7 +26,7 @@ public:
     QString device(int comPort) const;
     void setDevice(int comPort, const QString& device);
 
-private:
+  private:
     std::array<QString, 8> devices_;
 };
 

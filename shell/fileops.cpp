@@ -10,12 +10,15 @@ Status copyFileAtomic(const QString& from, const QString& to) {
     if (!source.open(QIODevice::ReadOnly))
         return Status(source.exists() ? Code::Io : Code::NotFound, from);
     QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) return Status(Code::Io, to + QStringLiteral(": ") + target.errorString());
+    if (!target.open(QIODevice::WriteOnly))
+        return Status(Code::Io, to + QStringLiteral(": ") + target.errorString());
     char chunk[64 * 1024];
     for (qint64 n; (n = source.read(chunk, sizeof chunk)) > 0;) {
-        if (target.write(chunk, n) != n) return Status(Code::Io, to + QStringLiteral(": ") + target.errorString());
+        if (target.write(chunk, n) != n)
+            return Status(Code::Io, to + QStringLiteral(": ") + target.errorString());
     }
-    if (source.error() != QFile::NoError) return Status(Code::Io, from + QStringLiteral(": ") + source.errorString());
+    if (source.error() != QFile::NoError)
+        return Status(Code::Io, from + QStringLiteral(": ") + source.errorString());
     if (!target.commit()) return Status(Code::Io, to + QStringLiteral(": ") + target.errorString());
     return Status::ok();
 }

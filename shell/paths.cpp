@@ -10,15 +10,14 @@ AppPaths::AppPaths(QString programDir) : programDir_(QDir::cleanPath(std::move(p
 
 QString AppPaths::path(QStringView relative) const {
     QString current = programDir_;
-    const auto parts = relative.split(QRegularExpression(QStringLiteral("[\\\\/]")),
-                                      Qt::SkipEmptyParts);
+    const auto parts =
+        relative.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
     for (const QStringView part : parts) {
         const QString given = part.toString();
         QString chosen = given;
         if (!QFileInfo::exists(current + QLatin1Char('/') + given)) {
-            const QStringList entries =
-                QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                        QDir::NoDotAndDotDot);
+            const QStringList entries = QDir(current).entryList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             for (const QString& entry : entries) {
                 if (entry.compare(given, Qt::CaseInsensitive) == 0) {
                     chosen = entry;
@@ -31,6 +30,8 @@ QString AppPaths::path(QStringView relative) const {
     return current;
 }
 
-bool AppPaths::exists(QStringView relative) const { return QFileInfo::exists(path(relative)); }
+bool AppPaths::exists(QStringView relative) const {
+    return QFileInfo::exists(path(relative));
+}
 
 }  // namespace kvr

@@ -10,7 +10,7 @@
 namespace kvr {
 
 class AppPaths {
-public:
+  public:
     explicit AppPaths(QString programDir);
 
     const QString& programDir() const { return programDir_; }
@@ -22,7 +22,7 @@ public:
 
     bool exists(QStringView relative) const;
 
-private:
+  private:
     QString programDir_;
 };
 

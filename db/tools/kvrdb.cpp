@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == u"key" && argc <= 3) {
-        const QString pass = argc == 3 ? QString::fromLocal8Bit(argv[2]) : DbKey::defaultPassphrase();
+        const QString pass =
+            argc == 3 ? QString::fromLocal8Bit(argv[2]) : DbKey::defaultPassphrase();
         std::printf("%s\n", qPrintable(DbKey::forPassphrase(pass).shellStatement()));
         return 0;
     }

@@ -41,11 +41,12 @@ struct GoodUnit {
 };
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     ConsoleTest() { port.open(1, QStringLiteral("9600,N,8,1")); }
     VirtualClock clock;
     GoodUnit unit;
-    ScriptedPort port{clock, [this](const QByteArray& w) { return responder ? responder(w) : unit(w); }};
+    ScriptedPort port{clock,
+                      [this](const QByteArray& w) { return responder ? responder(w) : unit(w); }};
     ScriptedPort::Responder responder;
     Console console{port, clock, kItalian};
 };
@@ -143,17 +144,19 @@ TEST(ConsoleLanguageTest, TheLastMatchingWordWins) {
         {"PASSWORD: ........", 0},
         {"enter password", 0},  // case-sensitive
     };
-    for (const auto& c : cases) EXPECT_EQ(consoleLanguage(c.prompt), c.language) << c.prompt.constData();
+    for (const auto& c : cases)
+        EXPECT_EQ(consoleLanguage(c.prompt), c.language) << c.prompt.constData();
 }
 
 class DetectionTest : public ::testing::Test {
-protected:
+  protected:
     VirtualClock clock;
     QByteArray prompt = kPromptIt;
     bool silentAfterPrompt = false;
     ScriptedPort port{clock, [this](const QByteArray& w) -> QByteArray {
                           if (w == token::kTab) return prompt;
-                          if (w == token::kEsc) return silentAfterPrompt ? QByteArray() : QByteArray("\r\n]");
+                          if (w == token::kEsc)
+                              return silentAfterPrompt ? QByteArray() : QByteArray("\r\n]");
                           return {};
                       }};
 };
@@ -203,15 +206,17 @@ TEST_F(DetectionTest, AnAbsentPortOrASilentUnitGivesFalseInBoundedTime) {
 
 // The scan's port: ports 1 to 3 exist; a console answers on port 3 at 4800 baud only.
 class ScanTest : public ::testing::Test {
-protected:
+  protected:
     ScanTest() { port.setPresentPorts({1, 2, 3}); }
     VirtualClock clock;
     int tabs[9] = {};
     ScriptedPort port{clock, [this](const QByteArray& w) -> QByteArray {
                           if (w == token::kTab) ++tabs[port.currentPort()];
-                          const bool unitHere = port.currentPort() == 3 && port.settings() == u"4800,N,8,1";
+                          const bool unitHere =
+                              port.currentPort() == 3 && port.settings() == u"4800,N,8,1";
                           if (!unitHere) return {};
-                          if (w == token::kTab) return "\r\nENTER PASSWORD: ........" + QByteArray(8, '\b');
+                          if (w == token::kTab)
+                              return "\r\nENTER PASSWORD: ........" + QByteArray(8, '\b');
                           return w == token::kEsc ? QByteArray("\r\n]") : QByteArray();
                       }};
 };
@@ -219,7 +224,8 @@ protected:
 TEST_F(ScanTest, FindsTheUnitAtItsSpeedAfterTheProbesBeforeIt) {
     int maximum = -1, steps = 0;
     PortScanner scanner(port, clock);
-    const ScanResult r = scanner.scan({[&](int m) { maximum = m; }, [&] { ++steps; }, [] { return true; }});
+    const ScanResult r =
+        scanner.scan({[&](int m) { maximum = m; }, [&] { ++steps; }, [] { return true; }});
     EXPECT_EQ(r.port, 3);
     EXPECT_EQ(r.settings, QStringLiteral("4800,N,8,1"));
     EXPECT_EQ(r.language, 3);

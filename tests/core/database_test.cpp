@@ -1,5 +1,5 @@
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "db/database.h"
 #include "db/schema.h"
@@ -11,13 +11,15 @@ namespace {
 const QString kEvents = QStringLiteral("SELECT * FROM Eventi ORDER BY Data, Ora");
 const QString kUsers = QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte");
 
-DbKey testKey() { return DbKey::forPassphrase(DbKey::defaultPassphrase()); }
+DbKey testKey() {
+    return DbKey::forPassphrase(DbKey::defaultPassphrase());
+}
 
 class DatabaseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ASSERT_TRUE(createFromTemplate(paths(), Template::Events, u"\\Archivi\\Eventi_05-12-2026.kvr",
-                                       testKey()));
+        ASSERT_TRUE(createFromTemplate(paths(), Template::Events,
+                                       u"\\Archivi\\Eventi_05-12-2026.kvr", testKey()));
         ASSERT_TRUE(createFromTemplate(paths(), Template::Registry, u"\\Archivi\\Anagrafico.kvr",
                                        testKey()));
     }
@@ -28,7 +30,8 @@ protected:
         EXPECT_TRUE(s) << s.detail().toStdString();
         return db;
     }
-    static void addEvent(Recordset& rs, const QString& num, const QString& data, const QString& ora) {
+    static void addEvent(Recordset& rs, const QString& num, const QString& data,
+                         const QString& ora) {
         ASSERT_TRUE(rs.AddNew());
         rs.SetField(u"NumUte", num);
         rs.SetField(u"Data", data);
@@ -179,7 +182,8 @@ TEST_F(DatabaseTest, TemplatesAreRemadeWhenMissingAndCopiesNeverOverwrite) {
     Status s;
     auto rs = db->OpenRecordset({kEvents}, RecordsetType::Dynaset, &s);
     ASSERT_TRUE(s);
-    EXPECT_EQ(rs->FieldNames(), QStringList({"NumUte", "Data", "Ora", "AbUte", "Canale", "AbCh", "DataOrd"}));
+    EXPECT_EQ(rs->FieldNames(),
+              QStringList({"NumUte", "Data", "Ora", "AbUte", "Canale", "AbCh", "DataOrd"}));
     addEvent(*rs, QStringLiteral("0001"), QStringLiteral("06/12/2026"), QStringLiteral("07:00:00"));
     rs.reset();
     db.reset();

@@ -12,7 +12,7 @@
 namespace kvr::test {
 
 class ScriptedPort : public BytePort {
-public:
+  public:
     // Given the bytes just written, the answer (empty: silence). The answer arrives
     // `replyDelayMs` after the write.
     using Responder = std::function<QByteArray(const QByteArray& written)>;
@@ -39,7 +39,7 @@ public:
     int openCount() const { return opens_; }
     int currentPort() const { return port_; }
 
-private:
+  private:
     struct Pending {
         qint64 dueMs;
         QByteArray bytes;

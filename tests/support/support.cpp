@@ -6,7 +6,9 @@
 
 namespace kvr::test {
 
-TempProgramDir::TempProgramDir() { QDir(dir_.path()).mkpath(QStringLiteral("Archivi")); }
+TempProgramDir::TempProgramDir() {
+    QDir(dir_.path()).mkpath(QStringLiteral("Archivi"));
+}
 
 void TempProgramDir::writeFile(QStringView relative, const QByteArray& bytes) const {
     const QString target = path(relative);

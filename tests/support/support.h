@@ -11,14 +11,14 @@ namespace kvr::test {
 
 // A fresh, empty program folder with its data folder "Archivi", removed when the fixture ends.
 class TempProgramDir {
-public:
+  public:
     TempProgramDir();
     AppPaths paths() const { return AppPaths(dir_.path()); }
     QString path(QStringView relative) const { return paths().path(relative); }
     void writeFile(QStringView relative, const QByteArray& bytes) const;
     QByteArray readFile(QStringView relative) const;
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+// The start routine and the state the whole program shares.
+
+#include <optional>
+
+#include "db/dbkey.h"
+#include "shell/paths.h"
+#include "shell/printers.h"
+#include "shell/settings.h"
+#include "shell/status.h"
+
+namespace kvr {
+
+class BasLingua;
+
+// The program-wide state: the settings in use and what the program knows of the unit.
+struct StatoProgramma {
+    Impostazioni imp;
+    // 1 when the program started without a settings file (first run), 2 when detection was
+    // asked for from the menu, 0 otherwise.
+    int PrimoAvvio = 0;
+    // The unit is connected ("KVR220: ON").
+    bool Collegato = false;
+    // The key of every .kvr database, derived once from the DBKEY setting.
+    std::optional<DbKey> chiaveDb;
+
+    const DbKey& chiave() const { return *chiaveDb; }
+};
+
+// The program-password file: one line, ten spaces when no password is set.
+inline constexpr QStringView kPasswordFile = u"\\Archivi\\Kvr_on.kvr";
+
+// Prepares the data folder and reads the settings, in this order:
+//  1. the data folder "\Archivi" with its three templates (made again from the schema when
+//     missing) and the backup folder "\Archivi\Backup";
+//  2. the registry "\Archivi\Anagrafico.kvr", copied from its template when missing;
+//  3. with a settings file: the settings; without one (first run): the system's language,
+//  PrimoAvvio 1, not connected, and the
+//     password file with ten spaces when it is missing;
+//  4. the language table for the chosen language.
+// Fails only when the data folder cannot be made or written; an existing file is never
+// overwritten.
+Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, StatoProgramma& stato);
+
+// The printer to make current at start: the one the settings name when it is installed, else
+// -1 (the system's default printer stays current).
+int StampanteIniziale(const PrinterList& printers, const Impostazioni& imp);
+
+}  // namespace kvr
