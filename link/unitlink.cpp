@@ -1,0 +1,116 @@
+#include "link/unitlink.h"
+
+#include <QThread>
+
+#include "link/conkvr.h"
+
+namespace kvr {
+
+namespace {
+
+// The production link: a thread that owns the two serial ports.
+class ThreadedLink final : public UnitLink {
+public:
+    explicit ThreadedLink(const PortMap& ports) {
+        thread_ = new QThread;
+        thread_->setObjectName(QStringLiteral("unit link"));
+        worker_ = new QObject;
+        worker_->moveToThread(thread_);
+        thread_->start();
+        // The ports are made on the link's thread, which then owns them.
+        QMetaObject::invokeMethod(
+            worker_,
+            [this, ports] {
+                conKvr_ = new ConKvr(ports, worker_);
+                provaCon_ = new ConKvr(ports, worker_);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ThreadedLink() override {
+        QMetaObject::invokeMethod(worker_, [this] { delete worker_; }, Qt::BlockingQueuedConnection);
+        thread_->quit();
+        thread_->wait();
+        delete thread_;
+    }
+
+protected:
+    void post(std::function<void()> work) override {
+        QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
+    }
+    LinkSession session() override { return {*conKvr_, *provaCon_, clock_, {}, {}, {}}; }
+    void quiet(bool on) override {
+        conKvr_->setRThreshold(on ? 0 : 1);
+        conKvr_->setInputLen(on ? 0 : 1);
+    }
+    bool isInline() const override { return false; }
+
+private:
+    QThread* thread_ = nullptr;
+    QObject* worker_ = nullptr;
+    ConKvr* conKvr_ = nullptr;
+    ConKvr* provaCon_ = nullptr;
+    SteadyClock clock_;
+};
+
+class InlineLink final : public UnitLink {
+public:
+    InlineLink(BytePort& conKvr, BytePort& provaCon, Clock& clock)
+        : conKvr_(conKvr), provaCon_(provaCon), clock_(clock) {}
+
+protected:
+    void post(std::function<void()> work) override { work(); }
+    LinkSession session() override { return {conKvr_, provaCon_, clock_, {}, {}, {}}; }
+    void quiet(bool) override {}
+    bool isInline() const override { return true; }
+
+private:
+    BytePort& conKvr_;
+    BytePort& provaCon_;
+    Clock& clock_;
+};
+
+}  // namespace
+
+std::unique_ptr<UnitLink> UnitLink::threaded(const PortMap& ports) {
+    return std::make_unique<ThreadedLink>(ports);
+}
+
+std::unique_ptr<UnitLink> UnitLink::inlined(BytePort& conKvr, BytePort& provaCon, Clock& clock) {
+    return std::make_unique<InlineLink>(conKvr, provaCon, clock);
+}
+
+UnitLink::~UnitLink() = default;
+
+void UnitLink::deliver(const QPointer<QObject>& target, std::function<void()> f) {
+    // The link object lives on the windows' thread: what a job reports is queued to it, and
+    // runs there only if the window that asked is still open.
+    auto guarded = [target, f = std::move(f)] {
+        if (target) f();
+    };
+    if (isInline())
+        guarded();
+    else
+        QMetaObject::invokeMethod(this, std::move(guarded), Qt::QueuedConnection);
+}
+
+void UnitLink::run(LinkJob job, QObject* context, std::function<void(Status)> done,
+                   std::function<void()> onStep, std::function<void(const QString&)> onNote) {
+    const QPointer<QObject> target(context);
+    post([this, job = std::move(job), target, done = std::move(done), onStep = std::move(onStep),
+          onNote = std::move(onNote)] {
+        LinkSession s = session();
+        s.step = [&] {
+            if (onStep) deliver(target, onStep);
+        };
+        s.note = [&](const QString& text) {
+            if (onNote) deliver(target, [onNote, text] { onNote(text); });
+        };
+        s.post = [&](std::function<void()> report) { deliver(target, std::move(report)); };
+        quiet(true);
+        const Status status = job(s);
+        quiet(false);
+        if (done) deliver(target, [done, status] { done(status); });
+    });
+}
+
+}  // namespace kvr

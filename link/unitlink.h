@@ -1,0 +1,74 @@
+#pragma once
+// Conversations with the unit, run off the user-interface thread.
+//
+// The link owns the program's two serial port objects: ConKvr, which carries every
+// conversation and the unit's unsolicited event lines, and ProvaCon, used only by the port scan.
+// A job (one unit operation, a detection, a scan) runs on the link's own thread with blocking
+// waits; its progress steps and its outcome come back to the window that started it, on that
+// window's thread, so the interface never freezes. Jobs run one at a time, in order.
+//
+// Around every job the link keeps the receive side of ConKvr quiet (RThreshold 0 and InputLen 0
+// before, 1 and 1 after, on every end), so the live-event path never takes a conversation's
+// bytes. The window keeps its own part of the operation frame: it disables itself and stops
+// the presence check before it starts a job, and undoes both in the job's completion.
+//
+// Tests use an inline link: jobs run at once on the caller's thread over the in-process unit
+// and a virtual clock.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "link/byteport.h"
+#include "link/clock.h"
+#include "link/portmap.h"
+#include "shell/status.h"
+
+class QThread;
+
+namespace kvr {
+
+// What a job works with, on the link's thread.
+struct LinkSession {
+    BytePort& conKvr;
+    BytePort& provaCon;
+    Clock& clock;
+    // Progress bar +1 and a counter text, delivered to the window that started the job.
+    std::function<void()> step;
+    std::function<void(const QString&)> note;
+    // Runs any other report on the window's thread (nothing once the window is gone).
+    std::function<void(std::function<void()>)> post;
+};
+
+using LinkJob = std::function<Status(LinkSession&)>;
+
+class UnitLink : public QObject {
+    Q_OBJECT
+public:
+    // The program's link: a thread of its own with the real serial ports.
+    static std::unique_ptr<UnitLink> threaded(const PortMap& ports);
+    // The tests' link: jobs run on the caller's thread over these ports and clock.
+    static std::unique_ptr<UnitLink> inlined(BytePort& conKvr, BytePort& provaCon, Clock& clock);
+
+    ~UnitLink() override;
+
+    // Runs `job`. `onStep`, `onNote` and then `done` are called on `context`'s thread; none of
+    // them is called once `context` is gone.
+    void run(LinkJob job, QObject* context, std::function<void(Status)> done,
+             std::function<void()> onStep = {}, std::function<void(const QString&)> onNote = {});
+
+protected:
+    UnitLink() = default;
+    virtual void post(std::function<void()> work) = 0;
+    virtual LinkSession session() = 0;
+    // Called around each job on the link's thread: the receive side of ConKvr off, then on.
+    virtual void quiet(bool on) = 0;
+    virtual bool isInline() const = 0;
+
+private:
+    void deliver(const QPointer<QObject>& target, std::function<void()> f);
+};
+
+}  // namespace kvr
