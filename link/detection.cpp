@@ -1,6 +1,8 @@
 #include "link/detection.h"
 
 #include "link/linesettings.h"
+#include "link/unitlink.h"
+#include "shell/settings.h"
 
 namespace kvr {
 
@@ -100,6 +102,21 @@ void PortScanner::probe(int port, const Callbacks& callbacks, ScanResult& result
         if (!callbacks.goingOn()) break;
     }
     port_.close();
+}
+
+}  // namespace kvr
+
+namespace kvr {
+
+void chkConKVR(UnitLink& link, const Impostazioni& imp, QObject* context,
+               std::function<void(bool found)> done) {
+    auto found = std::make_shared<bool>(false);
+    link.run(
+        [found, port = imp.NumCom, language = imp.Lingua, settings = imp.Settings](LinkSession& s) {
+            *found = chkConKVR(s.conKvr, s.clock, port, language, settings);
+            return Status::ok();
+        },
+        context, [found, done = std::move(done)](Status) { done(*found); });
 }
 
 }  // namespace kvr

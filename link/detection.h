@@ -2,6 +2,7 @@
 // Finding the unit: the detection routine that tells whether a unit answering in the expected
 // console language is on a port, and the scan of every port at every speed.
 
+#include <QObject>
 #include <QString>
 #include <array>
 #include <functional>
@@ -63,5 +64,17 @@ class PortScanner {
     ConsoleLimits limits_;
     std::array<bool, 9> present_{};
 };
+
+}  // namespace kvr
+
+namespace kvr {
+
+class UnitLink;
+struct Impostazioni;
+
+// chkConKVR on the link's thread with the stored port, language and settings; `done(found)`
+// runs on `context`'s thread.
+void chkConKVR(UnitLink& link, const Impostazioni& imp, QObject* context,
+               std::function<void(bool found)> done);
 
 }  // namespace kvr

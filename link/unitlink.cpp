@@ -10,7 +10,7 @@ namespace {
 
 // The production link: a thread that owns the two serial ports.
 class ThreadedLink final : public UnitLink {
-public:
+  public:
     explicit ThreadedLink(const PortMap& ports) {
         thread_ = new QThread;
         thread_->setObjectName(QStringLiteral("unit link"));
@@ -27,13 +27,14 @@ public:
             Qt::BlockingQueuedConnection);
     }
     ~ThreadedLink() override {
-        QMetaObject::invokeMethod(worker_, [this] { delete worker_; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_, [this] { delete worker_; }, Qt::BlockingQueuedConnection);
         thread_->quit();
         thread_->wait();
         delete thread_;
     }
 
-protected:
+  protected:
     void post(std::function<void()> work) override {
         QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
     }
@@ -44,7 +45,7 @@ protected:
     }
     bool isInline() const override { return false; }
 
-private:
+  private:
     QThread* thread_ = nullptr;
     QObject* worker_ = nullptr;
     ConKvr* conKvr_ = nullptr;
@@ -53,17 +54,17 @@ private:
 };
 
 class InlineLink final : public UnitLink {
-public:
+  public:
     InlineLink(BytePort& conKvr, BytePort& provaCon, Clock& clock)
         : conKvr_(conKvr), provaCon_(provaCon), clock_(clock) {}
 
-protected:
+  protected:
     void post(std::function<void()> work) override { work(); }
     LinkSession session() override { return {conKvr_, provaCon_, clock_, {}, {}, {}}; }
     void quiet(bool) override {}
     bool isInline() const override { return true; }
 
-private:
+  private:
     BytePort& conKvr_;
     BytePort& provaCon_;
     Clock& clock_;

@@ -46,7 +46,7 @@ using LinkJob = std::function<Status(LinkSession&)>;
 
 class UnitLink : public QObject {
     Q_OBJECT
-public:
+  public:
     // The program's link: a thread of its own with the real serial ports.
     static std::unique_ptr<UnitLink> threaded(const PortMap& ports);
     // The tests' link: jobs run on the caller's thread over these ports and clock.
@@ -59,7 +59,7 @@ public:
     void run(LinkJob job, QObject* context, std::function<void(Status)> done,
              std::function<void()> onStep = {}, std::function<void(const QString&)> onNote = {});
 
-protected:
+  protected:
     UnitLink() = default;
     virtual void post(std::function<void()> work) = 0;
     virtual LinkSession session() = 0;
@@ -67,7 +67,7 @@ protected:
     virtual void quiet(bool on) = 0;
     virtual bool isInline() const = 0;
 
-private:
+  private:
     void deliver(const QPointer<QObject>& target, std::function<void()> f);
 };
 

@@ -1,31 +1,36 @@
-// The program: prepares the data folder and the settings (the start routine), then shows the
-// main window. The program's folder is the folder of this executable.
+// The program: prepares the data folder and reads the settings (the start routine), then shows
+// the main window, which does the rest. The program's folder is the folder of this executable.
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
-#include <QStatusBar>
+#include <QPrinterInfo>
 
+#include "link/unitlink.h"
 #include "shell/avvio.h"
 #include "shell/lingua.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/messaggi.h"
+#include "shell/ui/qtprinters.h"
 
 using namespace kvr;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("KVR220"));
     const AppPaths paths(QCoreApplication::applicationDirPath());
     StatoProgramma stato;
     if (Status s = Avvio(paths, LinguaDiSistema(), Lingua(), stato); !s) {
         QMessageBox::critical(nullptr, QStringLiteral("KVR220"), s.detail());
         return 1;
     }
+    QtPrinters printers;
+    if (const int index = StampanteIniziale(printers, stato.imp); index >= 0)
+        printers.setCurrent(index);
 
-    QMainWindow window;
-    window.setWindowTitle(L(u"Visualizzatore di eventi per KVR220") + QStringLiteral(" - V1.10"));
-    auto* banner = new QLabel(Lingua().banner());
-    banner->setAlignment(Qt::AlignCenter);
-    window.statusBar()->addWidget(banner, 1);
-    window.showMaximized();
+    const std::unique_ptr<UnitLink> link = UnitLink::threaded(PortMap::load(paths));
+    MessaggiQt messaggi;
+    Ambiente env{paths, stato, *link, messaggi, printers};
+    MDIForm1 window(env);
+    window.show();
     return app.exec();
 }

@@ -9,7 +9,11 @@ QStringList QtPrinters::deviceNames() const {
 }
 
 QString QtPrinters::currentDeviceName() const {
-    return QPrinterInfo::defaultPrinterName();
+    return current_.isEmpty() ? QPrinterInfo::defaultPrinterName() : current_;
+}
+
+void QtPrinters::setCurrent(int index) {
+    current_ = deviceNames().value(index);
 }
 
 }  // namespace kvr

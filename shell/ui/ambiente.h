@@ -1,0 +1,43 @@
+#pragma once
+// What every window of the program works with: the program's folder and state, the link to
+// the unit, the message service and the PC's clock. The program builds one from the real
+// services; the window tests build one over the in-process unit, a virtual clock and scripted
+// answers.
+
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+
+#include "shell/avvio.h"
+#include "shell/paths.h"
+#include "shell/printers.h"
+
+namespace kvr {
+
+class Messaggi;
+class UnitLink;
+
+struct Ambiente {
+    AppPaths paths;
+    StatoProgramma& stato;
+    UnitLink& link;
+    Messaggi& messaggi;
+    const PrinterList& stampanti;
+    // The PC's date and time.
+    std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTime(); };
+};
+
+// Twips (1440 to the inch) to pixels at the screen's resolution.
+inline int twips(const QWidget* w, int t) {
+    return t * (w ? w->logicalDpiX() : 96) / 1440;
+}
+
+// Places `w` over `over`: horizontally at half of the free width, vertically at `fraction` of
+// the free height (3 for a third), less `reserve` pixels of that height (a status bar).
+inline void piazzaSopra(QWidget* w, const QWidget* over, int fraction, int reserve = 0) {
+    const QRect r = over->frameGeometry();
+    w->move(r.left() + (r.width() - w->frameGeometry().width()) / 2,
+            r.top() + (r.height() - reserve - w->frameGeometry().height()) / fraction);
+}
+
+}  // namespace kvr

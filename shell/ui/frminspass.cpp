@@ -1,0 +1,106 @@
+#include "shell/ui/frminspass.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "shell/lingua.h"
+#include "shell/passwordprogramma.h"
+#include "shell/ui/ambiente.h"
+#include "shell/ui/forms.h"
+#include "shell/ui/frmpassprog.h"
+#include "shell/ui/messaggi.h"
+
+namespace kvr {
+
+FrmInsPass::FrmInsPass(Ambiente& env, QWidget* mainWindow, int statusBarHeight)
+    : QDialog(mainWindow), env_(env), mainWindow_(mainWindow), statusBarHeight_(statusBarHeight) {
+    setObjectName(QStringLiteral("frmInsPass"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(L(u"Inserimento Password"));
+
+    lblSpiegIns_ = new QLabel(L(u"Scrivere e poi confermare la password (max 10 caratteri)"), this);
+    lblSpiegIns_->setObjectName(QStringLiteral("lblSpiegIns"));
+    lblPass_ = new QLabel(L(u"Password:"), this);
+    lblPass_->setObjectName(QStringLiteral("lblPass"));
+    txtPass_ = CasellaPassword(QStringLiteral("txtPass"), this);
+    lblPass_->setBuddy(txtPass_);
+    lblConfPass_ = new QLabel(L(u"Conferma Password:"), this);
+    lblConfPass_->setObjectName(QStringLiteral("lblConfPass"));
+    txtConfPass_ = CasellaPassword(QStringLiteral("txtConfPass"), this);
+    lblConfPass_->setBuddy(txtConfPass_);
+    cmdOk_ = pulsante(this, u"&OK", "cmdOk");
+    cmdOk_->setDefault(true);
+    cmdAnnulla_ = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+
+    auto* campi = new QGridLayout;
+    campi->addWidget(lblPass_, 0, 0);
+    campi->addWidget(txtPass_, 0, 1);
+    campi->addWidget(lblConfPass_, 1, 0);
+    campi->addWidget(txtConfPass_, 1, 1);
+    auto* pulsanti = rigaPulsanti({cmdOk_, cmdAnnulla_});
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblSpiegIns_);
+    layout->addLayout(campi);
+    layout->addLayout(pulsanti);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdOk_, &QPushButton::clicked, this, &FrmInsPass::cmdOk_Click);
+    connect(cmdAnnulla_, &QPushButton::clicked, this, &FrmInsPass::cmdAnnulla_Click);
+    txtPass_->setFocus();
+}
+
+void FrmInsPass::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!piazzata_ && mainWindow_) {
+        piazzaSopra(this, mainWindow_, 3, statusBarHeight_);
+        piazzata_ = true;
+    }
+}
+
+void FrmInsPass::ripeti() {
+    txtPass_->selectAll();
+    txtPass_->setFocus();
+}
+
+void FrmInsPass::cmdOk_Click() {
+    const QString typed = txtPass_->text();
+    // A character the 8-bit file cannot hold is a typing error too (the boxes refuse it as it
+    // is typed; this covers text put there any other way).
+    if (typed != txtConfPass_->text() || !PasswordRiempita(typed)) {
+        env_.messaggi.mostra(this, L(u"Attenzione! Errore nella digitazione della password"),
+                             Icona::Esclamazione);
+        ripeti();
+        return;
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QByteArray line = RigaHash(typed);
+    const Status scritta = line.isEmpty()
+                               ? Status(Code::Io, QStringLiteral("password hashing failed"))
+                               : ScriviRigaPassword(env_.paths, line);
+    QApplication::restoreOverrideCursor();
+    if (!scritta) {
+        // The language table has no row for this; the file name and the system's reason tell
+        // the user (or whoever installs the program) what to fix.
+        env_.messaggi.mostra(this, scritta.detail(), Icona::Critica);
+        ripeti();
+        return;
+    }
+    const QPointer<FrmInsPass> self(this);
+    emit PasswordImpostata();
+    if (self) close();
+}
+
+void FrmInsPass::cmdAnnulla_Click() {
+    close();
+}
+
+}  // namespace kvr

@@ -1,0 +1,59 @@
+#include "shell/ui/frmprobcoll.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "link/detection.h"
+#include "link/unitlink.h"
+#include "shell/lingua.h"
+#include "shell/ui/forms.h"
+
+namespace kvr {
+
+FrmProbColl::FrmProbColl(Ambiente& env, QWidget* parent) : QDialog(parent), env_(env) {
+    setObjectName(QStringLiteral("frmProbColl"));
+    setWindowTitle(QStringLiteral("KVR220"));
+    Label1 = new QLabel(QStringLiteral("KVR220"), this);
+    lblProb = new QLabel(L(u"NON COLLEGATO"), this);
+    QFont big = font();
+    big.setPointSize(big.pointSize() * 2);
+    big.setBold(true);
+    Label1->setFont(big);
+    lblProb->setFont(big);
+    lblProb->setStyleSheet(QStringLiteral("color: #b00000"));
+    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    connect(cmdOk, &QPushButton::clicked, this, &FrmProbColl::cmdOk_Click);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1, 0, Qt::AlignCenter);
+    layout->addWidget(lblProb, 0, Qt::AlignCenter);
+    layout->addLayout(rigaPulsanti({cmdOk}, true));
+
+    tmrRicoll.setSingleShot(true);
+    connect(&tmrRicoll, &QTimer::timeout, this, &FrmProbColl::tmrRicoll_Timer);
+    tmrRicoll.start(4000);
+}
+
+void FrmProbColl::tmrRicoll_Timer() {
+    tmrRicoll.stop();
+    chkConKVR(env_.link, env_.stato.imp, this, [this](bool found) {
+        if (done_) return;
+        if (found)
+            finish(1);
+        else
+            tmrRicoll.start(4000);
+    });
+}
+
+void FrmProbColl::cmdOk_Click() {
+    finish(0);
+}
+
+void FrmProbColl::finish(int result) {
+    if (done_) return;
+    done_ = true;
+    tmrRicoll.stop();
+    emit OKRicoll(result);
+    close();
+}
+
+}  // namespace kvr

@@ -1,0 +1,38 @@
+#pragma once
+// The connection-problem window: shown when the presence check lost the unit; looks for it
+// again every four seconds until it answers or the user gives up.
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "shell/ui/ambiente.h"
+
+namespace kvr {
+
+class FrmProbColl : public QDialog {
+    Q_OBJECT
+  public:
+    FrmProbColl(Ambiente& env, QWidget* parent = nullptr);
+
+    QLabel *Label1, *lblProb;
+    QPushButton* cmdOk;
+    QTimer tmrRicoll;
+
+  public slots:
+    void tmrRicoll_Timer();
+    void cmdOk_Click();
+
+  signals:
+    // 1: the unit answers again; 0: the user closed the window.
+    void OKRicoll(int result);
+
+  private:
+    void finish(int result);
+
+    Ambiente& env_;
+    bool done_ = false;
+};
+
+}  // namespace kvr

@@ -1,0 +1,463 @@
+#include "shell/ui/mdiform1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "link/detection.h"
+#include "link/unitlink.h"
+#include "shell/lingua.h"
+#include "shell/passwordprogramma.h"
+#include "shell/routines.h"
+#include "shell/settings.h"
+#include "shell/ui/frmconkvr.h"
+#include "shell/ui/frminspass.h"
+#include "shell/ui/frmpassprog.h"
+#include "shell/ui/frmprobcoll.h"
+#include "shell/ui/messaggi.h"
+#include "shell/ui/splash.h"
+
+namespace kvr {
+
+namespace {
+constexpr int kCheckTickMs = 60000;
+constexpr int kRefreshMs = 4000;
+constexpr int kFlashMs = 300;
+const QString kVersione = QStringLiteral("1.10");
+}  // namespace
+
+MDIForm1::MDIForm1(Ambiente& env, QWidget* parent) : QMainWindow(parent), env_(env) {
+    setObjectName(QStringLiteral("MDIForm1"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* area = new QMdiArea(central);
+    area->setObjectName(QStringLiteral("mdiArea"));
+    layout->addWidget(area, 1);
+    StatusBar2 = new QStatusBar(central);
+    StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
+    StatusBar2->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar2);
+    setCentralWidget(central);
+
+    buildMenus();
+    buildStatusBars();
+
+    // 1. The whole screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    // 2. The presence-check countdown and the three flags.
+    countdown = env_.stato.imp.MinutiCheck;
+    SetupAperto = IstruzioniAperte = lampeggio = false;
+    // 3. The splash, without blocking: shown with the window (showEvent), so that it stands
+    //    above it.
+    // 4-6. Captions and status bars.
+    AggiornaDidascalie();
+    refreshClockPanels();
+    pannello[2]->setText(QStringLiteral("KVR220:"));
+
+    tmrShow.setSingleShot(true);
+    connect(&tmrShow, &QTimer::timeout, this, &MDIForm1::tmrShow_Timer);
+    connect(&tmrCheck, &QTimer::timeout, this, &MDIForm1::tmrCheck_Timer);
+    connect(&tmrFlash, &QTimer::timeout, this, &MDIForm1::tmrFlash_Timer);
+    connect(&tmrRefresh, &QTimer::timeout, this, &MDIForm1::tmrRefresh_Timer);
+    // 7. The start-up sequence, three seconds from now.
+    tmrShow.start(3000);
+}
+
+MDIForm1::~MDIForm1() = default;
+
+void MDIForm1::buildMenus() {
+    auto item = [this](QMenu* menu, const char* name, void (MDIForm1::*slot)() = nullptr) {
+        QAction* a = menu->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+        if (slot) connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto menu = [this](const char* name) {
+        QMenu* m = menuBar()->addMenu(QString());
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    mnuFile = menu("mnuFile");
+    mnuImpCom = item(mnuFile, "mnuImpCom", &MDIForm1::mnuImpCom_Click);
+    mnuImpPrn = item(mnuFile, "mnuImpPrn");
+    mnuFile->addSeparator();
+    mnuExit = item(mnuFile, "mnuExit", &MDIForm1::mnuExit_Click);
+
+    mnuAnagrafica = menu("mnuAnagrafica");
+    mnuUtenti = item(mnuAnagrafica, "mnuUtenti");
+
+    mnuConsult = menu("mnuConsult");
+    mnuEventi = item(mnuConsult, "mnuEventi");
+    mnuEventiOdierni = item(mnuConsult, "mnuEventiOdierni");
+    mnuPrnLastEv = item(mnuConsult, "mnuPrnLastEv");
+
+    mnuStrumenti = menu("mnuStrumenti");
+    mnuSetupchkKVR = item(mnuStrumenti, "mnuSetupchkKVR");
+    mnuNumEvOdVis = item(mnuStrumenti, "mnuNumEvOdVis");
+    mnuStrumenti->addSeparator();
+    mnuAllData = item(mnuStrumenti, "mnuAllData");
+    mnuImpBaud = item(mnuStrumenti, "mnuImpBaud");
+    mnuPassKvr220 = item(mnuStrumenti, "mnuPassKvr220");
+    mnuRecLastEv = item(mnuStrumenti, "mnuRecLastEv");
+    mnuStrumenti->addSeparator();
+    mnuAttPass = item(mnuStrumenti, "mnuAttPass", &MDIForm1::mnuAttPass_Click);
+    mnuAttPass->setText(L(u"&Abilitazione Password"));
+
+    mnuHelp = menu("mnuHelp");
+    mnuIstruc = item(mnuHelp, "mnuIstruc");
+    mnuHelp->addSeparator();
+    mnuAbout = item(mnuHelp, "mnuAbout");
+}
+
+void MDIForm1::buildStatusBars() {
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    const int widths[3] = {2500, 700, 1500};
+    for (int i = 0; i < 4; ++i) {
+        pannello[i] = new QLabel(this);
+        pannello[i]->setObjectName(QStringLiteral("pannello%1").arg(i + 1));
+        pannello[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (i < 3) {
+            // At least the given width; wider when the text needs it (long dates).
+            pannello[i]->setMinimumWidth(twips(this, widths[i]));
+            StatusBar1->addWidget(pannello[i]);
+        } else {
+            StatusBar1->addWidget(pannello[i], 1);
+        }
+    }
+    banner = new QLabel(StatusBar2);
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setAlignment(Qt::AlignCenter);
+    StatusBar2->addWidget(banner, 1);
+}
+
+void MDIForm1::AggiornaDidascalie() {
+    setWindowTitle(L(u"Visualizzatore di eventi per KVR220") + QStringLiteral(" - V") + kVersione);
+    mnuFile->setTitle(L(u"&File"));
+    mnuImpCom->setText(L(u"&Rileva KVR220"));
+    mnuImpPrn->setText(L(u"Imposta &Stampante"));
+    mnuExit->setText(L(u"&Esci"));
+    mnuAnagrafica->setTitle(L(u"&Anagrafica"));
+    mnuUtenti->setText(L(u"&Lista Utenti"));
+    mnuConsult->setTitle(L(u"&Consultazioni"));
+    mnuEventi->setText(L(u"&Ricerca Eventi"));
+    mnuEventiOdierni->setText(L(u"&Ultimi Eventi"));
+    mnuPrnLastEv->setText(L(u"&Stampa Ultimi Eventi"));
+    mnuStrumenti->setTitle(L(u"&Strumenti"));
+    mnuSetupchkKVR->setText(L(u"&Setup per controllo KVR220"));
+    mnuNumEvOdVis->setText(L(u"&Numero eventi odierni da visualizzare"));
+    mnuAllData->setText(L(u"&Allineamento Data"));
+    mnuImpBaud->setText(L(u"Imposta &Baudrate"));
+    mnuPassKvr220->setText(QStringLiteral("Password &KVR220"));
+    mnuRecLastEv->setText(L("&Recupero ultimi eventi dell'KVR"));
+    // The password item keeps its state (switch on or off) in the new language.
+    const bool passwordSet = mnuAttPass->property("passwordSet").toBool();
+    mnuAttPass->setText(passwordSet ? L(u"&Disabilitazione Password")
+                                    : L(u"&Abilitazione Password"));
+    mnuHelp->setTitle(L(u"&?"));
+    mnuIstruc->setText(L(u"&Istruzioni KVR220"));
+    mnuAbout->setText(L(u"&Informazioni su KVR220"));
+    banner->setText(Lingua().banner());
+}
+
+bool MDIForm1::mainMenusEnabled() const {
+    return mnuFile->isEnabled();
+}
+
+void MDIForm1::setMainMenusEnabled(bool on) {
+    for (QMenu* m : {mnuFile, mnuAnagrafica, mnuConsult, mnuStrumenti, mnuHelp}) {
+        m->setEnabled(on);
+        m->menuAction()->setEnabled(on);
+    }
+}
+
+void MDIForm1::setConnected(bool on) {
+    env_.stato.Collegato = on;
+    pannello[2]->setText(on ? QStringLiteral("KVR220: ON") : QStringLiteral("KVR220: OFF"));
+}
+
+void MDIForm1::refreshClockPanels() {
+    const QDateTime now = env_.adesso();
+    pannello[0]->setText(DataEstesa(Lingua(), now.date()));
+    pannello[1]->setText(now.time().toString(QStringLiteral("hh:mm")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up sequence
+
+void MDIForm1::tmrShow_Timer() {
+    tmrShow.stop();
+    setMainMenusEnabled(false);
+    if (env_.stato.PrimoAvvio == 1) {
+        objConKvr = new FrmConKvr(env_, 1, this);
+        connect(objConKvr, &FrmConKvr::Chiudi, this, &MDIForm1::objConKvr_Chiudi);
+        objConKvr->show();
+        checkProgramPassword();
+    } else {
+        detectAtStart();
+    }
+}
+
+void MDIForm1::detectAtStart() {
+    chkConKVR(env_.link, env_.stato.imp, this, [this](bool found) {
+        if (found) {
+            setConnected(true);
+            tmrCheck.start(kCheckTickMs);
+        } else if (
+            env_.messaggi.mostra(
+                this,
+                L("Non è stato rilevato l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC!"),
+                Icona::Critica, Pulsanti::RiprovaAnnulla) == Risposta::Riprova) {
+            detectAtStart();
+            return;
+        } else {
+            setConnected(false);
+        }
+        afterStartDetection();
+    });
+}
+
+void MDIForm1::afterStartDetection() {
+    setMainMenusEnabled(true);
+    ApriGiornoCorrente();
+    checkProgramPassword();
+}
+
+void MDIForm1::checkProgramPassword() {
+    const std::optional<QByteArray> line = LeggiRigaPassword(env_.paths);
+    if (!line) {
+        env_.messaggi.mostra(this, L("File mancante o danneggiato!\r\nRieseguire l'installazione!"),
+                             Icona::Critica);
+        exitRequested_ = true;
+        close();
+        emit avvioConcluso();
+        return;
+    }
+    if (PasswordImpostata(*line)) {
+        mnuAttPass->setProperty("passwordSet", true);
+        mnuAttPass->setText(L(u"&Disabilitazione Password"));
+        setMainMenusEnabled(false);
+        showPasswordPrompt(false);
+    }
+    emit avvioConcluso();
+}
+
+void MDIForm1::showPasswordPrompt(bool switchOff) {
+    objPassProg = new FrmPassProg(env_, switchOff, this);
+    objPassProg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(objPassProg, &FrmPassProg::Chiudi, this, &MDIForm1::objPassProg_Chiudi);
+    objPassProg->show();
+    piazzaSopra(objPassProg, this, 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports of the child windows
+
+void MDIForm1::objConKvr_Chiudi(int mode, int port, int language, const QString& settings) {
+    setMainMenusEnabled(true);
+    if (settings == u"0") {
+        env_.messaggi.mostra(
+            this,
+            L("Nessun KVR220 è stato rilevato!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato alla seriale del PC.\r\nPer rilevare l'KVR220 successivamente selezionare la voce 'Rileva KVR220' dal menu 'File' o riavviare il programma!"),
+            Icona::Critica);
+        setConnected(false);
+        return;
+    }
+    Impostazioni& imp = env_.stato.imp;
+    SettingsFile file(env_.paths);
+    if (mode == 1) {
+        imp.MinutiCheck = 60;
+        imp.NumEvOd = 25;
+        imp.IndiceStampante = IndiceStampanteCorrente(env_.stampanti);
+        file.ScriviTutto({QStringLiteral("COM=%1").arg(port),
+                          QStringLiteral("SETTINGS=") + settings,
+                          QStringLiteral("LINGUA=%1").arg(language),
+                          QStringLiteral("CHECK=%1").arg(imp.MinutiCheck),
+                          QStringLiteral("NUMEVOD=%1").arg(imp.NumEvOd),
+                          QStringLiteral("PRN=%1").arg(imp.IndiceStampante)});
+        countdown = imp.MinutiCheck;
+        env_.stato.PrimoAvvio = 0;
+    } else {
+        file.ScriviImpostazione(u"COM", QStringLiteral("COM=%1").arg(port));
+        file.ScriviImpostazione(u"SETTINGS", QStringLiteral("SETTINGS=") + settings);
+        file.ScriviImpostazione(u"LINGUA", QStringLiteral("LINGUA=%1").arg(language));
+    }
+    imp.Lingua = language;
+    imp.NumCom = port;
+    imp.Settings = settings;
+    Lingua().CaricaLingua(imp.Lingua);
+    AggiornaDidascalie();
+    refreshClockPanels();
+
+    auto opened = std::make_shared<Status>();
+    env_.link.run(
+        [=](LinkSession& s) {
+            s.conKvr.close();
+            *opened = s.conKvr.open(port, settings);
+            return *opened;
+        },
+        this,
+        [this](Status status) {
+            setConnected(bool(status));
+            if (!status) {
+                mostraEsitoOperazione(env_.messaggi, this, status);
+                return;
+            }
+            ApriGiornoCorrente();
+            tmrCheck.start(kCheckTickMs);
+        });
+}
+
+void MDIForm1::objPassProg_Chiudi(int result) {
+    switch (result) {
+        case 1:
+            setMainMenusEnabled(true);
+            break;
+        case 2:
+            exitRequested_ = true;
+            close();
+            break;
+        case 3:
+            ScriviRigaPassword(env_.paths, QByteArray(10, ' '));
+            mnuAttPass->setProperty("passwordSet", false);
+            mnuAttPass->setText(L(u"&Abilitazione Password"));
+            break;
+        default:
+            break;
+    }
+}
+
+void MDIForm1::objProbColl_OKRicoll(int result) {
+    if (result == 1) {
+        setConnected(true);
+        tmrCheck.start(kCheckTickMs);
+    } else {
+        setConnected(false);
+        tmrCheck.stop();
+    }
+    lampeggio = false;
+    tmrFlash.stop();
+}
+
+void MDIForm1::objTempochk_ModificaMin(int minutes) {
+    if (minutes != -1) {
+        env_.stato.imp.MinutiCheck = minutes;
+        countdown = minutes;
+        SettingsFile(env_.paths)
+            .ScriviImpostazione(u"CHECK", QStringLiteral("CHECK=%1").arg(minutes));
+    }
+    SetupAperto = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+void MDIForm1::mnuImpCom_Click() {
+    if (env_.stato.Collegato) {
+        env_.messaggi.mostra(this, L(u"KVR220 già rilevato e correttamente collegato!"),
+                             Icona::Informazione);
+        return;
+    }
+    env_.stato.PrimoAvvio = 2;
+    setMainMenusEnabled(false);
+    objConKvr = new FrmConKvr(env_, 2, this);
+    connect(objConKvr, &FrmConKvr::Chiudi, this, &MDIForm1::objConKvr_Chiudi);
+    objConKvr->show();
+}
+
+void MDIForm1::mnuAttPass_Click() {
+    if (!mnuAttPass->property("passwordSet").toBool()) {
+        auto* window = new FrmInsPass(env_, this, StatusBar1->height());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window, &FrmInsPass::PasswordImpostata, this, [this] {
+            mnuAttPass->setProperty("passwordSet", true);
+            mnuAttPass->setText(L(u"&Disabilitazione Password"));
+        });
+        window->show();
+    } else {
+        showPasswordPrompt(true);
+    }
+}
+
+void MDIForm1::mnuExit_Click() {
+    exitRequested_ = true;
+    close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timers
+
+void MDIForm1::tmrCheck_Timer() {
+    tmrCheck.stop();
+    if (env_.stato.imp.MinutiCheck < 1) {
+        tmrCheck.start(kCheckTickMs);
+        return;
+    }
+    if (--countdown > 0) {
+        tmrCheck.start(kCheckTickMs);
+        return;
+    }
+    countdown = env_.stato.imp.MinutiCheck;
+    chkConKVR(env_.link, env_.stato.imp, this, [this](bool found) {
+        if (found) {
+            tmrCheck.start(kCheckTickMs);
+            return;
+        }
+        setConnected(false);
+        objProbColl = new FrmProbColl(env_, this);
+        objProbColl->setAttribute(Qt::WA_DeleteOnClose);
+        connect(objProbColl, &FrmProbColl::OKRicoll, this, &MDIForm1::objProbColl_OKRicoll);
+        objProbColl->show();
+        piazzaSopra(objProbColl, this, 3);
+        lampeggio = true;
+        tmrFlash.start(kFlashMs);
+    });
+}
+
+void MDIForm1::tmrFlash_Timer() {
+    QApplication::alert(this, kFlashMs);
+}
+
+void MDIForm1::tmrRefresh_Timer() {
+    refreshClockPanels();
+}
+
+void MDIForm1::ApriGiornoCorrente() {
+    refreshClockPanels();
+    tmrRefresh.start(kRefreshMs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing and closing
+
+void MDIForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (splashShown_) return;
+    splashShown_ = true;
+    auto* splash = new Splash;
+    splash->show();
+    splash->raise();
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event) {
+    // The close box is refused while the File menu is disabled (start-up, detection, password
+    // prompt); the program's own closes always go through.
+    if (!exitRequested_ && !mnuFile->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    tmrCheck.stop();
+    tmrRefresh.stop();
+    tmrFlash.stop();
+    if (objProbColl) objProbColl->close();
+    event->accept();
+}
+
+}  // namespace kvr

@@ -1,0 +1,97 @@
+#pragma once
+// The main window: the frame that fills the screen, holds the menus, the two status bars and
+// the timers, runs the start-up sequence (detection of the unit, program password), keeps the
+// connection state and reacts to what its child windows report.
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include "shell/ui/ambiente.h"
+
+class QMenu;
+class QAction;
+class QStatusBar;
+
+namespace kvr {
+
+class FrmConKvr;
+class FrmPassProg;
+class FrmProbColl;
+
+class MDIForm1 : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit MDIForm1(Ambiente& env, QWidget* parent = nullptr);
+    ~MDIForm1() override;
+
+    // Menus, in menu-bar order.
+    QMenu *mnuFile, *mnuAnagrafica, *mnuConsult, *mnuStrumenti, *mnuHelp;
+    QAction *mnuImpCom, *mnuImpPrn, *mnuExit;
+    QAction* mnuUtenti;
+    QAction *mnuEventi, *mnuEventiOdierni, *mnuPrnLastEv;
+    QAction *mnuSetupchkKVR, *mnuNumEvOdVis, *mnuAllData, *mnuImpBaud, *mnuPassKvr220,
+        *mnuRecLastEv, *mnuAttPass;
+    QAction *mnuIstruc, *mnuAbout;
+
+    // StatusBar1's four panels (long date, hh:mm, connection, last event) and StatusBar2.
+    QStatusBar* StatusBar1;
+    QLabel* pannello[4];
+    QStatusBar* StatusBar2;
+    QLabel* banner;
+
+    QTimer tmrShow, tmrCheck, tmrFlash, tmrRefresh;
+
+    // Minutes left to the next presence check.
+    int countdown = 0;
+    bool SetupAperto = false;
+    bool IstruzioniAperte = false;
+    bool lampeggio = false;
+
+    QPointer<FrmConKvr> objConKvr;
+    QPointer<FrmPassProg> objPassProg;
+    QPointer<FrmProbColl> objProbColl;
+
+    bool mainMenusEnabled() const;
+
+  public slots:
+    void AggiornaDidascalie();
+    void tmrShow_Timer();
+    void tmrCheck_Timer();
+    void tmrFlash_Timer();
+    void tmrRefresh_Timer();
+    void mnuImpCom_Click();
+    void mnuAttPass_Click();
+    void mnuExit_Click();
+    void objConKvr_Chiudi(int mode, int port, int language, const QString& settings);
+    void objPassProg_Chiudi(int result);
+    void objProbColl_OKRicoll(int result);
+    void objTempochk_ModificaMin(int minutes);
+    void ApriGiornoCorrente();
+
+  signals:
+    // The start-up sequence has run its course (detection and password prompt shown or not).
+    void avvioConcluso();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildMenus();
+    void buildStatusBars();
+    void setMainMenusEnabled(bool on);
+    void setConnected(bool on);
+    void detectAtStart();
+    void afterStartDetection();
+    void checkProgramPassword();
+    void showPasswordPrompt(bool switchOff);
+    void refreshClockPanels();
+
+    Ambiente& env_;
+    bool exitRequested_ = false;
+    bool splashShown_ = false;
+};
+
+}  // namespace kvr

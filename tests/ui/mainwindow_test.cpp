@@ -1,0 +1,305 @@
+// The main window driven against the in-process unit: start-up detection, the port scan of a
+// first run, the presence check and reconnection, the program-password prompt.
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+#include "link/unitlink.h"
+#include "shell/lingua.h"
+#include "shell/passwordprogramma.h"
+#include "shell/ui/frmconkvr.h"
+#include "shell/ui/frmpassprog.h"
+#include "shell/ui/frmprobcoll.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/messaggi.h"
+#include "sim/simport.h"
+#include "support/support.h"
+
+using namespace kvr;
+
+namespace {
+
+class NoPrinters : public PrinterList {
+  public:
+    QStringList deviceNames() const override { return {}; }
+    QString currentDeviceName() const override { return {}; }
+};
+
+// A program folder, a unit on a serial line and a main window over them.
+struct Bench {
+    explicit Bench(sim::SimConfig unitConfig = {}, QByteArray settingsFile = {})
+        : unit(unitConfig) {
+        if (!settingsFile.isEmpty()) {
+            dir.writeFile(u"\\Impost.stp", settingsFile);
+            dir.writeFile(kPasswordFile, QByteArray(10, ' ') + "\r\n");
+        }
+        Avvio(dir.paths(), kItaliano, Lingua(), stato);
+        link = UnitLink::inlined(conKvr, provaCon, clock);
+        env = std::make_unique<Ambiente>(
+            Ambiente{dir.paths(), stato, *link, messaggi, printers,
+                     [] { return QDateTime(QDate(2026, 12, 5), QTime(9, 30)); }});
+    }
+    // Puts the unit on port `port`, with ports 1 to `port` present, for both port objects.
+    void plugUnit(int port) {
+        for (sim::SimPort* p : {&conKvr, &provaCon}) {
+            for (int n = 1; n < port; ++n) p->setPresent(n, true);
+            p->attach(port, &unit);
+        }
+    }
+    MDIForm1& window() {
+        if (!main) main = std::make_unique<MDIForm1>(*env);
+        return *main;
+    }
+    QString panel(int i) { return window().pannello[i - 1]->text(); }
+    int tabsSentOn(const sim::SimPort& port, int comPort) const {
+        int n = 0;
+        for (const auto& s : port.sent())
+            if (s.comPort == comPort && s.bytes == "\t") ++n;
+        return n;
+    }
+    // Runs a first-run scan to its end and confirms what it found.
+    void runScan() {
+        window().tmrShow_Timer();
+        QVERIFY(window().objConKvr);
+        window().objConKvr->tmrShow_Timer();
+        if (window().objConKvr && window().objConKvr->objImpKvr)
+            window().objConKvr->objImpKvr->cmdOk->click();
+    }
+
+    test::TempProgramDir dir;
+    StatoProgramma stato;
+    VirtualClock clock;
+    sim::SimUnit unit;
+    sim::SimPort conKvr{clock};
+    sim::SimPort provaCon{clock};
+    std::unique_ptr<UnitLink> link;
+    MessaggiScript messaggi;
+    NoPrinters printers;
+    std::unique_ptr<Ambiente> env;
+    std::unique_ptr<MDIForm1> main;
+};
+
+const QByteArray kSettingsPort1 =
+    "COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=5\r\nNUMEVOD=25\r\nPRN=-1\r\n";
+
+sim::SimConfig unitIn(int language, int speed = 9600) {
+    sim::SimConfig c;
+    c.language = language;
+    c.speed = speed;
+    return c;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { Lingua().CaricaLingua(kItaliano); }
+
+    void firstRunFindsTheUnitAndWritesSixSettings() {
+        Bench b(unitIn(kItaliano, 4800));
+        b.plugUnit(3);
+        b.dir.writeFile(kPasswordFile, QByteArray(10, ' ') + "\r\n");
+        b.runScan();
+
+        QCOMPARE(b.dir.readFile(u"\\Impost.stp"),
+                 QByteArray("COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=1\r\nCHECK=60\r\nNUMEVOD="
+                            "25\r\nPRN=-1\r\n"));
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
+        QVERIFY(b.stato.Collegato);
+        QVERIFY(b.window().mainMenusEnabled());
+        QVERIFY(b.window().tmrCheck.isActive());
+        // Ports 1 and 2 were tried at every speed, port 3 up to 4800.
+        QCOMPARE(b.tabsSentOn(b.provaCon, 1), 4);
+        QCOMPARE(b.tabsSentOn(b.provaCon, 2), 4);
+        QCOMPARE(b.tabsSentOn(b.provaCon, 3), 3);
+        // The main port is open on the unit's port and speed.
+        QCOMPARE(b.conKvr.openPort(), 3);
+        QCOMPARE(b.conKvr.baud(), 4800);
+    }
+
+    void firstRunWithoutAUnitSaysSoAndWritesNothing() {
+        Bench b;
+        b.conKvr.setPresent(1, true);
+        b.provaCon.setPresent(1, true);
+        b.runScan();
+        QCOMPARE(b.messaggi.mostrati.size(), 1);
+        QCOMPARE(b.messaggi.mostrati[0].testo.count(QStringLiteral("\r\n")), 2);
+        QVERIFY(b.messaggi.mostrati[0].testo.startsWith(QStringLiteral("Nessun KVR220")));
+        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
+        QVERIFY(!QFile::exists(b.dir.path(u"\\Impost.stp")));
+        QVERIFY(b.window().mainMenusEnabled());
+    }
+
+    void aFrenchUnitSwitchesTheInterfaceToFrenchAtOnce() {
+        Bench b(unitIn(kFrancese));
+        b.plugUnit(1);
+        b.runScan();
+        QCOMPARE(b.stato.imp.Lingua, kFrancese);
+        QCOMPARE(b.window().mnuFile->title(), Lingua()(u"&File"));
+        QCOMPARE(b.window().mnuEventi->text(),
+                 TabellaLingua::incorporata().testo(u"&Ricerca Eventi", kFrancese));
+        QVERIFY(b.dir.readFile(u"\\Impost.stp").contains("LINGUA=2\r\n"));
+    }
+
+    void cancellingTheScanAsksAndStopsAfterTheSpeedBeingTried() {
+        Bench b(unitIn(kItaliano));
+        b.plugUnit(3);
+        b.window().tmrShow_Timer();
+        FrmConKvr* form = b.window().objConKvr;
+        // The user cancels while port 2 is probed at its first speed (the fifth probe).
+        connect(form->prgFind, &QProgressBar::valueChanged, form, [&](int value) {
+            if (value != 5) return;
+            b.messaggi.risposte = {Risposta::Si};
+            form->cmdAnnulla_Click();
+        });
+        form->tmrShow_Timer();
+        QCOMPARE(b.messaggi.mostrati.size(), 2);  // the question, then "no unit found"
+        QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::SiNo);
+        QCOMPARE(b.tabsSentOn(b.provaCon, 1), 4);
+        QCOMPARE(b.tabsSentOn(b.provaCon, 2), 1);
+        QCOMPARE(b.tabsSentOn(b.provaCon, 3), 0);
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
+    }
+
+    void theCloseBoxIsRefusedWhileTheMenusAreDisabled() {
+        Bench b;
+        b.window().show();
+        b.window().tmrShow_Timer();  // first run: the detection form is up, the menus are off
+        QVERIFY(!b.window().mainMenusEnabled());
+        b.window().close();
+        QVERIFY(b.window().isVisible());
+        QVERIFY(b.window().objConKvr);
+        b.window().objConKvr->close();  // its close box is refused too
+        QVERIFY(b.window().objConKvr->isVisible());
+    }
+
+    void retryThenCancelAtStartUp() {
+        Bench b({}, kSettingsPort1);
+        b.conKvr.setPresent(1, true);  // nothing on the line
+        b.messaggi.risposte = {Risposta::Riprova, Risposta::Annulla};
+        b.window().tmrShow_Timer();
+        QCOMPARE(b.messaggi.mostrati.size(), 2);
+        QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::RiprovaAnnulla);
+        QCOMPARE(b.tabsSentOn(b.conKvr, 1), 2);
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
+        QVERIFY(b.window().mainMenusEnabled());
+        QVERIFY(!b.window().tmrCheck.isActive());
+    }
+
+    void detectingAgainWhileConnectedOnlySaysSo() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        b.window().tmrShow_Timer();
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
+        b.window().mnuImpCom_Click();
+        QCOMPARE(b.messaggi.ultimo(), Lingua()(u"KVR220 già rilevato e correttamente collegato!"));
+        QVERIFY(!b.window().objConKvr);
+    }
+
+    void presenceCheckEveryNMinutesLossAndReconnection() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);  // CHECK=5
+        b.plugUnit(1);
+        b.window().tmrShow_Timer();
+        const int tabsAtStart = b.tabsSentOn(b.conKvr, 1);
+        for (int minute = 1; minute <= 4; ++minute) b.window().tmrCheck_Timer();
+        QCOMPARE(b.tabsSentOn(b.conKvr, 1), tabsAtStart);  // no traffic before the fifth minute
+        b.window().tmrCheck_Timer();
+        QCOMPARE(b.tabsSentOn(b.conKvr, 1), tabsAtStart + 1);
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
+
+        b.unit.setSilent(true);
+        for (int minute = 1; minute <= 5; ++minute) b.window().tmrCheck_Timer();
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
+        QVERIFY(!b.stato.Collegato);
+        QVERIFY(b.window().objProbColl);
+        QVERIFY(b.window().lampeggio);
+        QVERIFY(b.window().tmrFlash.isActive());
+        QVERIFY(!b.window().tmrCheck.isActive());
+        QVERIFY(b.messaggi.mostrati.isEmpty());  // no message box: the status bar says it
+
+        b.window().objProbColl->tmrRicoll_Timer();  // still silent: tries again later
+        QVERIFY(b.window().objProbColl->tmrRicoll.isActive());
+        b.unit.setSilent(false);  // switched off and on again
+        b.unit.reset(b.clock.nowMs());
+        b.window().objProbColl->tmrRicoll_Timer();
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
+        QVERIFY(!b.window().lampeggio);
+        QVERIFY(b.window().tmrCheck.isActive());
+    }
+
+    void givingUpOnTheLostUnitStopsTheChecks() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        b.window().tmrShow_Timer();
+        b.unit.setSilent(true);
+        for (int minute = 1; minute <= 5; ++minute) b.window().tmrCheck_Timer();
+        QVERIFY(b.window().objProbColl);
+        b.window().objProbColl->cmdOk_Click();
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
+        QVERIFY(!b.window().tmrCheck.isActive());
+        QVERIFY(!b.window().tmrFlash.isActive());
+    }
+
+    void checkIntervalZeroNeverTalksToTheUnit() {
+        QByteArray settings = kSettingsPort1;
+        settings.replace("CHECK=5", "CHECK=0");
+        Bench b(unitIn(kItaliano), settings);
+        b.plugUnit(1);
+        b.window().tmrShow_Timer();
+        const int before = b.conKvr.sent().size();
+        for (int minute = 0; minute < 100; ++minute) b.window().tmrCheck_Timer();
+        QCOMPARE(b.conKvr.sent().size(), before);
+    }
+
+    void aProgramPasswordHoldsTheMenusUntilGiven() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        ScriviRigaPassword(b.dir.paths(), RigaHash(QStringLiteral("segreto"), 1000));
+        b.window().tmrShow_Timer();
+        QVERIFY(b.window().objPassProg);
+        QVERIFY(!b.window().mainMenusEnabled());
+        QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
+        b.window().objPassProg_Chiudi(1);
+        QVERIFY(b.window().mainMenusEnabled());
+    }
+
+    void thePasswordIsSwitchedOffAfterTheCurrentOneIsGiven() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        ScriviRigaPassword(b.dir.paths(), RigaHash(QStringLiteral("segreto"), 1000));
+        b.window().tmrShow_Timer();
+        b.window()
+            .objPassProg->findChild<QLineEdit*>(QStringLiteral("txtPass"))
+            ->setText(QStringLiteral("segreto"));
+        b.window().objPassProg->cmdOk_Click();
+        QVERIFY(b.window().mainMenusEnabled());
+
+        b.window().mnuAttPass_Click();  // switch-off mode: the current password first
+        QVERIFY(b.window().objPassProg);
+        b.window()
+            .objPassProg->findChild<QLineEdit*>(QStringLiteral("txtPass"))
+            ->setText(QStringLiteral("segreto"));
+        b.window().objPassProg->cmdOk_Click();
+        QCOMPARE(b.dir.readFile(kPasswordFile), QByteArray(10, ' ') + "\r\n");
+        QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Abilitazione Password"));
+    }
+
+    void aMissingPasswordFileEndsTheProgram() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        QFile::remove(b.dir.path(kPasswordFile));
+        b.window().show();
+        b.window().tmrShow_Timer();
+        QVERIFY(b.messaggi.ultimo().startsWith(
+            Lingua()(u"File mancante o danneggiato!\r\nRieseguire l'installazione!").left(10)));
+        QVERIFY(!b.window().isVisible());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
