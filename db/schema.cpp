@@ -27,9 +27,10 @@ QStringList schema(Template t) {
         "Cognome TEXT COLLATE NOCASE, Nome TEXT COLLATE NOCASE, Note TEXT)");
     switch (t) {
         case Template::Events:
-            return {
-                QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Data TEXT, Ora TEXT, "
-                               "AbUte TEXT, Canale TEXT, AbCh TEXT, DataOrd TEXT)")};
+            // The index lets a window read the last events of a long day without sorting it.
+            return {QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Data TEXT, Ora TEXT, "
+                                   "AbUte TEXT, Canale TEXT, AbCh TEXT, DataOrd TEXT)"),
+                    QStringLiteral("CREATE INDEX Eventi_Data_Ora ON Eventi (Data, Ora)")};
         case Template::SearchResults:
             return {
                 QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Cognome TEXT COLLATE NOCASE, "

@@ -21,8 +21,8 @@ bool gatherUntil(BytePort& port, Clock& clock, QByteArray& buffer, const QByteAr
     }
 }
 
-// Leaves the password prompt: ESC until anything comes back (normally "\r\n]"). A unit that
-// stays silent gets a bounded number of ESCs.
+}  // namespace
+
 void leavePrompt(BytePort& port, Clock& clock, const ConsoleLimits& limits) {
     for (int round = 0; round <= limits.maxResends; ++round) {
         port.read();
@@ -32,8 +32,6 @@ void leavePrompt(BytePort& port, Clock& clock, const ConsoleLimits& limits) {
         if (!buffer.isEmpty()) return;
     }
 }
-
-}  // namespace
 
 bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QString& settings,
                const ConsoleLimits& limits) {

@@ -13,6 +13,10 @@
 
 namespace kvr {
 
+// Leaves the password prompt: ESC until anything comes back (normally "\r\n]"); a unit that
+// stays silent gets a bounded number of ESCs.
+void leavePrompt(BytePort& port, Clock& clock, const ConsoleLimits& limits = {});
+
 // Looks for the unit on `port` at `settings`, expecting console language `language` (1 to 3).
 // Opens the port when it is closed; leaves it open after a true result (everything after uses
 // it) and closes it after a false one. A missing or busy port gives false.

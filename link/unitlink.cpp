@@ -23,6 +23,7 @@ class ThreadedLink final : public UnitLink {
             [this, ports] {
                 conKvr_ = new ConKvr(ports, worker_);
                 provaCon_ = new ConKvr(ports, worker_);
+                QObject::connect(conKvr_, &ConKvr::OnComm, worker_, [this] { runIdle(); });
             },
             Qt::BlockingQueuedConnection);
     }
@@ -94,19 +95,44 @@ void UnitLink::deliver(const QPointer<QObject>& target, std::function<void()> f)
         QMetaObject::invokeMethod(this, std::move(guarded), Qt::QueuedConnection);
 }
 
+LinkSession UnitLink::reportingSession(const QPointer<QObject>& target,
+                                       std::function<void()> onStep,
+                                       std::function<void(const QString&)> onNote) {
+    LinkSession s = session();
+    s.step = [this, target, onStep] {
+        if (onStep) deliver(target, onStep);
+    };
+    s.note = [this, target, onNote](const QString& text) {
+        if (onNote) deliver(target, [onNote, text] { onNote(text); });
+    };
+    s.post = [this, target](std::function<void()> report) { deliver(target, std::move(report)); };
+    return s;
+}
+
+void UnitLink::setIdleReader(QObject* context, std::function<void(LinkSession&)> reader) {
+    const QPointer<QObject> target(context);
+    post([this, target, reader = std::move(reader)] {
+        idleContext_ = target;
+        idleReader_ = reader;
+    });
+}
+
+void UnitLink::runIdle() {
+    if (!idleReader_) return;
+    LinkSession s = reportingSession(idleContext_, {}, {});
+    idleReader_(s);
+}
+
+void UnitLink::pumpIdle() {
+    if (isInline()) runIdle();
+}
+
 void UnitLink::run(LinkJob job, QObject* context, std::function<void(Status)> done,
                    std::function<void()> onStep, std::function<void(const QString&)> onNote) {
     const QPointer<QObject> target(context);
     post([this, job = std::move(job), target, done = std::move(done), onStep = std::move(onStep),
           onNote = std::move(onNote)] {
-        LinkSession s = session();
-        s.step = [&] {
-            if (onStep) deliver(target, onStep);
-        };
-        s.note = [&](const QString& text) {
-            if (onNote) deliver(target, [onNote, text] { onNote(text); });
-        };
-        s.post = [&](std::function<void()> report) { deliver(target, std::move(report)); };
+        LinkSession s = reportingSession(target, onStep, onNote);
         quiet(true);
         const Status status = job(s);
         quiet(false);

@@ -59,8 +59,16 @@ class UnitLink : public QObject {
     void run(LinkJob job, QObject* context, std::function<void(Status)> done,
              std::function<void()> onStep = {}, std::function<void(const QString&)> onNote = {});
 
+    // Sets what handles the bytes that arrive on ConKvr while no job runs (the unit's live
+    // event lines). It runs on the link's thread; its session's reports go to `context`.
+    void setIdleReader(QObject* context, std::function<void(LinkSession&)> reader);
+    // Inline link: hands what has arrived on ConKvr to the idle reader (the tests' event loop).
+    void pumpIdle();
+
   protected:
     UnitLink() = default;
+    // Runs the idle reader, on the link's thread.
+    void runIdle();
     virtual void post(std::function<void()> work) = 0;
     virtual LinkSession session() = 0;
     // Called around each job on the link's thread: the receive side of ConKvr off, then on.
@@ -69,6 +77,12 @@ class UnitLink : public QObject {
 
   private:
     void deliver(const QPointer<QObject>& target, std::function<void()> f);
+    LinkSession reportingSession(const QPointer<QObject>& target, std::function<void()> onStep,
+                                 std::function<void(const QString&)> onNote);
+
+    // Touched on the link's thread only.
+    QPointer<QObject> idleContext_;
+    std::function<void(LinkSession&)> idleReader_;
 };
 
 }  // namespace kvr

@@ -21,6 +21,10 @@ struct StatoProgramma {
     int PrimoAvvio = 0;
     // The unit is connected ("KVR220: ON").
     bool Collegato = false;
+    // Set each time a live event has been stored, with its user number; read and cleared by
+    // the transmitter recognition.
+    bool EventoRicevuto = false;
+    QString NumUteRicevuto;
     // The key of every .kvr database, derived once from the DBKEY setting.
     std::optional<DbKey> chiaveDb;
 

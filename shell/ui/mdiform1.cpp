@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "events/eventstore.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
 #include "shell/lingua.h"
@@ -30,7 +31,10 @@ constexpr int kFlashMs = 300;
 const QString kVersione = QStringLiteral("1.10");
 }  // namespace
 
-MDIForm1::MDIForm1(Ambiente& env, QWidget* parent) : QMainWindow(parent), env_(env) {
+MDIForm1::MDIForm1(Ambiente& env, QWidget* parent)
+    : QMainWindow(parent),
+      env_(env),
+      store_(std::make_shared<EventStore>(env.paths, env.stato.chiave())) {
     setObjectName(QStringLiteral("MDIForm1"));
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -293,6 +297,15 @@ void MDIForm1::objConKvr_Chiudi(int mode, int port, int language, const QString&
     imp.NumCom = port;
     imp.Settings = settings;
     Lingua().CaricaLingua(imp.Lingua);
+    if (reader_) {
+        const QByteArray word = ConsoleWords::from(Lingua()).activated;
+        env_.link.run(
+            [reader = reader_, word](LinkSession&) {
+                reader->setActivatedWord(word);
+                return Status::ok();
+            },
+            this, {});
+    }
     AggiornaDidascalie();
     refreshClockPanels();
 
@@ -427,11 +440,56 @@ void MDIForm1::tmrFlash_Timer() {
 
 void MDIForm1::tmrRefresh_Timer() {
     refreshClockPanels();
+    const QDate today = env_.adesso().date();
+    const QString key = dayKey(today.day(), today.month(), today.year());
+    if (key == currentDay_) return;
+    // A new day: its own file, made from the template.
+    currentDay_ = key;
+    env_.link.run([store = store_, key](LinkSession&) { return store->openDay(key); }, this,
+                  [this](Status s) {
+                      if (!s) pannello[3]->setText(fileDamagedText(s));
+                  });
+}
+
+QString MDIForm1::fileDamagedText(const Status& s) const {
+    // The first line of the language table's "missing or damaged file" message, and the file.
+    const QString message = L("File mancante o danneggiato!\r\nRieseguire l'installazione!");
+    return message.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral(" ") +
+           s.detail().section(QLatin1Char(':'), 0, 0);
 }
 
 void MDIForm1::ApriGiornoCorrente() {
-    refreshClockPanels();
+    currentDay_.clear();
+    tmrRefresh_Timer();  // the panels, and today's file
+    armLiveEvents();
     tmrRefresh.start(kRefreshMs);
+}
+
+void MDIForm1::armLiveEvents() {
+    if (liveArmed_) return;
+    liveArmed_ = true;
+    reader_ = std::make_shared<LiveReader>(ConsoleWords::from(Lingua()).activated,
+                                           [clock = env_.adesso] { return clock().date(); });
+    env_.link.setIdleReader(this, [this, store = store_, reader = reader_](LinkSession& s) {
+        LiveReader::Hooks hooks;
+        hooks.store = [&store](const EventRow& row) { return store->append(row); };
+        hooks.reported = [this, &s](const QByteArray& line, const EventRow& row,
+                                    const Status& stored) {
+            s.post([this, line, numUte = row.NumUte, stored] {
+                liveEventStored(line, numUte, stored);
+            });
+        };
+        reader->onData(s.conKvr, s.clock, hooks);
+    });
+}
+
+void MDIForm1::liveEventStored(const QByteArray& line, const QString& numUte,
+                               const Status& stored) {
+    // Shown only once it is on disk; a line that could not be stored says so.
+    const QString text = QString::fromLatin1(line).trimmed();
+    pannello[3]->setText(stored ? text : text + QStringLiteral("  -  ") + fileDamagedText(stored));
+    env_.stato.EventoRicevuto = true;
+    env_.stato.NumUteRicevuto = numUte;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,6 +515,12 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
     tmrRefresh.stop();
     tmrFlash.stop();
     if (objProbColl) objProbColl->close();
+    env_.link.run(
+        [store = store_](LinkSession&) {
+            store->close();
+            return Status::ok();
+        },
+        this, {});
     event->accept();
 }
 

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
+#include "shell/status.h"
 #include "shell/ui/ambiente.h"
 
 class QMenu;
@@ -16,6 +19,8 @@ class QStatusBar;
 
 namespace kvr {
 
+class EventStore;
+class LiveReader;
 class FrmConKvr;
 class FrmPassProg;
 class FrmProbColl;
@@ -53,6 +58,9 @@ class MDIForm1 : public QMainWindow {
     QPointer<FrmPassProg> objPassProg;
     QPointer<FrmProbColl> objProbColl;
 
+    // The store of the day's events, for the windows that run link jobs on it.
+    const std::shared_ptr<EventStore>& eventStore() const { return store_; }
+
     bool mainMenusEnabled() const;
 
   public slots:
@@ -88,8 +96,17 @@ class MDIForm1 : public QMainWindow {
     void checkProgramPassword();
     void showPasswordPrompt(bool switchOff);
     void refreshClockPanels();
+    QString fileDamagedText(const Status& s) const;
+    void armLiveEvents();
+    void liveEventStored(const QByteArray& line, const QString& numUte, const Status& stored);
 
     Ambiente& env_;
+    // The current day file and the live-line reader; used on the link's thread only.
+    std::shared_ptr<EventStore> store_;
+    std::shared_ptr<LiveReader> reader_;
+    // The day whose file is open (DD-MM-YYYY).
+    QString currentDay_;
+    bool liveArmed_ = false;
     bool exitRequested_ = false;
     bool splashShown_ = false;
 };
