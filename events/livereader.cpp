@@ -34,7 +34,11 @@ void LiveReader::onData(BytePort& port, Clock& clock, const Hooks& hooks) {
 }
 
 void LiveReader::endOfLine(const Hooks& hooks) {
-    const QByteArray line = line_;
+    // The console's top-level prompt "]" has no line end of its own, so the line printed
+    // after it may begin with it.
+    qsizetype start = 0;
+    while (start < line_.size() && line_[start] == ']') ++start;
+    const QByteArray line = line_.mid(start);
     line_.clear();
     const QDate today = today_();
     const auto row = parseEventLine(

@@ -8,6 +8,7 @@
 //   PC:   ESC                     unit: "\r\n]"                     -> back at the top
 //   PC:   ESC
 //
+// A line may follow the console's "]" prompt directly; the "]" is not part of it.
 // Every complete valid line is kept, however close behind the previous one. A line that is
 // not an event is dropped at its CR, and a run of more than kMaxLine characters without CR is
 // noise and dropped too, so one bad line never spoils the next.

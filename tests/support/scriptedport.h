@@ -33,6 +33,13 @@ class ScriptedPort : public BytePort {
     bool waitForData(int ms) override;
 
     void setReplyDelayMs(int ms) { replyDelayMs_ = ms; }
+    // Bytes the other end sends unasked, arriving `afterMs` from now.
+    void arrive(const QByteArray& bytes, int afterMs = 0) {
+        const qint64 due = clock_.nowMs() + afterMs;
+        qsizetype at = pending_.size();
+        while (at > 0 && pending_[at - 1].dueMs > due) --at;
+        pending_.insert(at, {due, bytes});
+    }
     void setPresentPorts(QList<int> ports) { present_ = std::move(ports); }
     // Everything written so far, in order.
     const QByteArray& written() const { return written_; }

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "db/database.h"
 #include "link/unitlink.h"
 #include "shell/lingua.h"
 #include "shell/passwordprogramma.h"
@@ -39,8 +40,7 @@ struct Bench {
         Avvio(dir.paths(), kItaliano, Lingua(), stato);
         link = UnitLink::inlined(conKvr, provaCon, clock);
         env = std::make_unique<Ambiente>(
-            Ambiente{dir.paths(), stato, *link, messaggi, printers,
-                     [] { return QDateTime(QDate(2026, 12, 5), QTime(9, 30)); }});
+            Ambiente{dir.paths(), stato, *link, messaggi, printers, [this] { return now; }});
     }
     // Puts the unit on port `port`, with ports 1 to `port` present, for both port objects.
     void plugUnit(int port) {
@@ -69,6 +69,28 @@ struct Bench {
             window().objConKvr->objImpKvr->cmdOk->click();
     }
 
+    // Rows of a day file, as "NumUte Ora".
+    QStringList rowsOf(QStringView dayFile) {
+        Status s;
+        auto db = Database::OpenDatabase(dir.path(dayFile), stato.chiave(), &s);
+        if (!db) return {QStringLiteral("cannot open: ") + s.detail()};
+        auto rs = db->OpenRecordset({QStringLiteral("SELECT * FROM Eventi ORDER BY Data, Ora")},
+                                    RecordsetType::Snapshot, &s);
+        QStringList rows;
+        for (; rs && !rs->Eof(); rs->MoveNext())
+            rows << rs->Field(u"NumUte") + u' ' + rs->Field(u"Ora");
+        return rows;
+    }
+    // The unit prints a live event `afterMs` from now; the link's idle reader then runs.
+    void liveEvent(const char* user, char channel, QTime time, int afterMs = 1000) {
+        unit.scheduleLiveEvent(
+            {now.date().day(), now.date().month(), time, QString::fromLatin1(user), channel, true},
+            clock.nowMs() + afterMs);
+        clock.advance(afterMs + 10);
+        link->pumpIdle();
+    }
+
+    QDateTime now{QDate(2026, 12, 5), QTime(9, 30)};
     test::TempProgramDir dir;
     StatoProgramma stato;
     VirtualClock clock;
@@ -287,6 +309,47 @@ class MainWindowTest : public QObject {
         b.window().objPassProg->cmdOk_Click();
         QCOMPARE(b.dir.readFile(kPasswordFile), QByteArray(10, ' ') + "\r\n");
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Abilitazione Password"));
+    }
+
+    void liveEventsAreStoredThenShown() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        b.window().tmrShow_Timer();
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
+        b.liveEvent("0007", 'B', QTime(9, 31, 5));
+        QVERIFY2(b.panel(4).contains(QStringLiteral("#0007")), qPrintable(b.panel(4)));
+        QVERIFY(b.stato.EventoRicevuto);
+        QCOMPARE(b.stato.NumUteRicevuto, QStringLiteral("0007"));
+        QCOMPARE(b.rowsOf(u"\\Archivi\\Eventi_05-12-2026.kvr"),
+                 QStringList{QStringLiteral("0007 09:31:05")});
+    }
+
+    void afterMidnightEventsGoToTheNewDaysFile() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        b.window().tmrShow_Timer();
+        b.liveEvent("0001", 'A', QTime(23, 59, 58));
+        b.now = QDateTime(QDate(2026, 12, 6), QTime(0, 0, 2));
+        b.window().tmrRefresh_Timer();
+        QVERIFY(QFile::exists(b.dir.path(u"\\Archivi\\Eventi_06-12-2026.kvr")));
+        b.liveEvent("0002", 'A', QTime(0, 0, 3));
+        QCOMPARE(b.rowsOf(u"\\Archivi\\Eventi_05-12-2026.kvr"),
+                 QStringList{QStringLiteral("0001 23:59:58")});
+        QCOMPARE(b.rowsOf(u"\\Archivi\\Eventi_06-12-2026.kvr"),
+                 QStringList{QStringLiteral("0002 00:00:03")});
+        QVERIFY(b.panel(1).startsWith(QStringLiteral("Domenica, 06 Dicembre 2026")));
+    }
+
+    void aDamagedDayFileIsReportedAndLiveEventsSaySo() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        b.dir.writeFile(u"\\Archivi\\Eventi_05-12-2026.kvr", "damaged");
+        b.window().tmrShow_Timer();
+        b.liveEvent("0007", 'B', QTime(9, 31, 5));
+        QVERIFY2(b.panel(4).contains(QStringLiteral("Eventi_05-12-2026.kvr")),
+                 qPrintable(b.panel(4)));
+        QVERIFY(b.panel(4).contains(QStringLiteral("#0007")));
+        QCOMPARE(b.dir.readFile(u"\\Archivi\\Eventi_05-12-2026.kvr"), QByteArray("damaged"));
     }
 
     void aMissingPasswordFileEndsTheProgram() {

@@ -1,0 +1,74 @@
+// Live events back to back: how long from a line's CR to its row being committed on disk, and
+// whether the reader keeps up with the line rate at 9600 baud (a 50-character line every
+// 52 ms).
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include "events/eventstore.h"
+#include "events/livereader.h"
+
+using namespace kvr;
+
+namespace {
+
+// The lines of the unit, one per read.
+class LinePort final : public BytePort {
+  public:
+    QList<QByteArray> lines;
+    Status open(int, const QString&) override { return Status::ok(); }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    Status setSettings(const QString&) override { return Status::ok(); }
+    QString settings() const override { return QStringLiteral("9600,N,8,1"); }
+    Status write(const QByteArray&) override { return Status::ok(); }
+    QByteArray read(int) override { return lines.isEmpty() ? QByteArray() : lines.takeFirst(); }
+    bool waitForData(int) override { return !lines.isEmpty(); }
+};
+
+}  // namespace
+
+int main() {
+    constexpr int kLines = 500;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Archivi"));
+    EventStore store(AppPaths(dir.path()), DbKey::forPassphrase(DbKey::defaultPassphrase()));
+    store.openDay(dayKey(12, 5, 2026));
+    LiveReader reader("Attivato", [] { return QDate(2026, 5, 12); });
+    SteadyClock clock;
+
+    LinePort port;
+    std::vector<double> latencies;
+    QElapsedTimer sinceCr;
+    LiveReader::Hooks hooks;
+    hooks.store = [&](const EventRow& row) { return store.append(row); };
+    hooks.reported = [&](const QByteArray&, const EventRow&, const Status&) {
+        latencies.push_back(sinceCr.nsecsElapsed() / 1e6);
+    };
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < kLines; ++i) {
+        const QByteArray time = QByteArray::number(10 + i / 3600 % 10) + ":" +
+                                QByteArray::number(i / 60 % 60).rightJustified(2, '0') + ":" +
+                                QByteArray::number(i % 60).rightJustified(2, '0');
+        port.lines.append("12/05 - UTENTE #" + QByteArray::number(i % 500).rightJustified(4, '0') +
+                          " CANALE \"B Attivato " + time + "\r\n");
+        sinceCr.start();
+        reader.onData(port, clock, hooks);
+    }
+    const double totalMs = total.nsecsElapsed() / 1e6;
+    std::sort(latencies.begin(), latencies.end());
+    const double wireMs = 52.0;  // 50 characters at 9600 baud, 10 bits each
+    std::printf("%zu lines stored, %.1f ms in all\n", latencies.size(), totalMs);
+    std::printf("CR to committed row: median %.2f ms, 99th %.2f ms, max %.2f ms (goal: 50 ms)\n",
+                latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100],
+                latencies.back());
+    std::printf("line rate at 9600 baud: one every %.0f ms; the reader needs %.2f ms a line\n",
+                wireMs, totalMs / kLines);
+    return 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// What the today's-events window shows, without the window: the last events of one day file,
+// one grid row each, with the users' names from a snapshot of the registry.
+//
+// The window refreshes once a second while the day file may hold tens of thousands of events,
+// so neither an idle refresh nor a fill may cost in proportion to the day:
+//  - rows are only ever appended to a day file, so its highest row id grows exactly when an
+//    event is stored; an idle refresh asks for that one value (one index lookup) and stops;
+//  - after growth only the last `numRighe` events in "Data, Ora" order are read, backwards
+//    through the index on (Data, Ora), and turned round; the day is never read whole;
+//  - the names come from a hash made once when the window opens (the snapshot never changes).
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+#include "db/database.h"
+#include "shell/paths.h"
+
+namespace kvr {
+
+// The five cells of one grid row: N°, Utente, Nominativo, Data - Ora, Informazione.
+struct TodayRow {
+    QString numero;        // the row number itself, 1, 2, 3 ...
+    QString numUte;        // NumUte
+    QString nominativo;    // Cognome + " " + Nome; a single space for an unknown user
+    QString dataOra;       // Data + " - " + Ora
+    QString informazione;  // "CODICE DISABILITATO" / "CANALE x" [+ " DISABILITATO"]
+
+    bool operator==(const TodayRow&) const = default;
+};
+
+class TodayEvents {
+  public:
+    // The registry and the window's own copy of it.
+    static constexpr QStringView kRegistry = u"\\Archivi\\Anagrafico.kvr";
+    static constexpr QStringView kSnapshot = u"\\Archivi\\AnaCon2.kvr";
+
+    TodayEvents(AppPaths paths, DbKey key);
+    ~TodayEvents();  // chiudi()
+    TodayEvents(const TodayEvents&) = delete;
+    TodayEvents& operator=(const TodayEvents&) = delete;
+
+    // Copies the registry to the snapshot (over a leftover copy), then, when the day file of
+    // `dayKey` (DD-MM-YYYY) exists, opens it and reads the users' names from the snapshot.
+    // A missing day file is no error: haGiorno() stays false and there is nothing to show. A
+    // file that cannot be opened (damaged, made with another key) gives a Damaged or Io status
+    // naming it in fileInErrore(); the file is only read, never changed. The names are read
+    // even when the day file fails, and a registry that cannot be read leaves every name blank.
+    Status apri(const QString& dayKey);
+
+    bool haGiorno() const { return day_ != nullptr; }
+    // The platform path of the day file chosen by apri() (whether or not it exists).
+    const QString& fileGiorno() const { return dayPath_; }
+    // The file named by the last failure of apri() or aggiorna().
+    const QString& fileInErrore() const { return failedFile_; }
+
+    // The number of event rows of the grid. A change makes the next aggiorna() fill again.
+    void setNumRighe(int n);
+    int numRighe() const { return numRighe_; }
+
+    // Fills the rows again when the day file has grown since the last fill. Returns whether
+    // the rows were rewritten; a failed read leaves them as they were and sets `status`.
+    bool aggiorna(Status* status = nullptr);
+
+    // The rows in grid order: righe()[i] is grid row i + 1; at most numRighe() of them, and
+    // fewer while the day holds fewer events (the grid rows after them stay empty).
+    const std::vector<TodayRow>& righe() const { return rows_; }
+
+    // Closes the day file and the snapshot, and deletes the snapshot file. Idempotent.
+    void chiudi();
+
+  private:
+    Status leggiNomi();
+    TodayRow riga(int numero, const Recordset& rs, int row) const;
+
+    AppPaths paths_;
+    DbKey key_;
+    QString dayPath_;
+    QString failedFile_;
+    std::unique_ptr<Database> day_;
+    bool snapshotTaken_ = false;
+    // NumUte -> "Cognome Nome", from the snapshot.
+    QHash<QString, QString> nomi_;
+    int numRighe_ = 0;
+    // The day file's highest row id when the rows were last filled; 0 before the first fill.
+    qint64 shown_ = 0;
+    std::vector<TodayRow> rows_;
+};
+
+}  // namespace kvr

@@ -1,0 +1,64 @@
+#pragma once
+// The last events of the day: a grid of the newest events of the day file, kept up to date
+// once a second while events arrive. A child window of the main window's MDI area; it never
+// blocks the main window.
+
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+
+#include "events/todayevents.h"
+#include "shell/ui/ambiente.h"
+
+class QMainWindow;
+
+namespace kvr {
+
+class GrigliaEventiOdierni;
+
+class FrmEventiOdierni : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int NumRighe READ NumRighe WRITE setNumRighe)
+  public:
+    // Takes the registry snapshot and opens the day file of the PC date; `parent` (the main
+    // window) is where a failure to open is reported.
+    explicit FrmEventiOdierni(Ambiente& env, QWidget* parent = nullptr);
+    ~FrmEventiOdierni() override;
+
+    // The menu action: brings up the open window, or opens one in the main window's MDI area
+    // (a separate window when there is none), placed 100 twips from the top and centred, then
+    // gives it NUMEVOD rows.
+    static FrmEventiOdierni* apri(Ambiente& env, QMainWindow* main);
+
+    // Event rows of the grid; set by the opener once the window is shown.
+    int NumRighe() const { return model_.numRighe(); }
+    void setNumRighe(int n);
+
+    QTableView* flxgrdEventi;
+    QPushButton *cmdChiudi, *cmdStampa;
+    QTimer tmrLoad, tmrRefresh;
+
+    const TodayEvents& contenuto() const { return model_; }
+
+  public slots:
+    void tmrLoad_Timer();
+    void tmrRefresh_Timer();
+    void cmdChiudi_Click();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void riempi();
+    void mostraErrore(QWidget* parent);
+
+    Ambiente& env_;
+    TodayEvents model_;
+    GrigliaEventiOdierni* griglia_;
+    bool caricato_ = false;  // the first fill has run
+    bool chiuso_ = false;
+    bool erroreMostrato_ = false;
+};
+
+}  // namespace kvr
