@@ -34,17 +34,15 @@ Status EventDay::append(const EventRow& row) {
     return s;
 }
 
-bool EventDay::contains(const QString& numUte, const QString& ora) {
+std::optional<bool> EventDay::contains(const QString& numUte, const QString& ora) {
     if (!present_) {
-        present_.emplace();
-        Status s;
         auto rs = db_->OpenRecordset({QStringLiteral("SELECT NumUte, Ora FROM Eventi")},
-                                     RecordsetType::Snapshot, &s);
-        if (rs) {
-            present_->reserve(rs->RecordCount());
-            for (int row = 0; row < rs->RecordCount(); ++row)
-                present_->insert(pairKey(rs->value(row, 0), rs->value(row, 1)));
-        }
+                                     RecordsetType::Snapshot, &readStatus_);
+        if (!rs) return std::nullopt;
+        present_.emplace();
+        present_->reserve(rs->RecordCount());
+        for (int row = 0; row < rs->RecordCount(); ++row)
+            present_->insert(pairKey(rs->value(row, 0), rs->value(row, 1)));
     }
     return present_->contains(pairKey(numUte, ora));
 }

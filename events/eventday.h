@@ -23,8 +23,11 @@ class EventDay {
     // Appends one row. Outside a transaction the row is committed (on disk) when this returns.
     Status append(const EventRow& row);
     // Whether the file holds an event of this user at this time (a downloaded event is stored
-    // once). The first call reads the pairs of the file; later ones look them up.
-    bool contains(const QString& numUte, const QString& ora);
+    // once). The first call reads the pairs of the file; later ones look them up. Nothing when
+    // the file cannot be read: a caller must not take that for "not there".
+    std::optional<bool> contains(const QString& numUte, const QString& ora);
+    // Why the last contains() gave nothing.
+    const Status& readStatus() const { return readStatus_; }
 
     Status begin() { return db_->BeginTrans(); }
     Status commit() { return db_->CommitTrans(); }
@@ -35,6 +38,7 @@ class EventDay {
     std::unique_ptr<Database> db_;
     QString key_;
     std::optional<QSet<QString>> present_;
+    Status readStatus_;
 };
 
 }  // namespace kvr

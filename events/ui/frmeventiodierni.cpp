@@ -20,8 +20,8 @@ namespace kvr {
 namespace {
 
 constexpr int kColonne = 5;
-constexpr const char16_t* kIntestazioni[kColonne] = {u"N°", u"Utente", u"Nominativo",
-                                                      u"Data - Ora", u"Informazione"};
+constexpr const char16_t* kIntestazioni[kColonne] = {u"N°", u"Utente", u"Nominativo", u"Data - Ora",
+                                                     u"Informazione"};
 constexpr int kLarghezze[kColonne] = {600, 800, 2500, 1800, 2500};  // twips
 constexpr int kLoadMs = 500;
 constexpr int kFirstRefreshMs = 2000;
@@ -119,17 +119,34 @@ FrmEventiOdierni::FrmEventiOdierni(Ambiente& env, QWidget* parent)
     flxgrdEventi->setSelectionMode(QAbstractItemView::SingleSelection);
     flxgrdEventi->setWordWrap(false);
     flxgrdEventi->horizontalHeader()->setHighlightSections(false);
+    // Each column is at least its width in twips, and wider when the screen's font needs more
+    // room for the header or the longest text the column can hold: a date and time cut short
+    // would hide the very thing the window is for.
+    const QFontMetrics cella(flxgrdEventi->font());
+    const QFontMetrics intestazione(bold);
+    const QString piuLungo[kColonne] = {
+        QStringLiteral("0000"), QStringLiteral("0000"), QString(),
+        QStringLiteral("00/00/0000 - 00:00:00"),
+        std::max(L(u"CODICE DISABILITATO"), L(u"CANALE ") + u'D' + L(u" DISABILITATO"),
+                 [&](const QString& a, const QString& b) {
+                     return cella.horizontalAdvance(a) < cella.horizontalAdvance(b);
+                 })};
+    const int margine = 2 * cella.horizontalAdvance(u' ') + 4;
     int larghezza = 0;
     for (int c = 0; c < kColonne; ++c) {
-        flxgrdEventi->setColumnWidth(c, twips(this, kLarghezze[c]));
-        larghezza += twips(this, kLarghezze[c]);
+        const int w =
+            std::max({twips(this, kLarghezze[c]),
+                      intestazione.horizontalAdvance(L(QStringView(kIntestazioni[c]))) + margine,
+                      cella.horizontalAdvance(piuLungo[c]) + margine});
+        flxgrdEventi->setColumnWidth(c, w);
+        larghezza += w;
     }
     const int bordo = 2 * flxgrdEventi->frameWidth();
     flxgrdEventi->setMinimumWidth(larghezza + bordo +
                                   flxgrdEventi->verticalScrollBar()->sizeHint().width());
-    flxgrdEventi->setMinimumHeight(
-        flxgrdEventi->horizontalHeader()->sizeHint().height() + bordo +
-        kRigheVisibili * flxgrdEventi->verticalHeader()->defaultSectionSize());
+    flxgrdEventi->setMinimumHeight(flxgrdEventi->horizontalHeader()->sizeHint().height() + bordo +
+                                   kRigheVisibili *
+                                       flxgrdEventi->verticalHeader()->defaultSectionSize());
 
     cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
     cmdStampa->setEnabled(false);  // the report of the grid is not there yet
@@ -152,7 +169,11 @@ FrmEventiOdierni::FrmEventiOdierni(Ambiente& env, QWidget* parent)
     if (model_.haGiorno()) tmrLoad.start(kLoadMs);
 }
 
-FrmEventiOdierni::~FrmEventiOdierni() = default;
+FrmEventiOdierni::~FrmEventiOdierni() {
+    // The grid reads the content directly: it goes before the content does.
+    flxgrdEventi->setModel(nullptr);
+    delete griglia_;
+}
 
 FrmEventiOdierni* FrmEventiOdierni::apri(Ambiente& env, QMainWindow* main) {
     FrmEventiOdierni* frm = nullptr;
@@ -226,8 +247,8 @@ void FrmEventiOdierni::riempi() {
 
 void FrmEventiOdierni::mostraErrore(QWidget* parent) {
     // The first line of the table's "missing or damaged file" message, and the file.
-    const QString riga =
-        L("File mancante o danneggiato!\r\nRieseguire l'installazione!").section(QStringLiteral("\r\n"), 0, 0);
+    const QString riga = L("File mancante o danneggiato!\r\nRieseguire l'installazione!")
+                             .section(QStringLiteral("\r\n"), 0, 0);
     env_.messaggi.mostra(parent, riga + QStringLiteral("\r\n") + model_.fileInErrore(),
                          Icona::Critica);
 }

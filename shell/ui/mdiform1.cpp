@@ -9,8 +9,11 @@
 #include <QVBoxLayout>
 
 #include "events/eventstore.h"
+#include "events/ui/frmeventiodierni.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
+#include "operations/ui/frmreclast.h"
+#include "registry/ui/frmlstutenti.h"
 #include "shell/lingua.h"
 #include "shell/passwordprogramma.h"
 #include "shell/routines.h"
@@ -96,10 +99,13 @@ void MDIForm1::buildMenus() {
 
     mnuAnagrafica = menu("mnuAnagrafica");
     mnuUtenti = item(mnuAnagrafica, "mnuUtenti");
+    connect(mnuUtenti, &QAction::triggered, this, [this] { FrmLstUtenti::apri(env_, this); });
 
     mnuConsult = menu("mnuConsult");
     mnuEventi = item(mnuConsult, "mnuEventi");
     mnuEventiOdierni = item(mnuConsult, "mnuEventiOdierni");
+    connect(mnuEventiOdierni, &QAction::triggered, this,
+            [this] { FrmEventiOdierni::apri(env_, this); });
     mnuPrnLastEv = item(mnuConsult, "mnuPrnLastEv");
 
     mnuStrumenti = menu("mnuStrumenti");
@@ -110,6 +116,16 @@ void MDIForm1::buildMenus() {
     mnuImpBaud = item(mnuStrumenti, "mnuImpBaud");
     mnuPassKvr220 = item(mnuStrumenti, "mnuPassKvr220");
     mnuRecLastEv = item(mnuStrumenti, "mnuRecLastEv");
+    connect(mnuRecLastEv, &QAction::triggered, this, [this] {
+        // One download window at a time: the open one comes to the front.
+        for (FrmRecLast* open : findChildren<FrmRecLast*>()) {
+            if (!open->isVisible()) continue;  // closed, waiting to be deleted
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        (new FrmRecLast(env_, store_, &tmrCheck, this))->show();
+    });
     mnuStrumenti->addSeparator();
     mnuAttPass = item(mnuStrumenti, "mnuAttPass", &MDIForm1::mnuAttPass_Click);
     mnuAttPass->setText(L(u"&Abilitazione Password"));
@@ -455,7 +471,7 @@ QString MDIForm1::fileDamagedText(const Status& s) const {
     // The first line of the language table's "missing or damaged file" message, and the file.
     const QString message = L("File mancante o danneggiato!\r\nRieseguire l'installazione!");
     return message.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral(" ") +
-           s.detail().section(QLatin1Char(':'), 0, 0);
+           s.detail().section(QStringLiteral(": "), 0, 0);
 }
 
 void MDIForm1::ApriGiornoCorrente() {
@@ -499,7 +515,7 @@ void MDIForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (splashShown_) return;
     splashShown_ = true;
-    auto* splash = new Splash;
+    auto* splash = new Splash(this);  // owned by the window, so never left behind
     splash->show();
     splash->raise();
 }
@@ -508,6 +524,12 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
     // The close box is refused while the File menu is disabled (start-up, detection, password
     // prompt); the program's own closes always go through.
     if (!exitRequested_ && !mnuFile->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    // An open user list asks about its unsaved changes first; Cancel keeps the program open.
+    if (!FrmLstUtenti::chiudiAperto(this)) {
+        exitRequested_ = false;
         event->ignore();
         return;
     }

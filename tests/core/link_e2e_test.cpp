@@ -19,16 +19,6 @@ namespace {
 
 const ConsoleWords kItalian{"FINE", "Attivato", "CONTINUARE", "s", "n"};
 
-// The link thread reports back through the event loop.
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "kvr_core_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
-
 // A program folder whose "\Porte.stp" puts the simulator's terminal on `port` and makes
 // every lower port a missing device.
 PortMap portsWithSimulatorOn(const test::TempProgramDir& dir, const test::SimProgram& sim,
@@ -62,7 +52,7 @@ TEST(LinkEndToEnd, DetectionAndLoginThroughTheSerialPort) {
 }
 
 TEST(LinkEndToEnd, TheLinkThreadRunsAConversationAndReportsBack) {
-    application();
+    test::coreApplication();
     test::SimProgram sim({QStringLiteral("--language"), QStringLiteral("3")});
     ASSERT_TRUE(sim.ok());
     test::TempProgramDir dir;

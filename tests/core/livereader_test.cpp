@@ -149,8 +149,8 @@ TEST(EventStoreTest, LiveEventsAreAppendedAndDownloadsFindThem) {
                        QStringLiteral("B"),        QStringLiteral(" "),
                        QStringLiteral("20260512")};
     ASSERT_TRUE(store.append(row));
-    EXPECT_TRUE(store.today()->contains(row.NumUte, row.Ora));
-    EXPECT_FALSE(store.today()->contains(row.NumUte, QStringLiteral("14:23:46")));
+    EXPECT_EQ(store.today()->contains(row.NumUte, row.Ora), true);
+    EXPECT_EQ(store.today()->contains(row.NumUte, QStringLiteral("14:23:46")), false);
 
     // Another connection, opened later, reads what was committed.
     Status s;

@@ -1,10 +1,19 @@
 #include "support/support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace kvr::test {
+
+QCoreApplication& coreApplication() {
+    static int argc = 1;
+    static char name[] = "kvr_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    return *QCoreApplication::instance();
+}
 
 TempProgramDir::TempProgramDir() {
     QDir(dir_.path()).mkpath(QStringLiteral("Archivi"));

@@ -7,7 +7,12 @@
 
 #include "shell/paths.h"
 
+class QCoreApplication;
+
 namespace kvr::test {
+
+// The application object that tests of threaded code need for their event loop; made once.
+QCoreApplication& coreApplication();
 
 // A fresh, empty program folder with its data folder "Archivi", removed when the fixture ends.
 class TempProgramDir {

@@ -17,38 +17,17 @@
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/messaggi.h"
 #include "sim/simport.h"
-#include "support/support.h"
+#include "support/testenv.h"
 
 using namespace kvr;
+using test::kSettingsPort1;
 
 namespace {
 
-class NoPrinters : public PrinterList {
-  public:
-    QStringList deviceNames() const override { return {}; }
-    QString currentDeviceName() const override { return {}; }
-};
+// The main window over a test environment.
+struct Bench : test::TestEnv {
+    using TestEnv::TestEnv;
 
-// A program folder, a unit on a serial line and a main window over them.
-struct Bench {
-    explicit Bench(sim::SimConfig unitConfig = {}, QByteArray settingsFile = {})
-        : unit(unitConfig) {
-        if (!settingsFile.isEmpty()) {
-            dir.writeFile(u"\\Impost.stp", settingsFile);
-            dir.writeFile(kPasswordFile, QByteArray(10, ' ') + "\r\n");
-        }
-        Avvio(dir.paths(), kItaliano, Lingua(), stato);
-        link = UnitLink::inlined(conKvr, provaCon, clock);
-        env = std::make_unique<Ambiente>(
-            Ambiente{dir.paths(), stato, *link, messaggi, printers, [this] { return now; }});
-    }
-    // Puts the unit on port `port`, with ports 1 to `port` present, for both port objects.
-    void plugUnit(int port) {
-        for (sim::SimPort* p : {&conKvr, &provaCon}) {
-            for (int n = 1; n < port; ++n) p->setPresent(n, true);
-            p->attach(port, &unit);
-        }
-    }
     MDIForm1& window() {
         if (!main) main = std::make_unique<MDIForm1>(*env);
         return *main;
@@ -68,19 +47,6 @@ struct Bench {
         if (window().objConKvr && window().objConKvr->objImpKvr)
             window().objConKvr->objImpKvr->cmdOk->click();
     }
-
-    // Rows of a day file, as "NumUte Ora".
-    QStringList rowsOf(QStringView dayFile) {
-        Status s;
-        auto db = Database::OpenDatabase(dir.path(dayFile), stato.chiave(), &s);
-        if (!db) return {QStringLiteral("cannot open: ") + s.detail()};
-        auto rs = db->OpenRecordset({QStringLiteral("SELECT * FROM Eventi ORDER BY Data, Ora")},
-                                    RecordsetType::Snapshot, &s);
-        QStringList rows;
-        for (; rs && !rs->Eof(); rs->MoveNext())
-            rows << rs->Field(u"NumUte") + u' ' + rs->Field(u"Ora");
-        return rows;
-    }
     // The unit prints a live event `afterMs` from now; the link's idle reader then runs.
     void liveEvent(const char* user, char channel, QTime time, int afterMs = 1000) {
         unit.scheduleLiveEvent(
@@ -90,22 +56,8 @@ struct Bench {
         link->pumpIdle();
     }
 
-    QDateTime now{QDate(2026, 12, 5), QTime(9, 30)};
-    test::TempProgramDir dir;
-    StatoProgramma stato;
-    VirtualClock clock;
-    sim::SimUnit unit;
-    sim::SimPort conKvr{clock};
-    sim::SimPort provaCon{clock};
-    std::unique_ptr<UnitLink> link;
-    MessaggiScript messaggi;
-    NoPrinters printers;
-    std::unique_ptr<Ambiente> env;
     std::unique_ptr<MDIForm1> main;
 };
-
-const QByteArray kSettingsPort1 =
-    "COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=5\r\nNUMEVOD=25\r\nPRN=-1\r\n";
 
 sim::SimConfig unitIn(int language, int speed = 9600) {
     sim::SimConfig c;

@@ -1,0 +1,341 @@
+#include "operations/download.h"
+
+#include <QFile>
+#include <QSet>
+#include <memory>
+
+#include "events/eventday.h"
+#include "events/eventline.h"
+#include "events/eventstore.h"
+#include "link/unitlink.h"
+#include "shell/lingua.h"
+#include "shell/routines.h"
+
+namespace kvr {
+
+namespace {
+
+// The line counter: the first line is the echo of "2", events are lines 2 to 3999, and an
+// empty line (the first one ends the list) sets the counter past them for good.
+constexpr int kFirstEventLine = 2;
+constexpr int kLastEventLine = 3999;
+constexpr int kAfterList = 4001;
+constexpr int kPromptsAtEnd = 3;
+
+const QByteArray kListEvents("2");
+const QByteArray kListings("4");
+const QByteArray kLineEnd("\r\n");
+
+Status fileFailure(const QFile& file, DownloadCounters& counters) {
+    counters.fileFault = true;
+    return Status(Code::Io, file.fileName() + QStringLiteral(": ") + file.errorString());
+}
+
+// The event list, captured line by line into `file`.
+//   PC: "2"      unit: "2\r\n", one line per stored event, "\r\n", the listings menu ">>>"
+Status capture(Console& console, QFile& file, const DownloadTexts& texts,
+               DownloadCounters& counters, const std::function<void(const QString&)>& note) {
+    BytePort& port = console.port();
+    Clock& clock = console.clock();
+    const ConsoleLimits& limits = console.limits();
+
+    if (Status s = port.write(kListEvents); !s) return s;
+    ++counters.listRequests;
+    qint64 lastMs = clock.nowMs();
+    bool heard = false;
+    QByteArray line;
+    for (;;) {
+        const QByteArray chunk = port.read();
+        if (chunk.isEmpty()) {
+            if (!port.isOpen()) return Status(Code::Io, QStringLiteral("port closed"));
+            const qint64 left = lastMs + limits.listCharMs - clock.nowMs();
+            if (left > 0) {
+                port.waitForData(int(left));
+                continue;
+            }
+            // A character did not come in time. Once the list has begun, the unit has
+            // stopped: nothing of the capture can be trusted to be complete.
+            if (heard) return Status(Code::Timeout, QStringLiteral("event list cut short"));
+            // Not a word since "2": the command was lost; send it again.
+            if (counters.listRequests > limits.maxResends)
+                return Status(Code::Timeout, QStringLiteral("no event list"));
+            if (Status s = port.write(kListEvents); !s) return s;
+            ++counters.listRequests;
+            lastMs = clock.nowMs();
+            continue;
+        }
+        heard = true;
+        lastMs = clock.nowMs();
+        for (const char c : chunk) {
+            if (c == '>') {
+                if (++counters.prompts == kPromptsAtEnd) return Status::ok();
+            } else {
+                counters.prompts = 0;
+            }
+            if (c >= 32 && c <= 126) {
+                line += c;
+            } else if (c == '\r') {
+                if (file.write(line + kLineEnd) < 0) return fileFailure(file, counters);
+                counters.lines = line.isEmpty() ? kAfterList : counters.lines + 1;
+                if (counters.lines >= kFirstEventLine && counters.lines <= kLastEventLine) {
+                    ++counters.events;
+                    if (note) note(texts.transferring + QString::number(counters.events));
+                }
+                line.clear();
+            }
+        }
+    }
+}
+
+// The day files the filing writes to, one at a time, each inside a transaction. Today's file
+// is the store's own (the one live events go to); other days are opened as they come and
+// closed when the date changes.
+class Filing {
+  public:
+    Filing(EventStore& store, QString todayKey, StoreResult& result)
+        : store_(store), todayKey_(std::move(todayKey)), result_(result) {}
+    ~Filing() { finish(); }
+    Filing(const Filing&) = delete;
+    Filing& operator=(const Filing&) = delete;
+
+    // Stores `row` in the day file `key` unless that file already holds the event.
+    void file(const QString& key, const EventRow& row) {
+        if (broken_.contains(key)) {
+            ++result_.failed;
+            return;
+        }
+        if (key != key_ && !switchTo(key)) {
+            ++result_.failed;
+            return;
+        }
+        const std::optional<bool> present = day_->contains(row.NumUte, row.Ora);
+        if (!present) {
+            abandon(day_->readStatus());
+            ++result_.failed;
+            return;
+        }
+        if (*present) {
+            ++result_.duplicates;
+            return;
+        }
+        if (const Status s = day_->append(row); !s) {
+            abandon(s);
+            ++result_.failed;
+            return;
+        }
+        ++batch_;
+        ++result_.stored;
+    }
+
+    // Commits what the open file holds.
+    void finish() {
+        if (!day_) return;
+        if (const Status s = day_->commit(); !s) {
+            abandon(s);
+            return;
+        }
+        close();
+    }
+
+    // The first failure, naming the file.
+    const Status& status() const { return status_; }
+
+  private:
+    bool switchTo(const QString& key) {
+        finish();
+        Status s;
+        if (key == store_.dayKey() && store_.today()) {
+            day_ = store_.today();
+            ownedByStore_ = true;
+        } else if (key == todayKey_ && store_.dayKey().isEmpty()) {
+            // Nothing open yet: today's file becomes the store's, as live events need it.
+            s = store_.openDay(key);
+            day_ = store_.today();
+            ownedByStore_ = true;
+        } else {
+            past_ = EventDay::open(store_.paths(), store_.dbKey(), key, &s);
+            day_ = past_.get();
+            ownedByStore_ = false;
+        }
+        if (day_) s = day_->begin();
+        if (!day_ || !s) {
+            fail(key, s);
+            close();
+            return false;
+        }
+        key_ = key;
+        batch_ = 0;
+        return true;
+    }
+
+    // The open file's transaction failed: none of its events of this batch stays, and the
+    // file takes no more of them.
+    void abandon(const Status& why) {
+        day_->database().Rollback();
+        result_.stored -= batch_;
+        result_.failed += batch_;
+        fail(key_, why);
+        // The store's file remembers the pairs it was given; open it afresh so that it only
+        // knows what is really on disk.
+        const bool reopen = ownedByStore_;
+        const QString key = key_;
+        close();
+        if (reopen) store_.openDay(key);
+    }
+
+    void fail(const QString& key, const Status& why) {
+        broken_.insert(key);
+        if (status_.isOk()) {
+            status_ = why.isOk() ? Status(Code::Io, dayFilePath(key)) : why;
+        }
+    }
+
+    void close() {
+        past_.reset();
+        day_ = nullptr;
+        ownedByStore_ = false;
+        key_.clear();
+        batch_ = 0;
+    }
+
+    EventStore& store_;
+    const QString todayKey_;
+    StoreResult& result_;
+    QString key_;
+    EventDay* day_ = nullptr;
+    std::unique_ptr<EventDay> past_;
+    bool ownedByStore_ = false;
+    int batch_ = 0;
+    QSet<QString> broken_;
+    Status status_;
+};
+
+QString yearText(int year) {
+    return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+// "mm/dd" of a "dd/mm" text: month first, so that keys compare as dates within a year.
+QString dateKey(const QString& ddmm) {
+    return InvertiCoppie(ddmm);
+}
+
+}  // namespace
+
+DownloadTexts DownloadTexts::from(const BasLingua& lingua) {
+    return {lingua(u"Trasferimento Evento: "), lingua(u"Elaborazione Evento: ")};
+}
+
+Status scaricaEventi(Console& console, const QByteArray& password, const QString& tempFilePath,
+                     const DownloadTexts& texts, DownloadCounters& counters,
+                     const std::function<void(const QString&)>& note) {
+    counters = {};
+    // PC: TAB, password, CR      unit: prompt, "#" per character, main menu ">>>"
+    if (Status s = console.login(password); !s) return s;
+    // PC: "4"                    unit: "4" + "\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n
+    //                                  2 - LISTA EVENTI\r\n>>>"
+    if (Status s = console.stepWithRetry(kListings, {token::kMenu}); !s) return s;
+    console.drain();
+
+    QFile file(tempFilePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fileFailure(file, counters);
+    console.progress();
+    Status captured = capture(console, file, texts, counters, note);
+    if (captured && !file.flush()) captured = fileFailure(file, counters);
+    file.close();
+    if (!captured) return captured;
+    console.drain();
+    console.progress();
+
+    // Back to the top: listing -> listings menu -> main menu -> "]".
+    // PC: ESC                    unit: the listings menu ">>>"
+    if (Status s = console.stepWithRetry(token::kEsc, {token::kMenu}); !s) return s;
+    console.drain();
+    console.progress();
+    // PC: ESC                    unit: the main menu ">>>"
+    if (Status s = console.stepWithRetry(token::kEsc, {token::kMenu}); !s) return s;
+    console.drain();
+    console.progress();
+    // PC: ESC                    unit: "\r\n]"
+    if (Status s = console.stepWithRetry(token::kEsc, {token::kTop}); !s) return s;
+    // PC: ESC                    unit: nothing (already at the top)
+    console.send(token::kEsc);
+    console.drain();
+    return Status::ok();
+}
+
+Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDate& today,
+                      const QByteArray& activated, const DownloadTexts& texts,
+                      const StoreProgress& progress, StoreResult* result) {
+    StoreResult local;
+    StoreResult& r = result ? *result : local;
+    r = {};
+
+    QFile file(tempFilePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status(file.exists() ? Code::Io : Code::NotFound,
+                      tempFilePath + QStringLiteral(": ") + file.errorString());
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+
+    const QString todayKey = dateKey(QStringLiteral("%1/%2")
+                                         .arg(today.day(), 2, 10, QLatin1Char('0'))
+                                         .arg(today.month(), 2, 10, QLatin1Char('0')));
+    const QString thisYear = yearText(today.year());
+    const QString lastYear = yearText(today.year() - 1);
+
+    bool lastYearRun = true;
+    Filing filing(store, dayKey(today.day(), today.month(), today.year()), r);
+    // The first line is the echo of "2"; the list ends at the first empty line.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) break;
+
+        // The year from the order of the list, oldest first: the lines at its head dated after
+        // today (day and month) are of last year. From the first line that is not, every line
+        // is of this year: the lines dated before today, then today's and whatever follows.
+        const QString key = dateKey(QString::fromLatin1(line.mid(8, 5)));
+        if (lastYearRun && !(key > todayKey)) lastYearRun = false;
+        const QString& year = lastYearRun ? lastYear : thisYear;
+
+        // Every event to the day file of its own date and that year, wherever it stands in the
+        // list: a day listed late, or dated after today, still goes to its own file.
+        if (const auto row = parseDownloadedLine(line, year, activated))
+            filing.file(DataTrattini(row->Data), *row);
+        else
+            ++r.invalid;
+        ++r.handled;
+        if (progress) progress(r.handled, texts.processing + QString::number(r.handled));
+    }
+    filing.finish();
+    return filing.status();
+}
+
+Status recuperaEventi(LinkSession& session, EventStore& store, const DownloadRequest& request,
+                      DownloadOutcome& outcome, const DownloadHooks& hooks) {
+    outcome = {};
+    const QString tempFile = store.paths().path(kFileScarico);
+    Console console(session.conKvr, session.clock, request.words, request.limits);
+    console.setProgress(session.step);
+    if (Status s = scaricaEventi(console, request.password, tempFile, request.texts,
+                                 outcome.counters, session.note);
+        !s) {
+        outcome.fileProblem = outcome.counters.fileFault;
+        return s;
+    }
+
+    if (hooks.storeBegins) hooks.storeBegins(outcome.counters.events);
+    if (Status s = archiviaEventi(tempFile, store, request.today, request.words.activated,
+                                  request.texts, hooks.storeProgress, &outcome.store);
+        !s) {
+        // The capture stays, so that nothing the unit listed is lost with it.
+        outcome.fileProblem = true;
+        return s;
+    }
+    QFile::remove(tempFile);
+    // PC: ESC      unit: nothing (the console is at the top)
+    console.send(token::kEsc);
+    return Status::ok();
+}
+
+}  // namespace kvr

@@ -1,0 +1,130 @@
+#pragma once
+// Download of the events the unit has stored, and their filing into the day files.
+//
+// The unit keeps the access events it has printed and lists them on request. The download
+// logs in, opens the listings menu, captures the event list into the temporary text file
+// "\Archivi\EventiKVR.tmp", backs out of the menus and then files every event of the capture
+// into the day file of its own date, skipping the ones already there (same NumUte and Ora).
+//
+//   PC: TAB, password, CR     unit: password prompt, "#" per character, main menu ">>>"
+//   PC: "4"                   unit: "4" + listings menu ">>>"
+//   PC: "2"                   unit: "2\r\n"
+//                                   "   1)   12/05 - UTENTE #0007 CANALE \"B Attivato 14:23:45\r\n"
+//                                   ... one line per stored event, oldest first ...
+//                                   "\r\n"
+//                                   the listings menu, ending ">>>"
+//   PC: ESC                   unit: the listings menu ">>>"
+//   PC: ESC                   unit: the main menu ">>>"
+//   PC: ESC                   unit: "\r\n]"
+//   PC: ESC                   unit: nothing (already at the top)
+//
+// Everything here runs on the link's thread; the window sees progress and counter texts
+// through the callbacks.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+#include "link/console.h"
+#include "shell/status.h"
+
+namespace kvr {
+
+class BasLingua;
+class EventStore;
+struct LinkSession;
+
+// The capture file, under the program's folder. Rewritten by every download, deleted when a
+// download ends well, left in place when it does not.
+inline constexpr QStringView kFileScarico = u"\\Archivi\\EventiKVR.tmp";
+
+// Prefixes of the counter texts, in the interface language ("Trasferimento Evento: " and
+// "Elaborazione Evento: " in Italian). Read from the language table on the windows' thread.
+struct DownloadTexts {
+    QString transferring;
+    QString processing;
+    static DownloadTexts from(const BasLingua& lingua);
+};
+
+// The counters of a capture.
+struct DownloadCounters {
+    int lines = 0;           // lines written; 4001 from the first empty line on
+    int events = 0;          // lines 2 to 3999: the events the unit listed
+    int prompts = 0;         // consecutive ">" received (the third ends the capture)
+    int listRequests = 0;    // times "2" was sent (more than one when the unit stayed silent)
+    bool fileFault = false;  // the capture file could not be written (the unit is not to blame)
+};
+
+// Logs in with `password`, captures the event list into `tempFilePath` and backs out of the
+// menus. Progress goes up through the console's progress callback (3 for the login, 1 when
+// the file is ready, 1 after the capture, 2 during the back-out); `note` gets the transfer
+// counter text after each event line.
+//
+// The capture waits at most ConsoleLimits::listCharMs for each character. While nothing at
+// all has come since "2" was sent, "2" is sent again, at most maxResends times, then Timeout.
+// Silence after some text has come is Timeout at once. Only characters 32 to 126 are kept;
+// each CR writes the line (an empty one too) and the third consecutive ">" ends the capture.
+Status scaricaEventi(Console& console, const QByteArray& password, const QString& tempFilePath,
+                     const DownloadTexts& texts, DownloadCounters& counters,
+                     const std::function<void(const QString&)>& note = {});
+
+// What the filing of a capture did.
+struct StoreResult {
+    int handled = 0;     // lines read after the header, stored or not
+    int stored = 0;      // rows appended (and committed)
+    int duplicates = 0;  // events already in their day file
+    int invalid = 0;     // lines that are no event
+    int failed = 0;      // events whose day file could not take them
+};
+
+// After each line read: the number handled so far and the counter text
+// ("Elaborazione Evento: " + number).
+using StoreProgress = std::function<void(int handled, const QString& text)>;
+
+// Files the events of the capture `tempFilePath`. The first line (the echo of "2") is skipped;
+// reading ends at the first empty line or the end of the file.
+//
+// The year of an event is inferred from the order of the list, oldest first, on `today`: the
+// lines at the head of the list dated after today (day and month) are of last year; from the
+// first line that is not, every line is of this year. Each event goes to the day file of its
+// own date and that year, wherever it stands in the list; today's events go to the store's
+// open day file. The appends to each file are one transaction, committed when the
+// next event belongs to another file and at the end.
+//
+// A day file that cannot be opened or written does not stop the others: its events are
+// counted as failed (none of them is half-stored), and the first such failure is returned.
+Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDate& today,
+                      const QByteArray& activated, const DownloadTexts& texts,
+                      const StoreProgress& progress = {}, StoreResult* result = nullptr);
+
+// The whole operation as the window's link job runs it.
+struct DownloadRequest {
+    QByteArray password;
+    QDate today;  // the PC's date when the user asked
+    ConsoleWords words;
+    DownloadTexts texts;
+    ConsoleLimits limits = {};
+};
+
+struct DownloadOutcome {
+    DownloadCounters counters;
+    StoreResult store;
+    // The dialogue went well but the events could not all be filed (or the capture file could
+    // not be written): a file problem, not a connection problem.
+    bool fileProblem = false;
+};
+
+struct DownloadHooks {
+    // The filing begins: the progress bar runs from 0 to the number of captured events.
+    std::function<void(int events)> storeBegins;
+    StoreProgress storeProgress;
+};
+
+// Download, filing, and on success the capture file deleted and one more ESC. The session's
+// step and note carry the dialogue's progress and the transfer counter.
+Status recuperaEventi(LinkSession& session, EventStore& store, const DownloadRequest& request,
+                      DownloadOutcome& outcome, const DownloadHooks& hooks = {});
+
+}  // namespace kvr

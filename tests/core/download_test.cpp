@@ -1,0 +1,581 @@
+// The download of the unit's stored events and their filing into day files: against the
+// in-process unit on a virtual clock, and once through the real serial stack.
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "db/database.h"
+#include "events/eventstore.h"
+#include "link/conkvr.h"
+#include "link/unitlink.h"
+#include "operations/download.h"
+#include "sim/simport.h"
+#include "support/simprogram.h"
+#include "support/support.h"
+
+namespace kvr {
+namespace {
+
+const ConsoleWords kItalian{"FINE", "Attivato", "CONTINUARE", "s", "n"};
+const DownloadTexts kTexts{QStringLiteral("Trasferimento Evento: "),
+                           QStringLiteral("Elaborazione Evento: ")};
+// The PC's date of these tests: Saturday 5 December 2026.
+const QDate kToday(2026, 12, 5);
+const QString kTodayKey = QStringLiteral("05-12-2026");
+// No "2" and no "4" in it, so that the line can tell the menu choices from password keys.
+const QByteArray kPassword = "13567890";
+
+DbKey testKey() {
+    return DbKey::forPassphrase(DbKey::defaultPassphrase());
+}
+
+// "dd/mm hh:mm:ss,user,channel,activated" as in the simulator's settings.
+sim::SimEvent ev(int day, int month, const char* time, const char* user = "0007",
+                 char channel = 'B', bool activated = true) {
+    return {day,
+            month,
+            QTime::fromString(QString::fromLatin1(time), QStringLiteral("HH:mm:ss")),
+            QString::fromLatin1(user),
+            channel,
+            activated};
+}
+
+sim::SimConfig unitWith(QList<sim::SimEvent> events) {
+    sim::SimConfig c;
+    c.password = kPassword;
+    c.events = std::move(events);
+    return c;
+}
+
+// The line to the unit, with faults of the line rather than of the unit: list commands lost on
+// the way, noise inside the list, and the line going dead part-way through the list.
+class Line final : public BytePort {
+  public:
+    Line(sim::SimPort& port, VirtualClock& clock) : port_(port), clock_(clock) {}
+
+    int lostListCommands = 0;  // how many "2" commands never reach the unit
+    int deadAfter = -1;        // bytes of the list that arrive before the line dies; -1 never
+    std::function<QByteArray(QByteArray)> noise;  // changes what arrives once the list began
+    int listCommands = 0;                         // "2" commands written after the login
+
+    // A new conversation on a healthy line.
+    void reset() {
+        lostListCommands = 0;
+        deadAfter = -1;
+        noise = {};
+        listCommands = 0;
+        loggedIn_ = listing_ = false;
+        delivered_ = 0;
+    }
+
+    Status open(int comPort, const QString& settings) override {
+        return port_.open(comPort, settings);
+    }
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    Status setSettings(const QString& settings) override { return port_.setSettings(settings); }
+    QString settings() const override { return port_.settings(); }
+    Status write(const QByteArray& bytes) override {
+        if (bytes == "\r") loggedIn_ = true;
+        if (loggedIn_ && bytes == "2") {
+            ++listCommands;
+            listing_ = true;
+            if (lostListCommands > 0) {
+                --lostListCommands;
+                return Status::ok();
+            }
+        }
+        return port_.write(bytes);
+    }
+    QByteArray read(int max = 0) override {
+        QByteArray bytes = port_.read(max);
+        if (!listing_) return bytes;
+        if (noise) bytes = noise(bytes);
+        if (deadAfter >= 0) {
+            bytes.truncate(std::max(0, deadAfter - delivered_));
+            delivered_ += int(bytes.size());
+        }
+        return bytes;
+    }
+    bool waitForData(int ms) override {
+        if (deadAfter >= 0 && delivered_ >= deadAfter) {
+            clock_.advance(ms);
+            return false;
+        }
+        return port_.waitForData(ms);
+    }
+
+  private:
+    sim::SimPort& port_;
+    VirtualClock& clock_;
+    bool loggedIn_ = false;
+    bool listing_ = false;
+    int delivered_ = 0;
+};
+
+// Every row of a day file, in the order stored; empty when the file does not exist.
+QList<EventRow> rowsOf(const AppPaths& paths, const QString& key) {
+    QList<EventRow> rows;
+    if (!paths.exists(dayFilePath(key))) return rows;
+    Status s;
+    auto db = Database::OpenDatabase(paths.path(dayFilePath(key)), testKey(), &s);
+    if (!db) {
+        ADD_FAILURE() << s.detail().toStdString();
+        return rows;
+    }
+    auto rs = db->OpenRecordset(
+        {QStringLiteral("SELECT NumUte, Data, Ora, AbUte, Canale, AbCh, DataOrd FROM Eventi")},
+        RecordsetType::Snapshot, &s);
+    for (int r = 0; rs && r < rs->RecordCount(); ++r)
+        rows.append({rs->value(r, 0), rs->value(r, 1), rs->value(r, 2), rs->value(r, 3),
+                     rs->value(r, 4), rs->value(r, 5), rs->value(r, 6)});
+    return rows;
+}
+
+QStringList dayFiles(const test::TempProgramDir& dir) {
+    return QDir(dir.path(u"\\Archivi"))
+        .entryList({QStringLiteral("Eventi_*.kvr")}, QDir::Files, QDir::Name);
+}
+
+// The program's folder, the unit on port 1 behind the line, and the store of the day's events
+// with today's file open, as the main window leaves it.
+class DownloadTest : public ::testing::Test {
+  protected:
+    void plug(const sim::SimConfig& config) {
+        line.close();
+        unit = std::make_unique<sim::SimUnit>(config);
+        port.attach(1, unit.get());
+        line.reset();
+        ASSERT_TRUE(line.open(1, QStringLiteral("9600,N,8,1")));
+        ASSERT_TRUE(store.openDay(kTodayKey));
+    }
+
+    // The whole operation, as the window's job runs it.
+    Status download(const QByteArray& password = kPassword) {
+        LinkSession s{line,
+                      line,
+                      clock,
+                      [this] { ++steps; },
+                      [this](const QString& t) { notes.append(t); },
+                      [](std::function<void()> f) { f(); }};
+        DownloadRequest request{password, kToday, kItalian, kTexts};
+        DownloadHooks hooks;
+        hooks.storeBegins = [this](int events) { storeMaximum = events; };
+        hooks.storeProgress = [this](int, const QString& t) { notes.append(t); };
+        steps = 0;
+        notes.clear();
+        return recuperaEventi(s, store, request, outcome, hooks);
+    }
+
+    QList<EventRow> rows(const QString& key) const { return rowsOf(dir.paths(), key); }
+    QString tempFile() const { return dir.path(kFileScarico); }
+
+    test::TempProgramDir dir;
+    VirtualClock clock;
+    std::unique_ptr<sim::SimUnit> unit;
+    sim::SimPort port{clock};
+    Line line{port, clock};
+    EventStore store{dir.paths(), testKey()};
+    DownloadOutcome outcome;
+    int steps = 0;
+    int storeMaximum = -1;
+    QStringList notes;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The capture
+
+TEST_F(DownloadTest, CaptureWritesEveryLineAndCountsTheEvents) {
+    for (int n : {0, 1, 3}) {
+        SCOPED_TRACE(n);
+        QList<sim::SimEvent> events;
+        for (int i = 0; i < n; ++i)
+            events.append(ev(12, 5, "14:23:45", QByteArray::number(i + 1).rightJustified(4, '0'),
+                             'A' + char(i)));
+        plug(unitWith(events));
+        Console console(line, clock, kItalian);
+        console.setProgress([this] { ++steps; });
+        steps = 0;
+        notes.clear();
+        DownloadCounters counters;
+        ASSERT_TRUE(scaricaEventi(console, kPassword, tempFile(), kTexts, counters,
+                                  [this](const QString& t) { notes.append(t); }));
+
+        QByteArray expected = "2\r\n";
+        QStringList expectedNotes;
+        for (int i = 0; i < n; ++i) {
+            expected += QByteArray::number(i + 1).rightJustified(4, ' ') + ")   12/05 - UTENTE #" +
+                        QByteArray::number(i + 1).rightJustified(4, '0') + " CANALE \"" +
+                        char('A' + i) + " Attivato 14:23:45\r\n";
+            expectedNotes.append(QStringLiteral("Trasferimento Evento: %1").arg(i + 1));
+        }
+        // The end of the list, then the listings menu up to its ">>>".
+        expected += "\r\n\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n2 - LISTA EVENTI\r\n";
+        EXPECT_EQ(dir.readFile(kFileScarico), expected);
+        EXPECT_EQ(counters.events, n);
+        EXPECT_EQ(counters.lines, 4004);  // 4001 at each empty line, then one per line
+        EXPECT_EQ(counters.prompts, 3);
+        EXPECT_EQ(counters.listRequests, 1);
+        EXPECT_EQ(notes, expectedNotes);
+        EXPECT_EQ(steps, 7);
+        EXPECT_EQ(unit->level(), sim::Level::Top);  // backed out to "]"
+    }
+}
+
+TEST_F(DownloadTest, CaptureKeepsOnlyPrintableCharactersAndStoresTheLineUnharmed) {
+    plug(unitWith({ev(4, 12, "08:00:01", "0042", 'C')}));
+    // NUL, bell, a high byte and a lone line feed inside the event line.
+    line.noise = [](QByteArray b) {
+        return b.replace("UTENTE", QByteArray("UT\0\x07"
+                                              "EN\xff\nTE",
+                                              10));
+    };
+    ASSERT_TRUE(download());
+    const QList<EventRow> stored = rows(QStringLiteral("04-12-2026"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0], (EventRow{"0042", "04/12/2026", "08:00:01", " ", "C", " ", "20261204"}));
+}
+
+TEST_F(DownloadTest, TheListCommandIsSentAgainOnlyWhileNothingAtAllCame) {
+    struct Case {
+        const char* name;
+        int lost;          // "2" commands lost on the line
+        bool ok;           // the capture completes
+        int listCommands;  // "2" sent in all
+    };
+    const Case cases[] = {
+        {"the first command lost", 1, true, 2},
+        {"all but the last allowed re-send lost", 5, true, 6},
+        {"every command lost: give up after five re-sends", 100, false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plug(unitWith({ev(4, 12, "08:00:01")}));
+        line.lostListCommands = c.lost;
+        line.listCommands = 0;
+        const qint64 start = clock.nowMs();
+        const Status s = download();
+        EXPECT_EQ(bool(s), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(s.code(), Code::Timeout);
+            EXPECT_FALSE(outcome.fileProblem);
+            // Six silent waits of 3 s each, and nothing more.
+            EXPECT_GE(clock.nowMs() - start, 6 * 3000);
+            EXPECT_LT(clock.nowMs() - start, 7 * 3000);
+        }
+        EXPECT_EQ(line.listCommands, c.listCommands);
+        EXPECT_EQ(outcome.counters.listRequests, c.listCommands);
+        EXPECT_EQ(outcome.store.handled, c.ok ? 1 : 0);
+    }
+}
+
+TEST_F(DownloadTest, AListLongerThanTheCounterIsStoredWhole) {
+    // The counter stops at line 3999 (3998 events); the filing reads to the empty line.
+    QList<sim::SimEvent> events;
+    for (int i = 0; i < 4000; ++i)
+        events.append(
+            ev(4, 12, QTime(0, 0).addSecs(i).toString(u"HH:mm:ss").toLatin1().constData()));
+    plug(unitWith(events));
+    ASSERT_TRUE(download());
+    EXPECT_EQ(outcome.counters.events, 3998);
+    EXPECT_EQ(storeMaximum, 3998);
+    EXPECT_EQ(outcome.store.stored, 4000);
+    EXPECT_EQ(rows(QStringLiteral("04-12-2026")).size(), 4000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures of the dialogue
+
+TEST_F(DownloadTest, ADialogueThatFailsStoresNothing) {
+    struct Case {
+        const char* name;
+        QByteArray password;
+        sim::Stage silentFrom;
+        Code code;
+        bool captureFile;  // the capture file was begun (and stays)
+    };
+    const Case cases[] = {
+        {"wrong password", "87654321", sim::Stage::None, Code::Refused, false},
+        {"no password prompt", kPassword, sim::Stage::Wake, Code::Timeout, false},
+        {"no answer to the password", kPassword, sim::Stage::Login, Code::Timeout, false},
+        {"no listings menu", kPassword, sim::Stage::Menu, Code::Timeout, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempProgramDir fresh;
+        EventStore freshStore(fresh.paths(), testKey());
+        ASSERT_TRUE(freshStore.openDay(kTodayKey));
+        sim::SimConfig config = unitWith({ev(4, 12, "08:00:01"), ev(5, 12, "08:00:02")});
+        config.silentFrom = c.silentFrom;
+        sim::SimUnit u(config);
+        line.close();
+        port.attach(1, &u);
+        line.reset();
+        ASSERT_TRUE(line.open(1, QStringLiteral("9600,N,8,1")));
+        LinkSession s{line, line, clock, [] {}, [](const QString&) {}, [](auto f) { f(); }};
+        const Status st =
+            recuperaEventi(s, freshStore, {c.password, kToday, kItalian, kTexts}, outcome);
+        EXPECT_EQ(st.code(), c.code);
+        EXPECT_FALSE(outcome.fileProblem);
+        EXPECT_EQ(QFile::exists(fresh.path(kFileScarico)), c.captureFile);
+        EXPECT_EQ(dayFiles(fresh), QStringList{QStringLiteral("Eventi_05-12-2026.kvr")});
+        EXPECT_TRUE(rowsOf(fresh.paths(), kTodayKey).isEmpty());
+        line.close();
+        port.attach(1, nullptr);
+    }
+}
+
+TEST_F(DownloadTest, AListCutShortLeavesTheCaptureAndStoresNothing) {
+    QList<sim::SimEvent> events;
+    for (int i = 0; i < 10; ++i)
+        events.append(ev(i < 5 ? 4 : 5, 12, "08:00:0" + QByteArray::number(i)));
+    plug(unitWith(events));
+    // One download first, so that today's file already holds these events...
+    ASSERT_TRUE(download());
+    const QList<EventRow> before = rows(kTodayKey);
+    // ...then a unit with more events, whose line dies in the middle of the list.
+    events.append(ev(5, 12, "09:00:00"));
+    events.prepend(ev(3, 12, "09:00:00"));
+    plug(unitWith(events));
+    line.deadAfter = 200;  // the echo and three lines and a bit
+    const QStringList filesBefore = dayFiles(dir);
+
+    const Status s = download();
+    EXPECT_EQ(s.code(), Code::Timeout);
+    EXPECT_FALSE(outcome.fileProblem);
+    EXPECT_EQ(outcome.counters.events, 3);
+    EXPECT_EQ(line.listCommands, 1);  // the list had begun: no second "2"
+    EXPECT_EQ(outcome.store.handled, 0);
+    // The partial capture stays for inspection; no day file was made or changed.
+    EXPECT_TRUE(dir.readFile(kFileScarico).startsWith("2\r\n   1)   03/12"));
+    EXPECT_EQ(dayFiles(dir), filesBefore);
+    EXPECT_EQ(rows(kTodayKey), before);
+    EXPECT_TRUE(rows(QStringLiteral("03-12-2026")).isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The filing
+
+TEST_F(DownloadTest, TheYearComesFromTheRunsOfTheList) {
+    // On 5 December 2026, oldest first: last December, the turn of the year, this year, today.
+    plug(unitWith({ev(20, 12, "10:00:00", "0001"), ev(31, 12, "23:59:59", "0002"),
+                   ev(1, 1, "00:00:01", "0003"), ev(4, 12, "18:30:00", "0004", 'A', false),
+                   ev(5, 12, "07:45:00", "0005", 0)}));
+    ASSERT_TRUE(download());
+    EXPECT_EQ(rows(QStringLiteral("20-12-2025")),
+              (QList<EventRow>{{"0001", "20/12/2025", "10:00:00", " ", "B", " ", "20251220"}}));
+    EXPECT_EQ(rows(QStringLiteral("31-12-2025")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("01-01-2026")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("04-12-2026")),
+              (QList<EventRow>{{"0004", "04/12/2026", "18:30:00", " ", "A", "X", "20261204"}}));
+    // Today's event went into the store's open file (a disabled user: no channel).
+    EXPECT_EQ(rows(kTodayKey),
+              (QList<EventRow>{{"0005", "05/12/2026", "07:45:00", "X", "", "", "20261205"}}));
+    EXPECT_EQ(store.today()->key(), kTodayKey);
+    EXPECT_EQ(store.today()->contains(QStringLiteral("0005"), QStringLiteral("07:45:00")), true);
+    EXPECT_FALSE(QFile::exists(dir.path(u"\\Archivi\\Eventi_20-12-2026.kvr")));
+    // Counters, the bar's range and the texts; the capture is gone.
+    EXPECT_EQ(storeMaximum, 5);
+    EXPECT_EQ(outcome.store.stored, 5);
+    EXPECT_EQ(notes.last(), QStringLiteral("Elaborazione Evento: 5"));
+    EXPECT_FALSE(QFile::exists(tempFile()));
+}
+
+TEST_F(DownloadTest, EveryEventGoesToTheFileOfItsOwnDate) {
+    // Lines that come after the first line of today: an earlier day listed late, a day after
+    // today (the unit's clock ahead), and today again. Each goes to its own day of this year.
+    plug(unitWith({ev(4, 12, "18:30:00", "0001"), ev(5, 12, "07:45:00", "0002"),
+                   ev(3, 12, "12:00:00", "0003"), ev(7, 12, "09:00:00", "0004"),
+                   ev(5, 12, "08:00:00", "0005")}));
+    ASSERT_TRUE(download());
+    auto users = [this](const char* key) {
+        QStringList numbers;
+        for (const EventRow& r : rows(QString::fromLatin1(key)))
+            numbers.append(r.NumUte + ' ' + r.Data);
+        return numbers;
+    };
+    EXPECT_EQ(users("04-12-2026"), QStringList{"0001 04/12/2026"});
+    EXPECT_EQ(users("05-12-2026"), (QStringList{"0002 05/12/2026", "0005 05/12/2026"}));
+    EXPECT_EQ(users("03-12-2026"), QStringList{"0003 03/12/2026"});
+    EXPECT_EQ(users("07-12-2026"), QStringList{"0004 07/12/2026"});
+}
+
+TEST_F(DownloadTest, DownloadingTwiceStoresEachEventOnce) {
+    // The same user at the same time on two days is two events; listed twice, one.
+    plug(unitWith({ev(20, 12, "10:00:00"), ev(4, 12, "10:00:00"), ev(4, 12, "10:00:00"),
+                   ev(4, 12, "10:00:00", "0008"), ev(5, 12, "10:00:00")}));
+    ASSERT_TRUE(download());
+    EXPECT_EQ(outcome.store.stored, 4);
+    EXPECT_EQ(outcome.store.duplicates, 1);
+    ASSERT_TRUE(download());
+    EXPECT_EQ(outcome.store.stored, 0);
+    EXPECT_EQ(outcome.store.duplicates, 5);
+    EXPECT_EQ(rows(QStringLiteral("20-12-2025")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("04-12-2026")).size(), 2);
+    EXPECT_EQ(rows(kTodayKey).size(), 1);
+}
+
+TEST_F(DownloadTest, AnEmptyListStoresNothing) {
+    plug(unitWith({}));
+    ASSERT_TRUE(download());
+    EXPECT_EQ(outcome.counters.events, 0);
+    EXPECT_EQ(storeMaximum, 0);
+    EXPECT_EQ(outcome.store.handled, 0);
+    EXPECT_EQ(dayFiles(dir), QStringList{QStringLiteral("Eventi_05-12-2026.kvr")});
+    EXPECT_TRUE(rows(kTodayKey).isEmpty());
+}
+
+TEST_F(DownloadTest, TheFilingSkipsWhatIsNoEventAndStopsAtTheEmptyLine) {
+    ASSERT_TRUE(store.openDay(kTodayKey));
+    dir.writeFile(kFileScarico,
+                  "   1)   04/12 - UTENTE #0001 CANALE \"A Attivato 10:00:00\r\n"  // the header
+                  "   2)   04/12 - UTENTE #0002 CANALE \"A Attivato 10:00:01.\r\n"
+                  "short\r\n"
+                  "   4)   xx/12 - noise # 10:00:02\r\n"
+                  "   5)   04/12 - UTENTE #0005 CANALE \"A Attivato 10:00:03\r\n"
+                  "\r\n"
+                  "   7)   04/12 - UTENTE #0007 CANALE \"A Attivato 10:00:04\r\n");
+    StoreResult r;
+    QStringList texts;
+    ASSERT_TRUE(archiviaEventi(
+        tempFile(), store, kToday, "Attivato", kTexts,
+        [&](int, const QString& t) { texts.append(t); }, &r));
+    EXPECT_EQ(r.handled, 4);
+    EXPECT_EQ(r.invalid, 2);
+    EXPECT_EQ(r.stored, 2);
+    EXPECT_EQ(texts.last(), QStringLiteral("Elaborazione Evento: 4"));
+    QStringList users;
+    for (const EventRow& row : rows(QStringLiteral("04-12-2026"))) users.append(row.NumUte);
+    EXPECT_EQ(users, (QStringList{"0002", "0005"}));
+    // A line of noise names no day file.
+    EXPECT_EQ(dayFiles(dir), (QStringList{"Eventi_04-12-2026.kvr", "Eventi_05-12-2026.kvr"}));
+}
+
+TEST_F(DownloadTest, ADamagedDayFileTakesNothingAndTheOthersAreStored) {
+    plug(unitWith({ev(3, 12, "10:00:00", "0001"), ev(4, 12, "10:00:00", "0002"),
+                   ev(4, 12, "11:00:00", "0003"), ev(5, 12, "10:00:00", "0004")}));
+    const QByteArray damaged = "this is not a database";
+    dir.writeFile(u"\\Archivi\\Eventi_04-12-2026.kvr", damaged);
+    const Status s = download();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(outcome.fileProblem);
+    EXPECT_TRUE(s.detail().contains(QStringLiteral("Eventi_04-12-2026.kvr")));
+    EXPECT_EQ(outcome.store.failed, 2);
+    EXPECT_EQ(outcome.store.stored, 2);
+    EXPECT_EQ(dir.readFile(u"\\Archivi\\Eventi_04-12-2026.kvr"), damaged);
+    EXPECT_EQ(rows(QStringLiteral("03-12-2026")).size(), 1);
+    EXPECT_EQ(rows(kTodayKey).size(), 1);
+    // The capture stays: once the file is mended, a new download stores what is missing.
+    EXPECT_TRUE(QFile::exists(tempFile()));
+}
+
+TEST_F(DownloadTest, AFileThatRefusesAnEventKeepsNoneOfItsBatch) {
+    // A day file that takes the first events and refuses the third: the events already
+    // appended to it in this download are taken back, so the file is never half-stored, and
+    // what the store knows of the file is what is on disk.
+    for (const char* key : {"04-12-2026", "05-12-2026"}) {
+        SCOPED_TRACE(key);
+        test::TempProgramDir fresh;
+        const QString day = QString::fromLatin1(key);
+        ASSERT_TRUE(Database::Create(
+            fresh.path(dayFilePath(day)), testKey(),
+            {QStringLiteral("CREATE TABLE Eventi (NumUte TEXT, Data TEXT, Ora TEXT, AbUte TEXT, "
+                            "Canale TEXT, AbCh TEXT, DataOrd TEXT, CHECK (NumUte <> '0003'))")}));
+        EventStore freshStore(fresh.paths(), testKey());
+        ASSERT_TRUE(freshStore.openDay(kTodayKey));
+        const int d = day.left(2).toInt();
+        sim::SimUnit u(unitWith({ev(3, 12, "09:00:00", "0009"), ev(d, 12, "10:00:00", "0001"),
+                                 ev(d, 12, "10:00:01", "0002"), ev(d, 12, "10:00:02", "0003"),
+                                 ev(d, 12, "10:00:03", "0004")}));
+        line.close();
+        port.attach(1, &u);
+        line.reset();
+        ASSERT_TRUE(line.open(1, QStringLiteral("9600,N,8,1")));
+        LinkSession s{line, line, clock, [] {}, [](const QString&) {}, [](auto f) { f(); }};
+        const Status st =
+            recuperaEventi(s, freshStore, {kPassword, kToday, kItalian, kTexts}, outcome);
+        EXPECT_FALSE(st);
+        EXPECT_TRUE(st.detail().contains(QStringLiteral("Eventi_") + day));
+        EXPECT_TRUE(outcome.fileProblem);
+        EXPECT_EQ(outcome.store.stored, 1);
+        EXPECT_EQ(outcome.store.failed, 4);
+        EXPECT_TRUE(rowsOf(fresh.paths(), day).isEmpty());
+        EXPECT_EQ(rowsOf(fresh.paths(), QStringLiteral("03-12-2026")).size(), 1);
+        EXPECT_TRUE(QFile::exists(fresh.path(kFileScarico)));
+        ASSERT_TRUE(freshStore.today());
+        EXPECT_EQ(freshStore.today()->contains(QStringLiteral("0001"), QStringLiteral("10:00:00")),
+                  false);
+        line.close();
+        port.attach(1, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real serial stack: the simulator program on a pseudo-terminal, ConKvr on the link's
+// thread, the steady clock.
+
+TEST(DownloadEndToEnd, StoresTheUnitsEventsAndASecondDownloadAddsNothing) {
+    test::coreApplication();
+    test::SimProgram sim({QStringLiteral("--language"), QStringLiteral("1"),
+                          QStringLiteral("--event"), QStringLiteral("20/12 10:00:00,0001,A,1"),
+                          QStringLiteral("--event"), QStringLiteral("04/12 18:30:00,0002,B,0"),
+                          QStringLiteral("--event"), QStringLiteral("05/12 07:45:00,0003,-,0"),
+                          QStringLiteral("--event"), QStringLiteral("05/12 07:46:00,0001,C,1")});
+    ASSERT_TRUE(sim.ok()) << test::SimProgram::path().toStdString();
+    test::TempProgramDir dir;
+    dir.writeFile(u"\\Porte.stp", "COM1=" + sim.slavePath().toLocal8Bit() + "\r\n");
+    const auto link = UnitLink::threaded(PortMap::load(dir.paths()));
+    auto store = std::make_shared<EventStore>(dir.paths(), testKey());
+
+    QObject window;
+    auto run = [&](const DownloadRequest& request, DownloadOutcome& outcome) {
+        QEventLoop loop;
+        Status result(Code::Cancelled);
+        int steps = 0;
+        link->run(
+            [&, store](LinkSession& s) {
+                if (!s.conKvr.isOpen())
+                    if (Status o = s.conKvr.open(1, QStringLiteral("9600,N,8,1")); !o) return o;
+                if (store->dayKey().isEmpty()) store->openDay(kTodayKey);
+                return recuperaEventi(s, *store, request, outcome);
+            },
+            &window,
+            [&](Status s) {
+                result = s;
+                loop.quit();
+            },
+            [&] { ++steps; });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(steps, 7);
+        return result;
+    };
+
+    const DownloadRequest request{"12345678", kToday, kItalian, kTexts};
+    DownloadOutcome first;
+    ASSERT_TRUE(run(request, first)) << first.counters.events;
+    EXPECT_EQ(first.counters.events, 4);
+    EXPECT_EQ(first.store.stored, 4);
+    EXPECT_EQ(rowsOf(dir.paths(), QStringLiteral("20-12-2025")),
+              (QList<EventRow>{{"0001", "20/12/2025", "10:00:00", " ", "A", " ", "20251220"}}));
+    EXPECT_EQ(rowsOf(dir.paths(), QStringLiteral("04-12-2026")),
+              (QList<EventRow>{{"0002", "04/12/2026", "18:30:00", " ", "B", "X", "20261204"}}));
+    EXPECT_EQ(rowsOf(dir.paths(), kTodayKey),
+              (QList<EventRow>{{"0003", "05/12/2026", "07:45:00", "X", "", "", "20261205"},
+                               {"0001", "05/12/2026", "07:46:00", " ", "C", " ", "20261205"}}));
+    EXPECT_FALSE(QFile::exists(dir.path(kFileScarico)));
+    EXPECT_TRUE(sim.status().contains("level=top"));
+
+    DownloadOutcome second;
+    ASSERT_TRUE(run(request, second));
+    EXPECT_EQ(second.store.stored, 0);
+    EXPECT_EQ(second.store.duplicates, 4);
+    EXPECT_EQ(rowsOf(dir.paths(), kTodayKey).size(), 2);
+    EXPECT_EQ(rowsOf(dir.paths(), QStringLiteral("20-12-2025")).size(), 1);
+}
+
+}  // namespace
+}  // namespace kvr

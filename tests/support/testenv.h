@@ -1,0 +1,80 @@
+#pragma once
+// What a window test runs in: a fresh program folder prepared by the start routine, the
+// in-process unit on the serial ports, an inline link on a virtual clock, scripted message
+// boxes, no printers, and a PC clock the test sets. Header-only: the window tests link the
+// windows' library, which the core test support does not.
+
+#include <memory>
+
+#include "db/database.h"
+#include "link/unitlink.h"
+#include "shell/avvio.h"
+#include "shell/lingua.h"
+#include "shell/ui/ambiente.h"
+#include "shell/ui/messaggi.h"
+#include "sim/simport.h"
+#include "support/support.h"
+
+namespace kvr::test {
+
+class NoPrinters : public PrinterList {
+  public:
+    QStringList deviceNames() const override { return {}; }
+    QString currentDeviceName() const override { return {}; }
+};
+
+// A settings file of a later run: the unit on port 1 at 9600 baud, Italian, check every 5
+// minutes.
+inline const QByteArray kSettingsPort1 =
+    "COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=5\r\nNUMEVOD=25\r\nPRN=-1\r\n";
+
+struct TestEnv {
+    // Without a settings file the folder is that of a first run; with one, a later run (and the
+    // program-password file says "no password").
+    explicit TestEnv(sim::SimConfig unitConfig = {}, const QByteArray& settingsFile = {})
+        : unit(std::move(unitConfig)) {
+        if (!settingsFile.isEmpty()) {
+            dir.writeFile(u"\\Impost.stp", settingsFile);
+            dir.writeFile(kPasswordFile, QByteArray(10, ' ') + "\r\n");
+        }
+        Avvio(dir.paths(), kItaliano, Lingua(), stato);
+        link = UnitLink::inlined(conKvr, provaCon, clock);
+        env = std::make_unique<Ambiente>(
+            Ambiente{dir.paths(), stato, *link, messaggi, printers, [this] { return now; }});
+    }
+
+    // Puts the unit on port `port`, with ports 1 to `port` present, for both port objects.
+    void plugUnit(int port) {
+        for (sim::SimPort* p : {&conKvr, &provaCon}) {
+            for (int n = 1; n < port; ++n) p->setPresent(n, true);
+            p->attach(port, &unit);
+        }
+    }
+
+    // Rows of a day file, as "NumUte Ora" in the file's order by date and time.
+    QStringList rowsOf(QStringView dayFile) const {
+        Status s;
+        auto db = Database::OpenDatabase(dir.path(dayFile), stato.chiave(), &s);
+        if (!db) return {QStringLiteral("cannot open: ") + s.detail()};
+        auto rs = db->OpenRecordset({QStringLiteral("SELECT * FROM Eventi ORDER BY Data, Ora")},
+                                    RecordsetType::Snapshot, &s);
+        QStringList rows;
+        for (; rs && !rs->Eof(); rs->MoveNext())
+            rows << rs->Field(u"NumUte") + u' ' + rs->Field(u"Ora");
+        return rows;
+    }
+
+    QDateTime now{QDate(2026, 12, 5), QTime(9, 30)};
+    TempProgramDir dir;
+    StatoProgramma stato;
+    VirtualClock clock;
+    sim::SimUnit unit;
+    sim::SimPort conKvr{clock};
+    sim::SimPort provaCon{clock};
+    std::unique_ptr<UnitLink> link;
+    MessaggiScript messaggi;
+    NoPrinters printers;
+    std::unique_ptr<Ambiente> env;
+};
+
+}  // namespace kvr::test

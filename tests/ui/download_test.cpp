@@ -1,0 +1,223 @@
+// The download window driven against the in-process unit: when OK may run, the operation
+// frame around the download, and how each outcome leaves the window.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "db/database.h"
+#include "events/eventstore.h"
+#include "link/unitlink.h"
+#include "operations/download.h"
+#include "operations/ui/frmreclast.h"
+#include "shell/lingua.h"
+#include "shell/passwordprogramma.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/messaggi.h"
+#include "sim/simport.h"
+#include "support/testenv.h"
+
+using namespace kvr;
+
+namespace {
+
+const QString kTodayKey = QStringLiteral("05-12-2026");
+
+sim::SimConfig unitWithTwoEvents(sim::Stage silentFrom = sim::Stage::None) {
+    sim::SimConfig c;
+    c.events = {{4, 12, QTime(18, 30), QStringLiteral("0001"), 'A', true},
+                {5, 12, QTime(7, 45), QStringLiteral("0002"), 'B', false}};
+    c.silentFrom = silentFrom;
+    return c;
+}
+
+// A program folder, the unit on port 1, the main window's store and presence check, and a
+// stand-in for the main window as the download window's parent.
+struct Bench : test::TestEnv {
+    explicit Bench(const sim::SimConfig& config = unitWithTwoEvents(), bool connected = true)
+        : TestEnv(config, test::kSettingsPort1) {
+        stato.Collegato = connected;
+        conKvr.attach(1, &unit);
+        conKvr.open(1, QStringLiteral("9600,N,8,1"));
+        store = std::make_shared<EventStore>(dir.paths(), stato.chiave());
+        store->openDay(kTodayKey);
+        main.resize(1200, 800);
+        presenceCheck.start(60000);
+    }
+
+    FrmRecLast* open() {
+        window = new FrmRecLast(*env, store, &presenceCheck, &main);
+        window->show();
+        return window;
+    }
+    int writes() const { return int(conKvr.sent().size()); }
+    int rowsOf(const QString& key) const {
+        Status s;
+        auto db = Database::OpenDatabase(dir.path(dayFilePath(key)), stato.chiave(), &s);
+        QString n;
+        if (db) db->QueryValue({QStringLiteral("SELECT COUNT(*) FROM Eventi")}, &n);
+        return n.toInt();
+    }
+
+    std::shared_ptr<EventStore> store;
+    QWidget main;
+    QTimer presenceCheck;
+    QPointer<FrmRecLast> window;
+};
+
+const QString kConnection = QStringLiteral(
+    "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e "
+    "correttamente collegato al PC");
+
+}  // namespace
+
+Q_DECLARE_METATYPE(sim::Stage)
+Q_DECLARE_METATYPE(Icona)
+
+class DownloadWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { Lingua().CaricaLingua(kItaliano); }
+
+    void okNeedsAConnectedUnit_data() {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("connected") << true;
+        QTest::newRow("not connected") << false;
+    }
+    void okNeedsAConnectedUnit() {
+        QFETCH(bool, connected);
+        Bench b(unitWithTwoEvents(), connected);
+        FrmRecLast* w = b.open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Recupero ultimi eventi dell'KVR"));
+        QCOMPARE(w->cmdOk->isEnabled(), connected);
+        QVERIFY(w->cmdChiudi->isEnabled());
+        QCOMPARE(w->txtPassword->maxLength(), 8);
+        QCOMPARE(w->txtPassword->echoMode(), QLineEdit::Password);
+    }
+
+    void anEmptyPasswordDoesNothing() {
+        Bench b;
+        FrmRecLast* w = b.open();
+        const int before = b.writes();
+        w->cmdOk_Click();
+        QCOMPARE(b.writes(), before);
+        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isEnabled());
+        QVERIFY(b.presenceCheck.isActive());
+    }
+
+    void outcomes_data() {
+        QTest::addColumn<sim::Stage>("silentFrom");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Icona>("icon");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::addColumn<bool>("captureLeft");
+        QTest::addColumn<int>("stored");
+
+        QTest::newRow("events retrieved")
+            << sim::Stage::None << QStringLiteral("12345678")
+            << QStringLiteral("Eventi recuperati!") << Icona::Informazione << false << false << 2;
+        QTest::newRow("wrong password")
+            << sim::Stage::None << QStringLiteral("1234567") << QStringLiteral("Password errata!")
+            << Icona::Esclamazione << true << false << 0;
+        QTest::newRow("no answer in the menus")
+            << sim::Stage::Menu << QStringLiteral("12345678") << kConnection << Icona::Critica
+            << true << false << 0;
+        QTest::newRow("no event list") << sim::Stage::List << QStringLiteral("12345678")
+                                       << kConnection << Icona::Critica << true << true << 0;
+    }
+    void outcomes() {
+        QFETCH(sim::Stage, silentFrom);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(Icona, icon);
+        QFETCH(bool, staysOpen);
+        QFETCH(bool, captureLeft);
+        QFETCH(int, stored);
+
+        Bench b(unitWithTwoEvents(silentFrom));
+        FrmRecLast* w = b.open();
+        // While the unit is busy: the window disabled, the presence check stopped.
+        int framedSteps = 0;
+        connect(w->prgbarSca, &QProgressBar::valueChanged, w, [&] {
+            if (!w->isEnabled() && !b.presenceCheck.isActive() && w->busy()) ++framedSteps;
+        });
+        w->txtPassword->setText(password);
+        w->cmdOk_Click();
+
+        QCOMPARE(b.messaggi.mostrati.size(), 1);
+        QCOMPARE(b.messaggi.ultimo(), message);
+        QCOMPARE(b.messaggi.mostrati[0].icona, icon);
+        QVERIFY(framedSteps > 0);
+        QVERIFY(!w->busy());
+        QVERIFY(w->isEnabled());
+        QVERIFY(b.presenceCheck.isActive());
+        QCOMPARE(w->isVisible(), staysOpen);
+        QCOMPARE(QFile::exists(b.dir.path(kFileScarico)), captureLeft);
+        QCOMPARE(b.rowsOf(QStringLiteral("04-12-2026")) + b.rowsOf(kTodayKey), stored);
+        if (staysOpen) {
+            // Ready for another try with the same text, selected.
+            QCOMPARE(w->txtPassword->text(), password);
+            if (icon == Icona::Esclamazione) QCOMPARE(w->txtPassword->selectedText(), password);
+        } else {
+            QCOMPARE(w->prgbarSca->value(), 0);
+            QVERIFY(w->lblTrasfEv->text().isEmpty());
+            QVERIFY(w->txtPassword->text().isEmpty());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!b.window);
+        }
+    }
+
+    void aStoppedPresenceCheckStaysStopped() {
+        Bench b;
+        b.presenceCheck.stop();
+        FrmRecLast* w = b.open();
+        w->txtPassword->setText(QStringLiteral("12345678"));
+        w->cmdOk_Click();
+        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Eventi recuperati!"));
+        QVERIFY(!b.presenceCheck.isActive());
+    }
+
+    void aDamagedDayFileIsNamedAndTheWindowStaysOpen() {
+        Bench b;
+        b.dir.writeFile(u"\\Archivi\\Eventi_04-12-2026.kvr", "not a database");
+        FrmRecLast* w = b.open();
+        w->txtPassword->setText(QStringLiteral("12345678"));
+        w->cmdOk_Click();
+        QCOMPARE(b.messaggi.mostrati.size(), 1);
+        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
+        QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("File mancante o danneggiato!\r\n")));
+        QVERIFY(b.messaggi.ultimo().endsWith(QStringLiteral("Eventi_04-12-2026.kvr")));
+        QVERIFY(!b.messaggi.ultimo().contains(QStringLiteral("collegamento")));
+        QVERIFY(w->isVisible());
+        QVERIFY(QFile::exists(b.dir.path(kFileScarico)));
+        QCOMPARE(b.rowsOf(kTodayKey), 1);  // the other day's event is stored
+    }
+
+    void theMenuOpensOneWindowAtATime() {
+        Bench b;
+        MDIForm1 mainWindow(*b.env);
+        mainWindow.mnuRecLastEv->trigger();
+        mainWindow.mnuRecLastEv->trigger();
+        QList<FrmRecLast*> open = mainWindow.findChildren<FrmRecLast*>();
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open[0]->isVisible());
+        // Once it is closed, the menu opens a new one.
+        open[0]->close();
+        mainWindow.mnuRecLastEv->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        open = mainWindow.findChildren<FrmRecLast*>();
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open[0]->isVisible());
+    }
+};
+
+QTEST_MAIN(DownloadWindowTest)
+#include "download_test.moc"
