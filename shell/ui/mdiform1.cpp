@@ -463,7 +463,10 @@ void MDIForm1::tmrRefresh_Timer() {
     currentDay_ = key;
     env_.link.run([store = store_, key](LinkSession&) { return store->openDay(key); }, this,
                   [this](Status s) {
-                      if (!s) pannello[3]->setText(fileDamagedText(s));
+                      if (s) return;
+                      // Live events cannot be stored: say so now, and with every event.
+                      pannello[3]->setText(fileDamagedText(s));
+                      env_.messaggi.mostra(this, fileDamagedText(s), Icona::Critica);
                   });
 }
 

@@ -297,6 +297,7 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.dir.writeFile(u"\\Archivi\\Eventi_05-12-2026.kvr", "damaged");
         b.window().tmrShow_Timer();
+        QVERIFY(b.messaggi.ultimo().contains(QStringLiteral("Eventi_05-12-2026.kvr")));
         b.liveEvent("0007", 'B', QTime(9, 31, 5));
         QVERIFY2(b.panel(4).contains(QStringLiteral("Eventi_05-12-2026.kvr")),
                  qPrintable(b.panel(4)));
