@@ -12,6 +12,9 @@
 #include "events/ui/frmeventiodierni.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
+#include "operations/ui/frmalldata.h"
+#include "operations/ui/frmbaud.h"
+#include "operations/ui/frminspasskvr.h"
 #include "operations/ui/frmreclast.h"
 #include "registry/ui/frmlstutenti.h"
 #include "shell/lingua.h"
@@ -33,6 +36,20 @@ constexpr int kRefreshMs = 4000;
 constexpr int kFlashMs = 300;
 const QString kVersione = QStringLiteral("1.10");
 }  // namespace
+
+// A window of type W is opened once: when one is open, it comes to the front instead.
+template <typename W, typename... Args>
+W* MDIForm1::apriUnaVolta(Args&&... args) {
+    for (W* open : findChildren<W*>()) {
+        if (!open->isVisible()) continue;  // closed, waiting to be deleted
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto* window = new W(std::forward<Args>(args)...);
+    window->show();
+    return window;
+}
 
 MDIForm1::MDIForm1(Ambiente& env, QWidget* parent)
     : QMainWindow(parent),
@@ -116,16 +133,14 @@ void MDIForm1::buildMenus() {
     mnuImpBaud = item(mnuStrumenti, "mnuImpBaud");
     mnuPassKvr220 = item(mnuStrumenti, "mnuPassKvr220");
     mnuRecLastEv = item(mnuStrumenti, "mnuRecLastEv");
-    connect(mnuRecLastEv, &QAction::triggered, this, [this] {
-        // One download window at a time: the open one comes to the front.
-        for (FrmRecLast* open : findChildren<FrmRecLast*>()) {
-            if (!open->isVisible()) continue;  // closed, waiting to be deleted
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-        (new FrmRecLast(env_, store_, &tmrCheck, this))->show();
-    });
+    connect(mnuRecLastEv, &QAction::triggered, this,
+            [this] { apriUnaVolta<FrmRecLast>(env_, store_, &tmrCheck, this); });
+    connect(mnuAllData, &QAction::triggered, this,
+            [this] { apriUnaVolta<FrmAllData>(env_, &tmrCheck, this); });
+    connect(mnuImpBaud, &QAction::triggered, this,
+            [this] { apriUnaVolta<FrmBaud>(env_, &tmrCheck, this); });
+    connect(mnuPassKvr220, &QAction::triggered, this,
+            [this] { apriUnaVolta<FrmInsPassKvr>(env_, &tmrCheck, this); });
     mnuStrumenti->addSeparator();
     mnuAttPass = item(mnuStrumenti, "mnuAttPass", &MDIForm1::mnuAttPass_Click);
     mnuAttPass->setText(L(u"&Abilitazione Password"));

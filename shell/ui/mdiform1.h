@@ -97,6 +97,8 @@ class MDIForm1 : public QMainWindow {
     void showPasswordPrompt(bool switchOff);
     void refreshClockPanels();
     QString fileDamagedText(const Status& s) const;
+    template <typename W, typename... Args>
+    W* apriUnaVolta(Args&&... args);
     void armLiveEvents();
     void liveEventStored(const QByteArray& line, const QString& numUte, const Status& stored);
 

@@ -100,14 +100,16 @@ QChar puntoFinale(const QString& s) {
     return t.back();
 }
 
-// The Italian keys quoted as the single literal argument of L(...) in C++ source text, with
-// their escapes decoded. Calls with anything else as argument are not keys written by hand.
+// The Italian keys quoted in C++ source text, with their escapes decoded: the single literal
+// argument of L(...), and the caption key of pulsante(parent, key, name). Calls with anything
+// else as argument are not keys written by hand.
 QStringList chiaviCitate(const QString& sorgente) {
-    static const QRegularExpression chiamata(
-        QStringLiteral(R"re((?<!\w)L\(\s*u?"((?:[^"\\\n]|\\.)*)"\s*\))re"));
+    static const QRegularExpression chiamata(QStringLiteral(
+        R"re((?:(?<!\w)L\(\s*u?"((?:[^"\\\n]|\\.)*)"\s*\))|(?:(?<!\w)pulsante\([^,()]*,\s*u?"((?:[^"\\\n]|\\.)*)"\s*,))re"));
     QStringList chiavi;
     for (auto it = chiamata.globalMatch(sorgente); it.hasNext();) {
-        const QString letterale = it.next().captured(1);
+        const QRegularExpressionMatch m = it.next();
+        const QString letterale = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
         QString chiave;
         for (qsizetype i = 0; i < letterale.size(); ++i) {
             if (letterale[i] != u'\\' || i + 1 == letterale.size()) {

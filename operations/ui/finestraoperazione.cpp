@@ -1,0 +1,101 @@
+#include "operations/ui/finestraoperazione.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "shell/lingua.h"
+#include "shell/ui/ambiente.h"
+#include "shell/ui/forms.h"
+
+namespace kvr {
+
+FinestraOperazione::FinestraOperazione(Ambiente& env, QTimer* presenceCheck, QWidget* parent,
+                                       const char* name, const QString& title)
+    : QDialog(parent), env_(env), presenceCheck_(presenceCheck) {
+    setObjectName(QString::fromLatin1(name));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(title);
+}
+
+QLineEdit* FinestraOperazione::casellaPassword(const char* name, int maxLength) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEchoMode(QLineEdit::Password);
+    box->setMaxLength(maxLength);
+    // The password goes to the unit as typed keys, one byte each.
+    box->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[\\x{0020}-\\x{00FF}]*")), box));
+    return box;
+}
+
+QProgressBar* FinestraOperazione::barra(const char* name, int steps) {
+    auto* bar = new QProgressBar(this);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setRange(0, steps);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+void FinestraOperazione::disponi(const QList<QPair<QString, QWidget*>>& fields,
+                                 const QList<QWidget*>& extra, const QList<QWidget*>& buttons) {
+    auto* grid = new QGridLayout;
+    for (int row = 0; row < fields.size(); ++row) {
+        auto* label = new QLabel(fields[row].first, this);
+        label->setBuddy(fields[row].second);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(fields[row].second, row, 1);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    for (QWidget* w : extra) layout->addWidget(w);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QWidget* b : buttons) row->addWidget(b);
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
+                                std::function<void(Status)> done) {
+    busy_ = true;
+    setEnabled(false);
+    const bool checkWasRunning = presenceCheck_ && presenceCheck_->isActive();
+    if (presenceCheck_) presenceCheck_->stop();
+    bar->setRange(0, steps);
+    bar->setValue(0);
+    env_.link.run(
+        std::move(job), this,
+        [this, checkWasRunning, done = std::move(done)](Status status) {
+            busy_ = false;
+            setEnabled(true);
+            if (checkWasRunning && presenceCheck_) presenceCheck_->start();
+            done(status);
+        },
+        [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); });
+}
+
+void FinestraOperazione::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    // Top at 300 twips, left at a third of the width the main window leaves free.
+    if (const QWidget* main = parentWidget()) {
+        const QRect r = main->frameGeometry();
+        move(r.left() + (r.width() - frameGeometry().width()) / 3, r.top() + twips(this, 300));
+    }
+}
+
+void FinestraOperazione::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace kvr

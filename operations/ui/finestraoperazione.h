@@ -1,0 +1,54 @@
+#pragma once
+// A window that runs one unit operation: it asks for the unit's password, runs the dialogue
+// on the link and follows it with a progress bar. While the dialogue runs (the operation
+// frame) the window is disabled and cannot be closed, and the main window's presence check is
+// stopped; all of it is undone on every end. Not modal; deletes itself when closed.
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <functional>
+
+#include "link/unitlink.h"
+
+class QTimer;
+
+namespace kvr {
+
+struct Ambiente;
+
+class FinestraOperazione : public QDialog {
+    Q_OBJECT
+  public:
+    bool busy() const { return busy_; }
+
+  protected:
+    // `presenceCheck` is the main window's tmrCheck (may be null in tests).
+    FinestraOperazione(Ambiente& env, QTimer* presenceCheck, QWidget* parent, const char* name,
+                       const QString& title);
+
+    // A password box of at most `maxLength` characters, each one byte for the unit.
+    QLineEdit* casellaPassword(const char* name, int maxLength);
+    QProgressBar* barra(const char* name, int steps);
+    // Lays out the rows of labelled fields, then the extra widgets, then the buttons.
+    void disponi(const QList<QPair<QString, QWidget*>>& fields, const QList<QWidget*>& extra,
+                 const QList<QWidget*>& buttons);
+
+    // Runs `job` inside the operation frame; the bar goes from 0 to `steps`. `done` runs on
+    // this window's thread after the frame is undone.
+    void esegui(QProgressBar* bar, int steps, LinkJob job, std::function<void(Status)> done);
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+    Ambiente& env_;
+
+  private:
+    QTimer* presenceCheck_;
+    bool busy_ = false;
+    bool placed_ = false;
+};
+
+}  // namespace kvr

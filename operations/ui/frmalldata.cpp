@@ -1,0 +1,57 @@
+#include "operations/ui/frmalldata.h"
+
+#include "operations/unitsettings.h"
+#include "shell/lingua.h"
+#include "shell/ui/ambiente.h"
+#include "shell/ui/forms.h"
+#include "shell/ui/messaggi.h"
+
+namespace kvr {
+
+FrmAllData::FrmAllData(Ambiente& env, QTimer* presenceCheck, QWidget* parent)
+    : FinestraOperazione(env, presenceCheck, parent, "frmAllData", L(u"Allineamento data e ora")) {
+    txtPassword = casellaPassword("txtPassword", 8);
+    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk->setDefault(true);
+    cmdOk->setEnabled(env_.stato.Collegato);
+    cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
+    prgbarAll = barra("prgbarAll", 16);
+    disponi({{L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});
+    connect(cmdOk, &QPushButton::clicked, this, &FrmAllData::cmdOk_Click);
+    connect(cmdChiudi, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void FrmAllData::cmdOk_Click() {
+    if (busy()) return;
+    if (txtPassword->text().isEmpty()) {
+        env_.messaggi.mostra(this, L(u"Inserire la password!"), Icona::Informazione);
+        txtPassword->setFocus();
+        return;
+    }
+    const QByteArray password = txtPassword->text().toLatin1();
+    const ConsoleWords words = ConsoleWords::from(Lingua());
+    esegui(
+        prgbarAll, 16,
+        [password, words, now = env_.adesso](LinkSession& s) {
+            Console console(s.conKvr, s.clock, words);
+            console.setProgress(s.step);
+            return allineaDataOra(console, password, now);
+        },
+        [this](Status status) {
+            if (!status) {
+                mostraEsitoOperazione(env_.messaggi, this, status);
+                if (status.code() == Code::Refused) {
+                    prgbarAll->setValue(0);
+                    txtPassword->selectAll();
+                    txtPassword->setFocus();
+                }
+                return;
+            }
+            txtPassword->clear();
+            prgbarAll->setValue(0);
+            env_.messaggi.mostra(this, L(u"Data e ora aggiornate!"), Icona::Informazione);
+            close();
+        });
+}
+
+}  // namespace kvr

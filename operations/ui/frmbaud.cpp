@@ -1,0 +1,100 @@
+#include "operations/ui/frmbaud.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+
+#include "operations/unitsettings.h"
+#include "shell/lingua.h"
+#include "shell/settings.h"
+#include "shell/ui/ambiente.h"
+#include "shell/ui/forms.h"
+#include "shell/ui/messaggi.h"
+
+namespace kvr {
+
+FrmBaud::FrmBaud(Ambiente& env, QTimer* presenceCheck, QWidget* parent)
+    : FinestraOperazione(env, presenceCheck, parent, "frmBaud", L(u"Imposta Baudrate")) {
+    auto* rates = new QGroupBox(this);
+    auto* row = new QHBoxLayout(rates);
+    auto* group = new QButtonGroup(this);
+    // No option is preselected when the stored settings name none of the four rates.
+    const int current = choiceOfSettings(env_.stato.imp.Settings);
+    for (int i = 0; i < 4; ++i) {
+        optBaud[i] = new QRadioButton(settingsOfChoice(i + 1).left(4), rates);
+        optBaud[i]->setObjectName(QStringLiteral("optBaud%1").arg(i));
+        group->addButton(optBaud[i], i);
+        row->addWidget(optBaud[i]);
+        optBaud[i]->setChecked(current == i + 1);
+    }
+    txtPassword = casellaPassword("txtPassword", 8);
+    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk->setDefault(true);
+    cmdOk->setEnabled(env_.stato.Collegato);
+    cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
+    prgbarAll = barra("prgbarAll", 10);
+    disponi({{QString(), rates}, {L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});
+    connect(cmdOk, &QPushButton::clicked, this, &FrmBaud::cmdOk_Click);
+    connect(cmdChiudi, &QPushButton::clicked, this, &QDialog::close);
+}
+
+int FrmBaud::scelta() const {
+    for (int i = 0; i < 4; ++i)
+        if (optBaud[i]->isChecked()) return i + 1;
+    return 0;
+}
+
+void FrmBaud::cmdOk_Click() {
+    if (busy()) return;
+    if (txtPassword->text().isEmpty()) {
+        env_.messaggi.mostra(this, L(u"Inserire la password!"), Icona::Informazione);
+        txtPassword->setFocus();
+        return;
+    }
+    const QByteArray password = txtPassword->text().toLatin1();
+    const int choice = scelta();
+    const ConsoleWords words = ConsoleWords::from(Lingua());
+    esegui(
+        prgbarAll, 10,
+        [password, choice, words](LinkSession& s) {
+            Console console(s.conKvr, s.clock, words);
+            console.setProgress(s.step);
+            return cambiaBaudrate(console, password, choice);
+        },
+        [this, choice](Status status) {
+            if (!status) {
+                // Nothing changes on the program's side: its port keeps its speed.
+                mostraEsitoOperazione(env_.messaggi, this, status);
+                if (status.code() == Code::Refused) {
+                    prgbarAll->setValue(0);
+                    txtPassword->setFocus();
+                    txtPassword->selectAll();
+                }
+                return;
+            }
+            txtPassword->clear();
+            prgbarAll->setValue(0);
+            env_.messaggi.mostra(
+                this,
+                L("Buadrate aggiornato!\r\nPremere il tasto di RESET sull'KVR220 e poi premere il tasto 'OK'"),
+                Icona::Informazione);
+            adoptNewSpeed(choice);
+        });
+}
+
+void FrmBaud::adoptNewSpeed(int choice) {
+    const QString settings = settingsOfChoice(choice);
+    if (!settings.isEmpty()) env_.stato.imp.Settings = settings;
+    const QString stored = env_.stato.imp.Settings;
+    SettingsFile(env_.paths).ScriviImpostazione(u"SETTINGS", QStringLiteral("SETTINGS=") + stored);
+    // The open port changes speed without closing.
+    esegui(
+        prgbarAll, 1, [stored](LinkSession& s) { return s.conKvr.setSettings(stored); },
+        [this](Status status) {
+            prgbarAll->setValue(0);
+            if (!status) mostraEsitoOperazione(env_.messaggi, this, status);
+            close();
+        });
+}
+
+}  // namespace kvr

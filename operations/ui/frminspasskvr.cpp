@@ -1,0 +1,90 @@
+#include "operations/ui/frminspasskvr.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "operations/unitsettings.h"
+#include "shell/lingua.h"
+#include "shell/ui/ambiente.h"
+#include "shell/ui/forms.h"
+#include "shell/ui/messaggi.h"
+
+namespace kvr {
+
+namespace {
+constexpr int kLength = 8;
+}
+
+FrmInsPassKvr::FrmInsPassKvr(Ambiente& env, QTimer* presenceCheck, QWidget* parent)
+    : FinestraOperazione(env, presenceCheck, parent, "frmInsPassKvr", L(u"Password KVR220")) {
+    // The current password may have any length; the new one must have exactly eight
+    // characters, which OK checks (so that a wrong length gets its message).
+    txtPassAtt = casellaPassword("txtPassAtt", 32);
+    txtPass = casellaPassword("txtPass", 32);
+    txtConfPass = casellaPassword("txtConfPass", 32);
+    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk->setDefault(true);
+    cmdOk->setEnabled(env_.stato.Collegato);
+    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+    prgbarPass = barra("prgbarPass", 12);
+
+    auto* frmNewPass = new QGroupBox(L(u"Nuova Password"), this);
+    frmNewPass->setObjectName(QStringLiteral("frmNewPass"));
+    auto* grid = new QGridLayout(frmNewPass);
+    grid->addWidget(new QLabel(L(u"Password:"), frmNewPass), 0, 0);
+    grid->addWidget(txtPass, 0, 1);
+    grid->addWidget(new QLabel(L(u"Conferma Password:"), frmNewPass), 1, 0);
+    grid->addWidget(txtConfPass, 1, 1);
+    auto* spiegazione = new QLabel(L(u"Scrivere e poi confermare la password (8 caratteri)"), this);
+    spiegazione->setObjectName(QStringLiteral("lblSpiegIns"));
+    disponi({{L(u"Password Attuale:"), txtPassAtt}}, {frmNewPass, spiegazione, prgbarPass},
+            {cmdOk, cmdAnnulla});
+    connect(cmdOk, &QPushButton::clicked, this, &FrmInsPassKvr::cmdOk_Click);
+    connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void FrmInsPassKvr::cmdOk_Click() {
+    if (busy()) return;
+    auto refuse = [this](const QString& message, Icona icon, QLineEdit* box) {
+        env_.messaggi.mostra(this, message, icon);
+        box->setFocus();
+        box->selectAll();
+    };
+    // The checks, in this order: length, confirmation, current password given.
+    if (txtPass->text().size() != kLength)
+        return refuse(L(u"La lunghezza della password deve essere di 8 caratteri!"),
+                      Icona::Esclamazione, txtPass);
+    if (txtConfPass->text() != txtPass->text())
+        return refuse(L(u"Attenzione! Errore nella digitazione della password"),
+                      Icona::Esclamazione, txtPass);
+    if (txtPassAtt->text().isEmpty())
+        return refuse(L(u"Inserire la password!"), Icona::Informazione, txtPassAtt);
+
+    const QByteArray current = txtPassAtt->text().toLatin1();
+    const QByteArray next = txtPass->text().toLatin1();
+    const ConsoleWords words = ConsoleWords::from(Lingua());
+    esegui(
+        prgbarPass, 12,
+        [current, next, words](LinkSession& s) {
+            Console console(s.conKvr, s.clock, words);
+            console.setProgress(s.step);
+            return cambiaPasswordUnita(console, current, next);
+        },
+        [this](Status status) {
+            if (!status) {
+                mostraEsitoOperazione(env_.messaggi, this, status);
+                if (status.code() == Code::Refused) {
+                    prgbarPass->setValue(0);
+                    txtPassAtt->setFocus();
+                    txtPassAtt->selectAll();
+                }
+                return;
+            }
+            env_.messaggi.mostra(this, L(u"Password modificata!"), Icona::Informazione);
+            prgbarPass->setValue(0);
+            close();
+        });
+}
+
+}  // namespace kvr

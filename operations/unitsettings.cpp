@@ -1,0 +1,168 @@
+#include "operations/unitsettings.h"
+
+#include "link/linesettings.h"
+#include "shell/routines.h"
+
+namespace kvr {
+
+namespace {
+
+// The stages below pass as soon as anything at all came back; the tokens only end the wait
+// early. A step that stayed silent twice ends the operation.
+#define KVR_STEP(expr)                          \
+    do {                                        \
+        if (Status s_ = (expr); !s_) return s_; \
+    } while (false)
+
+}  // namespace
+
+QByteArray testoData(const QDateTime& now) {
+    // From the date written month-day-year: "05/03/26" for 5 March 2026.
+    return ScambiaGiornoMeseBreve(now.date().toString(QStringLiteral("MM-dd-yyyy"))).toLatin1();
+}
+
+QByteArray testoOra(const QDateTime& now) {
+    return now.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+}
+
+Status allineaDataOra(Console& c, const QByteArray& password,
+                      const std::function<QDateTime()>& now) {
+    const QByteArray& cont = c.words().continueWord;
+    // PC: TAB, password, CR          unit: prompt, "#" each, main menu ">>>"       (3 stages)
+    KVR_STEP(c.login(password));
+    // PC: "1"                        unit: settings menu ">>>"
+    KVR_STEP(c.stepWithRetry("1", {token::kMenu}));
+    c.drain();
+    c.progress();
+    // PC: "1"                        unit: "DATA: 12/05/26 CORRETTA ? (s/n) ] >>"
+    KVR_STEP(c.stepWithRetry("1", {token::kQuestion}));
+    c.drain();
+    c.progress();
+    // PC: "n"                        unit: "DATA (gg/mm/aa) >>"
+    KVR_STEP(c.stepWithRetry(c.words().noKey, {token::kEntry}));
+    c.drain();
+    c.progress();
+    // PC: "0","5","/",...            unit: each character echoed
+    KVR_STEP(c.echoEntry(testoData(now())));
+    c.drain();
+    c.progress();
+    // PC: CR                         unit: "DATA MEMORIZZATA - ESC PER CONTINUARE"
+    KVR_STEP(c.stepWithRetry(token::kCr, {cont}));
+    c.progress();
+    // PC: ESC                        unit: settings menu ">>>" (the answer to CR may hold it)
+    c.stepWait(token::kEsc, {token::kMenu}, c.limits().stepMs, /*keepBuffer=*/true);
+    c.drain();
+    c.progress();
+    // The same for the time.
+    KVR_STEP(c.stepWithRetry("2", {token::kQuestion}));
+    c.drain();
+    c.progress();
+    KVR_STEP(c.stepWithRetry(c.words().noKey, {token::kEntry}));
+    c.drain();
+    c.progress();
+    KVR_STEP(c.echoEntry(testoOra(now())));
+    c.drain();
+    c.progress();
+    KVR_STEP(c.stepWithRetry(token::kCr, {cont}));
+    c.progress();
+    c.stepWait(token::kEsc, {token::kMenu}, c.limits().stepMs, /*keepBuffer=*/true);
+    c.drain();
+    c.progress();
+    // PC: ESC                        unit: main menu ">>>"
+    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
+    c.drain();
+    c.progress();
+    // PC: ESC                        unit: "\r\n]"
+    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kTop}));
+    // PC: ESC, ESC                   (at the top already: nothing)
+    c.send(token::kEsc);
+    c.drain();
+    c.progress();
+    c.send(token::kEsc);
+    return Status::ok();
+}
+
+Status cambiaPasswordUnita(Console& c, const QByteArray& current, const QByteArray& next) {
+    // PC: TAB, current password, CR  unit: prompt, "#" each, main menu ">>>"       (3 stages)
+    KVR_STEP(c.login(current));
+    // PC: "1"                        unit: settings menu ">>>"
+    KVR_STEP(c.stepWithRetry("1", {token::kMenu}));
+    c.drain();
+    c.progress();
+    // PC: "4"                        unit: "MODIFICARE PASSWORD ? (s/n) ] >>:"
+    KVR_STEP(c.stepWithRetry("4", {token::kYesNo}));
+    c.drain();
+    c.progress();
+    // PC: yes key ("s","o","y")      unit: "NUOVA PASSWORD ] >> ........"
+    KVR_STEP(c.stepWithRetry(c.words().yesKey, {token::kEightChars}));
+    c.drain();
+    c.progress();
+    // PC: new password               unit: "#" each
+    KVR_STEP(c.passwordEntry(next));
+    c.progress();
+    // PC: CR                         unit: "CONFERMA ] >> ........"
+    KVR_STEP(c.stepWithRetry(token::kCr, {token::kEightChars}));
+    c.progress();
+    // PC: new password again         unit: "#" each
+    KVR_STEP(c.passwordEntry(next));
+    c.progress();
+    // PC: CR                         unit: settings menu ">>>"
+    KVR_STEP(c.stepWithRetry(token::kCr, {token::kMenu}));
+    c.progress();
+    // PC: ESC, ESC                   unit: ">>>" each (settings, main)
+    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
+    c.drain();
+    c.progress();
+    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
+    c.drain();
+    c.progress();
+    // PC: ESC                        unit: "\r\n]"
+    c.send(token::kEsc);
+    return Status::ok();
+}
+
+Status cambiaBaudrate(Console& c, const QByteArray& password, int choice) {
+    // PC: TAB, password, CR          unit: prompt, "#" each, main menu ">>>"   (3 stages)
+    KVR_STEP(c.login(password));
+    // PC: "1"                        unit: settings menu ">>>"
+    KVR_STEP(c.stepWithRetry("1", {token::kMenu}));
+    c.drain();
+    c.progress();
+    // PC: "3"                        unit: "BAUDRATE: 9600 CORRETTO ? (s/n) ] >>"
+    KVR_STEP(c.stepWithRetry("3", {token::kQuestion}));
+    c.drain();
+    c.progress();
+    // PC: "n"                        unit: the four rates, "SCELTA ] >>"
+    KVR_STEP(c.stepWithRetry(c.words().noKey, {token::kQuestion}));
+    c.drain();
+    c.progress();
+    // PC: the choice "1".."4"        unit: "BAUDRATE MEMORIZZATO - ... CONTINUARE"
+    KVR_STEP(c.stepWithRetry(QByteArray::number(choice), {c.words().continueWord}));
+    c.progress();
+    // PC: ESC, ESC                   unit: ">>>" each (settings, main)
+    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
+    c.drain();
+    c.progress();
+    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
+    c.drain();
+    c.progress();
+    // PC: ESC                        unit: "\r\n]"
+    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kTop}));
+    c.send(token::kEsc);
+    c.drain();
+    c.progress();
+    c.send(token::kEsc);
+    return Status::ok();
+}
+
+QString settingsOfChoice(int choice) {
+    return choice >= 1 && choice <= 4 ? unitSettings()[choice - 1] : QString();
+}
+
+int choiceOfSettings(const QString& settings) {
+    for (int k = 1; k <= 4; ++k)
+        if (unitSettings()[k - 1].left(4) == settings.left(4)) return k;
+    return 0;
+}
+
+}  // namespace kvr
