@@ -45,6 +45,10 @@ void FinestraOperazione::disponi(const QList<QPair<QString, QWidget*>>& fields,
                                  const QList<QWidget*>& extra, const QList<QWidget*>& buttons) {
     auto* grid = new QGridLayout;
     for (int row = 0; row < fields.size(); ++row) {
+        if (fields[row].first.isEmpty()) {  // a field without a label takes the whole row
+            grid->addWidget(fields[row].second, row, 0, 1, 2);
+            continue;
+        }
         auto* label = new QLabel(fields[row].first, this);
         label->setBuddy(fields[row].second);
         grid->addWidget(label, row, 0);

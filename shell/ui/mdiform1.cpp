@@ -27,6 +27,7 @@
 #include "shell/ui/frmprobcoll.h"
 #include "shell/ui/messaggi.h"
 #include "shell/ui/splash.h"
+#include "shell/ui/traduzioniqt.h"
 
 namespace kvr {
 
@@ -174,6 +175,7 @@ void MDIForm1::buildStatusBars() {
 }
 
 void MDIForm1::AggiornaDidascalie() {
+    applicaTraduzioniQt(Lingua().lingua());
     setWindowTitle(L(u"Visualizzatore di eventi per KVR220") + QStringLiteral(" - V") + kVersione);
     mnuFile->setTitle(L(u"&File"));
     mnuImpCom->setText(L(u"&Rileva KVR220"));

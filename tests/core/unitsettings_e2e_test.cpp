@@ -38,6 +38,7 @@ TEST(UnitSettingsEndToEnd, ClockPasswordAndSpeedThroughTheSerialPort) {
     // The program changes its port's speed, the user presses RESET on the unit.
     ASSERT_TRUE(conKvr.setSettings(QStringLiteral("2400,N,8,1")));
     sim.command("reset");
+    EXPECT_TRUE(sim.status().contains("speed=2400"));  // the reset has been handled
     EXPECT_TRUE(chkConKVR(conKvr, clock, 1, kInglese, QStringLiteral("2400,N,8,1")));
     EXPECT_TRUE(conKvr.PortOpen());
 }
