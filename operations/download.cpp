@@ -7,6 +7,7 @@
 #include "events/eventday.h"
 #include "events/eventline.h"
 #include "events/eventstore.h"
+#include "link/listing.h"
 #include "link/unitlink.h"
 #include "shell/lingua.h"
 #include "shell/routines.h"
@@ -20,11 +21,9 @@ namespace {
 constexpr int kFirstEventLine = 2;
 constexpr int kLastEventLine = 3999;
 constexpr int kAfterList = 4001;
-constexpr int kPromptsAtEnd = 3;
 
 const QByteArray kListEvents("2");
 const QByteArray kListings("4");
-const QByteArray kLineEnd("\r\n");
 
 Status fileFailure(const QFile& file, DownloadCounters& counters) {
     counters.fileFault = true;
@@ -35,56 +34,19 @@ Status fileFailure(const QFile& file, DownloadCounters& counters) {
 //   PC: "2"      unit: "2\r\n", one line per stored event, "\r\n", the listings menu ">>>"
 Status capture(Console& console, QFile& file, const DownloadTexts& texts,
                DownloadCounters& counters, const std::function<void(const QString&)>& note) {
-    BytePort& port = console.port();
-    Clock& clock = console.clock();
-    const ConsoleLimits& limits = console.limits();
-
-    if (Status s = port.write(kListEvents); !s) return s;
-    ++counters.listRequests;
-    qint64 lastMs = clock.nowMs();
-    bool heard = false;
-    QByteArray line;
-    for (;;) {
-        const QByteArray chunk = port.read();
-        if (chunk.isEmpty()) {
-            if (!port.isOpen()) return Status(Code::Io, QStringLiteral("port closed"));
-            const qint64 left = lastMs + limits.listCharMs - clock.nowMs();
-            if (left > 0) {
-                port.waitForData(int(left));
-                continue;
+    ListingCounters listing;
+    const Status s =
+        captureListing(console, kListEvents, file, listing, [&](const QByteArray& line) {
+            counters.lines = line.isEmpty() ? kAfterList : counters.lines + 1;
+            if (counters.lines >= kFirstEventLine && counters.lines <= kLastEventLine) {
+                ++counters.events;
+                if (note) note(texts.transferring + QString::number(counters.events));
             }
-            // A character did not come in time. Once the list has begun, the unit has
-            // stopped: nothing of the capture can be trusted to be complete.
-            if (heard) return Status(Code::Timeout, QStringLiteral("event list cut short"));
-            // Not a word since "2": the command was lost; send it again.
-            if (counters.listRequests > limits.maxResends)
-                return Status(Code::Timeout, QStringLiteral("no event list"));
-            if (Status s = port.write(kListEvents); !s) return s;
-            ++counters.listRequests;
-            lastMs = clock.nowMs();
-            continue;
-        }
-        heard = true;
-        lastMs = clock.nowMs();
-        for (const char c : chunk) {
-            if (c == '>') {
-                if (++counters.prompts == kPromptsAtEnd) return Status::ok();
-            } else {
-                counters.prompts = 0;
-            }
-            if (c >= 32 && c <= 126) {
-                line += c;
-            } else if (c == '\r') {
-                if (file.write(line + kLineEnd) < 0) return fileFailure(file, counters);
-                counters.lines = line.isEmpty() ? kAfterList : counters.lines + 1;
-                if (counters.lines >= kFirstEventLine && counters.lines <= kLastEventLine) {
-                    ++counters.events;
-                    if (note) note(texts.transferring + QString::number(counters.events));
-                }
-                line.clear();
-            }
-        }
-    }
+        });
+    counters.prompts = listing.prompts;
+    counters.listRequests = listing.requests;
+    counters.fileFault = counters.fileFault || listing.fileFault;
+    return s;
 }
 
 // The day files the filing writes to, one at a time, each inside a transaction. Today's file

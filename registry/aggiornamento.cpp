@@ -1,0 +1,280 @@
+#include "registry/aggiornamento.h"
+
+#include <QFile>
+#include <QSet>
+#include <vector>
+
+#include "db/database.h"
+#include "link/unitlink.h"
+#include "shell/lingua.h"
+
+namespace kvr {
+
+namespace {
+
+// The line counter of the capture: the echo of "1", the title and the rule come first, users
+// are lines 4 to 3999, and the first empty line (the end of the list) sets the counter past
+// them for good.
+constexpr int kFirstUserLine = 4;
+constexpr int kLastUserLine = 3999;
+constexpr int kAfterList = 4000;
+
+const QByteArray kListUsers("1");
+const QByteArray kListings("4");
+// The rule under the list's title; the users follow it.
+const QByteArray kRule(" ----");
+
+// Positions in a trimmed user line, from 1.
+constexpr int kNumberLength = 4;
+constexpr int kRightPositions[4] = {9, 14, 19, 24};
+constexpr int kStatePosition = 33;
+constexpr int kNamePosition = 41;
+
+const QString kMark = QStringLiteral("X");
+const QString kBlank = QStringLiteral(" ");
+
+char letterOf(const QString& row, char fallback) {
+    const QByteArray l = row.toLatin1();
+    return l.isEmpty() ? fallback : l.at(0);
+}
+
+// What the capture keeps of a line: characters 32 to 126.
+QByteArray printable(QByteArrayView line) {
+    QByteArray kept;
+    kept.reserve(line.size());
+    for (const char c : line)
+        if (c >= 32 && c <= 126) kept += c;
+    return kept;
+}
+
+// A row of Utenti as the rebuild writes it.
+struct RigaUtente {
+    QString numUte, uteAb, chA, chB, chC, chD, nome, cognome, note;
+};
+
+const QString kColumns = QStringLiteral("NumUte, UteAb, ChA, ChB, ChC, ChD, Nome, Cognome, Note");
+
+Status writeRows(Database& db, const std::vector<RigaUtente>& rows) {
+    if (Status s = db.Execute({QStringLiteral("DELETE FROM Utentitmp")}); !s) return s;
+    const QString insert =
+        QStringLiteral("INSERT INTO Utentitmp (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(kColumns);
+    for (const RigaUtente& r : rows) {
+        const Query q{insert,
+                      {r.numUte, r.uteAb, r.chA, r.chB, r.chC, r.chD, r.nome, r.cognome, r.note}};
+        if (Status s = db.Execute(q); !s) return s;
+    }
+    if (Status s = db.Execute({QStringLiteral("DELETE FROM Utenti")}); !s) return s;
+    return db.Execute({QStringLiteral("INSERT INTO Utenti (%1) SELECT %1 FROM Utentitmp ORDER BY "
+                                      "NumUte")
+                           .arg(kColumns)});
+}
+
+}  // namespace
+
+UserUpdateTexts UserUpdateTexts::from(const BasLingua& lingua) {
+    return {lingua(u"Trasferimento Utente: "), lingua(u"Elaborazione Utente: "),
+            letterOf(lingua(u"S"), 'S'), letterOf(lingua(u"A"), 'A')};
+}
+
+Status scaricaUtenti(Console& console, const QByteArray& password, const QString& tempFilePath,
+                     const UserUpdateTexts& texts, UserCaptureCounters& counters,
+                     const std::function<void(const QString&)>& note,
+                     const std::function<void()>& captured) {
+    counters = {};
+    // PC: TAB, password, CR      unit: prompt, "#" per character, main menu ">>>"
+    if (Status s = console.login(password); !s) return s;
+    console.drain();
+    // PC: "4"                    unit: "4" + "\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n
+    //                                  2 - LISTA EVENTI\r\n>>>"
+    if (Status s = console.stepWithRetry(kListings, {token::kMenu}); !s) return s;
+    console.drain();
+
+    // PC: "1"                    unit: "1\r\n", title, rule, one line per user, "\r\n",
+    //                                  the listings menu ">>>"
+    QFile file(tempFilePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        counters.listing.fileFault = true;
+        return Status(Code::Io, tempFilePath + QStringLiteral(": ") + file.errorString());
+    }
+    Status listed =
+        captureListing(console, kListUsers, file, counters.listing, [&](const QByteArray& line) {
+            counters.lines = line.isEmpty() ? kAfterList : counters.lines + 1;
+            if (counters.lines >= kFirstUserLine && counters.lines <= kLastUserLine) {
+                ++counters.users;
+                if (note) note(texts.transferring + QString::number(counters.users));
+            }
+        });
+    if (listed && !file.flush()) {
+        counters.listing.fileFault = true;
+        listed = Status(Code::Io, tempFilePath + QStringLiteral(": ") + file.errorString());
+    }
+    file.close();
+    if (!listed) return listed;
+    if (captured) captured();
+    console.drain();
+
+    // Back to the top: listing -> listings menu -> main menu -> "]".
+    // PC: ESC                    unit: the listings menu ">>>"
+    if (Status s = console.stepWithRetry(token::kEsc, {token::kMenu}); !s) return s;
+    console.drain();
+    // PC: ESC                    unit: the main menu ">>>"
+    if (Status s = console.stepWithRetry(token::kEsc, {token::kMenu}); !s) return s;
+    console.drain();
+    // PC: ESC                    unit: "\r\n]"
+    if (Status s = console.stepWithRetry(token::kEsc, {token::kTop}); !s) return s;
+    // PC: ESC                    unit: nothing (already at the top)
+    console.send(token::kEsc);
+    console.drain();
+    return Status::ok();
+}
+
+Status recuperaUtenti(LinkSession& session, const UserDownloadRequest& request,
+                      UserCaptureCounters& counters, const std::function<void()>& captured) {
+    Console console(session.conKvr, session.clock, request.words, request.limits);
+    return scaricaUtenti(console, request.password, request.tempFilePath, request.texts, counters,
+                         session.note, [&] {
+                             if (captured) session.post(captured);
+                         });
+}
+
+std::optional<UnitUser> parseUserLine(QByteArrayView line, char yes, char enabled) {
+    const QByteArray t = line.toByteArray().trimmed();
+    if (t.size() < kStatePosition) return std::nullopt;
+    const auto right = [&](int position) { return t.at(position - 1) == yes ? kMark : kBlank; };
+    UnitUser u;
+    u.numUte = QString::fromLatin1(t.left(kNumberLength));
+    u.chA = right(kRightPositions[0]);
+    u.chB = right(kRightPositions[1]);
+    u.chC = right(kRightPositions[2]);
+    u.chD = right(kRightPositions[3]);
+    u.uteAb = t.at(kStatePosition - 1) == enabled ? kBlank : kMark;
+    if (t.size() >= kNamePosition) u.name = QString::fromLatin1(t.mid(kNamePosition - 1)).trimmed();
+    return u;
+}
+
+Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& list) {
+    list = {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status(file.exists() ? Code::Io : Code::NotFound,
+                      path + QStringLiteral(": ") + file.errorString());
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    // Every line of a capture ends with CR LF: what follows the last LF is no line.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+
+    qsizetype i = 0;
+    while (i < lines.size() && !lines[i].startsWith(kRule)) ++i;
+    if (i == lines.size()) return Status(Code::Protocol, QStringLiteral("no user list in ") + path);
+
+    QSet<QString> seen;
+    for (++i; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) return Status::ok();
+        const std::optional<UnitUser> user = parseUserLine(printable(line), yes, enabled);
+        if (!user) {
+            list = {};
+            return Status(Code::Protocol,
+                          QStringLiteral("damaged user line %1 in %2").arg(i + 1).arg(path));
+        }
+        if (seen.contains(user->numUte)) {
+            list.duplicates.append(user->numUte);
+            continue;
+        }
+        seen.insert(user->numUte);
+        list.users.append(*user);
+    }
+    list = {};
+    return Status(Code::Protocol, QStringLiteral("user list cut short in ") + path);
+}
+
+Status ricostruisciUtenti(Database& db, const UserList& list, const QString& processing,
+                          const ChiediNome& ask, const RebuildProgress& progress,
+                          RebuildResult* result) {
+    RebuildResult local;
+    RebuildResult& r = result ? *result : local;
+    r = {};
+
+    // The decisions first, with the questions; the registry is only read meanwhile.
+    Status s;
+    auto registry = db.OpenRecordset({QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte")},
+                                     RecordsetType::Snapshot, &s);
+    if (!registry) return s;
+    std::vector<RigaUtente> rows;
+    rows.reserve(std::size_t(list.users.size()));
+    QSet<QString> listed;
+    bool siATutti = false;
+    bool noATutti = false;
+    for (qsizetype i = 0; i < list.users.size(); ++i) {
+        const UnitUser& u = list.users[i];
+        if (progress) progress(int(i + 1), processing + QString::number(i + 1));
+        bool aggiorna = false;
+        if (!u.name.isEmpty() && !siATutti && !noATutti) {
+            ++r.asked;
+            switch (ask ? ask(u.numUte, u.name) : int(RispNo)) {
+                case RispSi:
+                    aggiorna = true;
+                    break;
+                case RispSiATutti:
+                    siATutti = true;
+                    break;
+                case RispNoATutti:
+                    noATutti = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        const bool prendi = !u.name.isEmpty() && (aggiorna || siATutti);
+        RigaUtente row{u.numUte, u.uteAb, u.chA, u.chB, u.chC, u.chD, {}, {}, {}};
+        // The number is a value of the look-up, never part of a statement.
+        if (registry->FindFirst({{QStringLiteral("NumUte"), u.numUte}})) {
+            ++r.known;
+            if (!prendi) {
+                row.cognome = registry->Field(u"Cognome");
+                row.nome = registry->Field(u"Nome");
+            }
+            row.note = registry->Field(u"Note");
+        } else {
+            ++r.added;
+        }
+        if (prendi) {
+            row.cognome = u.name;
+            ++r.namesTaken;
+        }
+        listed.insert(u.numUte);
+        rows.push_back(std::move(row));
+    }
+    const int numUte = registry->FieldIndex(u"NumUte");
+    for (int row = 0; row < registry->RecordCount(); ++row)
+        if (!listed.contains(registry->value(row, numUte))) ++r.removed;
+    registry.reset();
+
+    // Then the table, whole or not at all.
+    if (s = db.BeginTrans(); !s) return s;
+    if (s = writeRows(db, rows); !s) {
+        db.Rollback();
+        return s;
+    }
+    if (s = db.CommitTrans(); !s) {
+        db.Rollback();
+        return s;
+    }
+    r.users = int(rows.size());
+    return Status::ok();
+}
+
+Status aggiornaDaCattura(Database& db, const QString& capturePath, const UserUpdateTexts& texts,
+                         const ChiediNome& ask, const RebuildProgress& progress,
+                         RebuildResult* result) {
+    UserList list;
+    if (Status s = leggiListaUtenti(capturePath, texts.yes, texts.enabled, list); !s) return s;
+    if (Status s = ricostruisciUtenti(db, list, texts.processing, ask, progress, result); !s)
+        return s;
+    QFile::remove(capturePath);
+    return Status::ok();
+}
+
+}  // namespace kvr

@@ -1,0 +1,205 @@
+#include "registry/ui/aggiornautenti.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <memory>
+
+#include "link/unitlink.h"
+#include "registry/ui/frmagguste.h"
+#include "registry/ui/frmlstutenti.h"
+#include "registry/ui/frmpass.h"
+#include "registry/ui/frmscatx.h"
+#include "shell/lingua.h"
+#include "shell/ui/ambiente.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/messaggi.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr int kPassMs = 500;
+// The processing counter is painted every this many users; the rebuild is short.
+constexpr int kPaintEvery = 50;
+
+QTimer* presenceCheckOf(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* main = qobject_cast<MDIForm1*>(w)) return &main->tmrCheck;
+    return nullptr;
+}
+
+// A window's frame on the screen, for a window and for a child of an MDI area alike.
+QRect frameOnScreen(const QWidget* w) {
+    if (w->isWindow() || !w->parentWidget()) return w->frameGeometry();
+    const QRect r = w->frameGeometry();
+    return QRect(w->parentWidget()->mapToGlobal(r.topLeft()), r.size());
+}
+
+}  // namespace
+
+AggiornaUtenti::AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env, QTimer* presenceCheck)
+    : QObject(&editor),
+      editor_(&editor),
+      env_(env),
+      presenceCheck_(presenceCheck ? presenceCheck : presenceCheckOf(&editor)) {
+    setObjectName(QStringLiteral("aggiornaUtenti"));
+    chiedi = [this](const QString& numUte, const QString& nome) {
+        return FrmAggUte::chiedi(numUte, nome, proprietario());
+    };
+    tmrPass.setInterval(kPassMs);
+    connect(&tmrPass, &QTimer::timeout, this, &AggiornaUtenti::tmrPass_Timer);
+    connect(&editor, &FrmLstUtenti::aggiornaUtentiRichiesto, this, &AggiornaUtenti::avvia);
+}
+
+AggiornaUtenti::~AggiornaUtenti() {
+    // The windows may belong to no window at all (an editor of its own): they go with this.
+    delete frmPass;
+    delete frmScaTx;
+    // Gone in the middle of an update: the link reports to no one, so the presence check is
+    // given back here. It queues behind the update on the link.
+    if (inCorso_ && checkWasRunning_ && presenceCheck_) presenceCheck_->start();
+}
+
+QWidget* AggiornaUtenti::cornice() const {
+    if (!editor_) return nullptr;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(editor_->parentWidget())) return sub;
+    return editor_;
+}
+
+QWidget* AggiornaUtenti::proprietario() const {
+    // Not the editor: a window that belongs to a disabled window is disabled with it.
+    QWidget* frame = cornice();
+    if (!frame) return nullptr;
+    return frame->isWindow() ? frame->parentWidget() : frame->window();
+}
+
+void AggiornaUtenti::piazza(QWidget* w) const {
+    // Centred across the editor, its top at a third of the height left free below the
+    // editor's top.
+    const QWidget* frame = cornice();
+    if (!frame) return;
+    const QRect over = frameOnScreen(frame);
+    const QRect mine = w->frameGeometry();
+    w->move(over.left() + (over.width() - mine.width()) / 2,
+            over.top() + (over.height() - mine.height()) / 3);
+}
+
+void AggiornaUtenti::avvia() {
+    if (!editor_ || inCorso_ || tmrPass.isActive()) return;
+    if (frmPass && frmPass->isVisible()) {
+        frmPass->raise();
+        frmPass->activateWindow();
+        return;
+    }
+    frmPass = new FrmPass(proprietario());
+    connect(frmPass, &FrmPass::Chiudi, this, &AggiornaUtenti::frmPass_Chiudi);
+    frmPass->show();
+    piazza(frmPass);
+    cornice()->setEnabled(false);
+}
+
+void AggiornaUtenti::frmPass_Chiudi(int risultato, const QString& password) {
+    if (QWidget* frame = cornice()) frame->setEnabled(true);
+    if (frmPass) frmPass->deleteLater();
+    if (risultato != FrmPass::Confermata || !editor_) return;
+    password_ = password;
+    frmScaTx = new FrmScaTx(proprietario());
+    frmScaTx->show();
+    piazza(frmScaTx);
+    tmrPass.start();
+}
+
+void AggiornaUtenti::tmrPass_Timer() {
+    tmrPass.stop();
+    esegui();
+}
+
+void AggiornaUtenti::esegui() {
+    if (!editor_ || !editor_->haRegistro()) {
+        termina(Status(Code::Cancelled), false);
+        return;
+    }
+    // The operation frame: the editor cannot be used or closed, the presence check does not
+    // talk to the unit.
+    inCorso_ = true;
+    cornice()->setEnabled(false);
+    checkWasRunning_ = presenceCheck_ && presenceCheck_->isActive();
+    if (presenceCheck_) presenceCheck_->stop();
+
+    // Everything the link's thread needs is read here; the password leaves this object.
+    UserDownloadRequest request;
+    request.password = password_.toLatin1();
+    password_.clear();
+    request.tempFilePath = env_.paths.path(kFileCodTx);
+    request.words = ConsoleWords::from(Lingua());
+    request.texts = UserUpdateTexts::from(Lingua());
+    auto counters = std::make_shared<UserCaptureCounters>();
+
+    env_.link.run(
+        [this, request, counters](LinkSession& s) {
+            // The captions change on the windows' thread, and only while this object exists.
+            return recuperaUtenti(s, request, *counters, [this] {
+                if (frmScaTx) frmScaTx->elaborazione();
+            });
+        },
+        this, [this, counters](Status status) { trasferito(status, counters->listing.fileFault); },
+        {},
+        [this](const QString& text) {
+            if (frmScaTx) frmScaTx->lblTrasfTx->setText(text);
+        });
+}
+
+void AggiornaUtenti::trasferito(const Status& status, bool fileFault) {
+    if (!status || !editor_) {
+        termina(status, fileFault);
+        return;
+    }
+    if (frmScaTx) frmScaTx->elaborazione();
+    const UserUpdateTexts texts = UserUpdateTexts::from(Lingua());
+    const Status rebuilt = aggiornaDaCattura(
+        editor_->registro(), env_.paths.path(kFileCodTx), texts, chiedi,
+        [this](int n, const QString& text) {
+            if (!frmScaTx) return;
+            frmScaTx->lblTrasfTx->setText(text);
+            if (n % kPaintEvery == 1)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        },
+        &risultato_);
+    // A capture that is no whole user list is the unit's (or the line's) doing; anything
+    // else that failed here is a file of the PC.
+    termina(rebuilt, !rebuilt && rebuilt.code() != Code::Protocol);
+}
+
+void AggiornaUtenti::termina(const Status& status, bool fileProblem) {
+    inCorso_ = false;
+    if (QWidget* frame = cornice()) frame->setEnabled(true);
+    if (frmScaTx) {
+        frmScaTx->termina();
+        frmScaTx->deleteLater();
+    }
+    if (status && editor_) {
+        editor_->ricaricaDati();
+        editor_->setModificato();
+    }
+    if (checkWasRunning_ && presenceCheck_) presenceCheck_->start();
+    checkWasRunning_ = false;
+
+    QWidget* over = editor_ ? static_cast<QWidget*>(editor_) : proprietario();
+    if (fileProblem) {
+        // The unit did its part; a file of the PC did not: say which one.
+        env_.messaggi.mostra(over,
+                             L("File mancante o danneggiato!\r\nRieseguire l'installazione!")
+                                     .section(QStringLiteral("\r\n"), 0, 0) +
+                                 QStringLiteral("\r\n") +
+                                 status.detail().section(QStringLiteral(": "), 0, 0),
+                             Icona::Critica);
+    } else {
+        // Refused: "Password errata!"; silence, or a capture that is no whole user list: the
+        // connection message.
+        mostraEsitoOperazione(env_.messaggi, over, status);
+    }
+    emit concluso(status);
+}
+
+}  // namespace kvr

@@ -1,0 +1,91 @@
+#pragma once
+// The user update of the user list editor, from its "AGGIORNA UTENTI" button to the rebuilt
+// grid:
+//   1. the unit's password (FrmPass over the editor; the editor disabled meanwhile);
+//   2. half a second later the dialogue with the unit on the link's thread, the progress
+//      window counting the users the unit lists (the editor disabled, the presence check
+//      stopped);
+//   3. the rebuild of Utenti in the editor's working copy on this thread, with a question for
+//      each name stored in the unit (FrmAggUte), the progress window counting;
+//   4. the editor enabled again, the progress window closed, the grid and the search lists
+//      read again and the editor marked as modified: the rebuilt table reaches the registry
+//      when the operator saves.
+// Every end, good or bad, gives back the editor and the presence check and closes the progress
+// window. A refused password says "Password errata!"; a unit that stops answering, or a
+// capture that is no whole user list, says the connection message and leaves the registry as
+// it was (the capture stays in "\Archivi\CodTx.tmp" until the next update replaces it).
+//
+// The editor makes one of these; it lives as long as the editor.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "registry/aggiornamento.h"
+#include "shell/status.h"
+
+namespace kvr {
+
+struct Ambiente;
+class FrmAggUte;
+class FrmLstUtenti;
+class FrmPass;
+class FrmScaTx;
+
+class AggiornaUtenti : public QObject {
+    Q_OBJECT
+  public:
+    // Answers `editor`'s aggiornaUtentiRichiesto. `presenceCheck` is the main window's tmrCheck;
+    // without one, the tmrCheck of the main window the editor belongs to, if any.
+    AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env, QTimer* presenceCheck = nullptr);
+    // Closes its windows; a presence check it stopped runs again.
+    ~AggiornaUtenti() override;
+
+    // The presence check to stop while the unit is busy.
+    void setControlloPresenza(QTimer* presenceCheck) { presenceCheck_ = presenceCheck; }
+
+    // The question about a name stored in the unit; FrmAggUte unless replaced.
+    ChiediNome chiedi;
+
+    // From the password's confirmation to the start of the dialogue.
+    QTimer tmrPass;
+    QPointer<FrmPass> frmPass;
+    QPointer<FrmScaTx> frmScaTx;
+
+    // The dialogue or the rebuild is running.
+    bool inCorso() const { return inCorso_; }
+    // What the last rebuild did.
+    const RebuildResult& risultato() const { return risultato_; }
+
+  public slots:
+    // The editor found the unit connected: ask for its password.
+    void avvia();
+    void frmPass_Chiudi(int risultato, const QString& password);
+    void tmrPass_Timer();
+
+  signals:
+    // The update ended (Ok, or why not); the frame is restored and any message shown.
+    void concluso(const Status& status);
+
+  private:
+    void esegui();
+    void trasferito(const Status& status, bool fileFault);
+    // `fileProblem`: a file of the PC failed, not the unit.
+    void termina(const Status& status, bool fileProblem);
+    // The window that is disabled: the editor's MDI frame, or the editor itself.
+    QWidget* cornice() const;
+    // The window the small windows belong to: the one that holds the editor.
+    QWidget* proprietario() const;
+    void piazza(QWidget* w) const;
+
+    QPointer<FrmLstUtenti> editor_;
+    Ambiente& env_;
+    QPointer<QTimer> presenceCheck_;
+    QString password_;
+    bool inCorso_ = false;
+    bool checkWasRunning_ = false;
+    RebuildResult risultato_;
+};
+
+}  // namespace kvr

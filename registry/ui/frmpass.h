@@ -1,0 +1,44 @@
+#pragma once
+// The unit's password, asked before the user update. OK with an empty box does nothing; OK
+// with text closes with result 1 and the text; ANNULLA, Escape and the close box close with
+// result 2. The caption is "Password" in every language.
+//
+// The window does not delete itself: its owner does, after Chiudi.
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kvr {
+
+class FrmPass : public QDialog {
+    Q_OBJECT
+  public:
+    explicit FrmPass(QWidget* parent = nullptr);
+
+    enum Risultato { Confermata = 1, Annullata = 2 };
+
+    QLabel* lblPass;
+    QLineEdit* txtPass;
+    QPushButton* cmdOk;
+    QPushButton* cmdAnnulla;
+
+  public slots:
+    void cmdOk_Click();
+    void cmdAnnulla_Click();
+    // Every way of closing ends here; Chiudi is raised once.
+    void done(int r) override;
+
+  signals:
+    // 1 with the typed password, or 2 with an empty text.
+    void Chiudi(int risultato, const QString& password);
+
+  private:
+    int risultato_ = Annullata;
+    bool chiusa_ = false;
+};
+
+}  // namespace kvr
