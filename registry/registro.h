@@ -26,7 +26,10 @@ class RegistroLavoro {
     // A working copy neither saved nor discarded is discarded.
     ~RegistroLavoro();
 
+    // The working copy's database; only while aperto().
     Database& database() { return *db_; }
+    // False once the working copy could not be opened again after a failed save.
+    bool aperto() const { return db_ != nullptr; }
 
     // Backup of the registry, then the working copy in its place; the working copy is gone
     // afterwards. On a failure the registry is as it was and the working copy stays open.

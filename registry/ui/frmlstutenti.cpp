@@ -617,7 +617,12 @@ bool FrmLstUtenti::salva() {
         return true;
     }
     // The registry is as it was and the working copy is open again: the window goes on
-    // working on it, where it was.
+    // working on it, where it was. (If even that failed, the window is left without rows.)
+    if (!registro_->aperto()) {
+        registro_.reset();
+        mostraErroreFile(s);
+        return false;
+    }
     apriRecordset();
     ripristina(p, true);
     mostraErroreFile(s);
