@@ -14,6 +14,32 @@ namespace {
         if (Status s_ = (expr); !s_) return s_; \
     } while (false)
 
+// One value of the settings menu typed in: the question of menu item `item` ("1" date, "2"
+// time), "no, change it", the eight characters each echoed, CR, and ESC back to the menu.
+//   PC: "1"             unit: "DATA: 12/05/26 CORRETTA ? (s/n) ] >>"
+//   PC: "n"             unit: "DATA (gg/mm/aa) >>"
+//   PC: "0","5","/",... unit: each character echoed
+//   PC: CR              unit: "DATA MEMORIZZATA - ESC PER CONTINUARE"
+//   PC: ESC             unit: settings menu ">>>" (the answer to CR may already hold it)
+// Five stages.
+Status typeValue(Console& c, const QByteArray& item, const std::function<QByteArray()>& value) {
+    KVR_STEP(c.stepWithRetry(item, {token::kQuestion}));
+    c.drain();
+    c.progress();
+    KVR_STEP(c.stepWithRetry(c.words().noKey, {token::kEntry}));
+    c.drain();
+    c.progress();
+    KVR_STEP(c.echoEntry(value()));
+    c.drain();
+    c.progress();
+    KVR_STEP(c.stepWithRetry(token::kCr, {c.words().continueWord}));
+    c.progress();
+    c.stepWait(token::kEsc, {token::kMenu}, c.limits().stepMs, /*keepBuffer=*/true);
+    c.drain();
+    c.progress();
+    return Status::ok();
+}
+
 }  // namespace
 
 QByteArray testoData(const QDateTime& now) {
@@ -27,47 +53,15 @@ QByteArray testoOra(const QDateTime& now) {
 
 Status allineaDataOra(Console& c, const QByteArray& password,
                       const std::function<QDateTime()>& now) {
-    const QByteArray& cont = c.words().continueWord;
     // PC: TAB, password, CR          unit: prompt, "#" each, main menu ">>>"       (3 stages)
     KVR_STEP(c.login(password));
     // PC: "1"                        unit: settings menu ">>>"
     KVR_STEP(c.stepWithRetry("1", {token::kMenu}));
     c.drain();
     c.progress();
-    // PC: "1"                        unit: "DATA: 12/05/26 CORRETTA ? (s/n) ] >>"
-    KVR_STEP(c.stepWithRetry("1", {token::kQuestion}));
-    c.drain();
-    c.progress();
-    // PC: "n"                        unit: "DATA (gg/mm/aa) >>"
-    KVR_STEP(c.stepWithRetry(c.words().noKey, {token::kEntry}));
-    c.drain();
-    c.progress();
-    // PC: "0","5","/",...            unit: each character echoed
-    KVR_STEP(c.echoEntry(testoData(now())));
-    c.drain();
-    c.progress();
-    // PC: CR                         unit: "DATA MEMORIZZATA - ESC PER CONTINUARE"
-    KVR_STEP(c.stepWithRetry(token::kCr, {cont}));
-    c.progress();
-    // PC: ESC                        unit: settings menu ">>>" (the answer to CR may hold it)
-    c.stepWait(token::kEsc, {token::kMenu}, c.limits().stepMs, /*keepBuffer=*/true);
-    c.drain();
-    c.progress();
-    // The same for the time.
-    KVR_STEP(c.stepWithRetry("2", {token::kQuestion}));
-    c.drain();
-    c.progress();
-    KVR_STEP(c.stepWithRetry(c.words().noKey, {token::kEntry}));
-    c.drain();
-    c.progress();
-    KVR_STEP(c.echoEntry(testoOra(now())));
-    c.drain();
-    c.progress();
-    KVR_STEP(c.stepWithRetry(token::kCr, {cont}));
-    c.progress();
-    c.stepWait(token::kEsc, {token::kMenu}, c.limits().stepMs, /*keepBuffer=*/true);
-    c.drain();
-    c.progress();
+    // The date, then the time, each read from the PC's clock right before it is typed.
+    KVR_STEP(typeValue(c, "1", [&] { return testoData(now()); }));
+    KVR_STEP(typeValue(c, "2", [&] { return testoOra(now()); }));
     // PC: ESC                        unit: main menu ">>>"
     KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
     c.drain();

@@ -9,6 +9,7 @@
 #include "shell/lingua.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/forms.h"
+#include "shell/ui/messaggi.h"
 
 namespace kvr {
 
@@ -81,6 +82,15 @@ void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
             done(status);
         },
         [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); });
+}
+
+void FinestraOperazione::esitoNegativo(const Status& status, QProgressBar* bar,
+                                       QLineEdit* passwordBox) {
+    mostraEsitoOperazione(env_.messaggi, this, status);
+    if (status.code() != Code::Refused) return;
+    bar->setValue(0);
+    passwordBox->setFocus();
+    passwordBox->selectAll();
 }
 
 void FinestraOperazione::showEvent(QShowEvent* event) {

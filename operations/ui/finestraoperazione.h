@@ -40,6 +40,10 @@ class FinestraOperazione : public QDialog {
     // this window's thread after the frame is undone.
     void esegui(QProgressBar* bar, int steps, LinkJob job, std::function<void(Status)> done);
 
+    // After a failed operation: its message; after a refused password the bar goes back to 0
+    // and the password box is selected for another try.
+    void esitoNegativo(const Status& status, QProgressBar* bar, QLineEdit* passwordBox);
+
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

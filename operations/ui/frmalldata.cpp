@@ -38,15 +38,7 @@ void FrmAllData::cmdOk_Click() {
             return allineaDataOra(console, password, now);
         },
         [this](Status status) {
-            if (!status) {
-                mostraEsitoOperazione(env_.messaggi, this, status);
-                if (status.code() == Code::Refused) {
-                    prgbarAll->setValue(0);
-                    txtPassword->selectAll();
-                    txtPassword->setFocus();
-                }
-                return;
-            }
+            if (!status) return esitoNegativo(status, prgbarAll, txtPassword);
             txtPassword->clear();
             prgbarAll->setValue(0);
             env_.messaggi.mostra(this, L(u"Data e ora aggiornate!"), Icona::Informazione);

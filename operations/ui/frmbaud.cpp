@@ -62,16 +62,8 @@ void FrmBaud::cmdOk_Click() {
             return cambiaBaudrate(console, password, choice);
         },
         [this, choice](Status status) {
-            if (!status) {
-                // Nothing changes on the program's side: its port keeps its speed.
-                mostraEsitoOperazione(env_.messaggi, this, status);
-                if (status.code() == Code::Refused) {
-                    prgbarAll->setValue(0);
-                    txtPassword->setFocus();
-                    txtPassword->selectAll();
-                }
-                return;
-            }
+            // Nothing changes on the program's side then: its port keeps its speed.
+            if (!status) return esitoNegativo(status, prgbarAll, txtPassword);
             txtPassword->clear();
             prgbarAll->setValue(0);
             env_.messaggi.mostra(

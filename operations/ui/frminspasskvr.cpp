@@ -72,15 +72,7 @@ void FrmInsPassKvr::cmdOk_Click() {
             return cambiaPasswordUnita(console, current, next);
         },
         [this](Status status) {
-            if (!status) {
-                mostraEsitoOperazione(env_.messaggi, this, status);
-                if (status.code() == Code::Refused) {
-                    prgbarPass->setValue(0);
-                    txtPassAtt->setFocus();
-                    txtPassAtt->selectAll();
-                }
-                return;
-            }
+            if (!status) return esitoNegativo(status, prgbarPass, txtPassAtt);
             env_.messaggi.mostra(this, L(u"Password modificata!"), Icona::Informazione);
             prgbarPass->setValue(0);
             close();
