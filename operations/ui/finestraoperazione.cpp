@@ -42,8 +42,10 @@ QProgressBar* FinestraOperazione::barra(const char* name, int steps) {
     return bar;
 }
 
-void FinestraOperazione::disponi(const QList<QPair<QString, QWidget*>>& fields,
-                                 const QList<QWidget*>& extra, const QList<QWidget*>& buttons) {
+QList<QLabel*> FinestraOperazione::disponi(const QList<QPair<QString, QWidget*>>& fields,
+                                           const QList<QWidget*>& extra,
+                                           const QList<QWidget*>& buttons) {
+    QList<QLabel*> labels;
     auto* grid = new QGridLayout;
     for (int row = 0; row < fields.size(); ++row) {
         if (fields[row].first.isEmpty()) {  // a field without a label takes the whole row
@@ -52,6 +54,7 @@ void FinestraOperazione::disponi(const QList<QPair<QString, QWidget*>>& fields,
         }
         auto* label = new QLabel(fields[row].first, this);
         label->setBuddy(fields[row].second);
+        labels << label;
         grid->addWidget(label, row, 0);
         grid->addWidget(fields[row].second, row, 1);
     }
@@ -63,10 +66,12 @@ void FinestraOperazione::disponi(const QList<QPair<QString, QWidget*>>& fields,
     for (QWidget* b : buttons) row->addWidget(b);
     layout->addLayout(row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    return labels;
 }
 
 void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
-                                std::function<void(Status)> done) {
+                                std::function<void(Status)> done,
+                                std::function<void(const QString&)> onNote) {
     busy_ = true;
     setEnabled(false);
     const bool checkWasRunning = presenceCheck_ && presenceCheck_->isActive();
@@ -81,7 +86,7 @@ void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
             if (checkWasRunning && presenceCheck_) presenceCheck_->start();
             done(status);
         },
-        [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); });
+        [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); }, std::move(onNote));
 }
 
 void FinestraOperazione::esitoNegativo(const Status& status, QProgressBar* bar,

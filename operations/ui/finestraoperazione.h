@@ -13,6 +13,7 @@
 
 #include "link/unitlink.h"
 
+class QLabel;
 class QTimer;
 
 namespace kvr {
@@ -32,13 +33,15 @@ class FinestraOperazione : public QDialog {
     // A password box of at most `maxLength` characters, each one byte for the unit.
     QLineEdit* casellaPassword(const char* name, int maxLength);
     QProgressBar* barra(const char* name, int steps);
-    // Lays out the rows of labelled fields, then the extra widgets, then the buttons.
-    void disponi(const QList<QPair<QString, QWidget*>>& fields, const QList<QWidget*>& extra,
-                 const QList<QWidget*>& buttons);
+    // Lays out the rows of labelled fields, then the extra widgets, then the buttons; returns
+    // the labels made, in order.
+    QList<QLabel*> disponi(const QList<QPair<QString, QWidget*>>& fields,
+                           const QList<QWidget*>& extra, const QList<QWidget*>& buttons);
 
     // Runs `job` inside the operation frame; the bar goes from 0 to `steps`. `done` runs on
     // this window's thread after the frame is undone.
-    void esegui(QProgressBar* bar, int steps, LinkJob job, std::function<void(Status)> done);
+    void esegui(QProgressBar* bar, int steps, LinkJob job, std::function<void(Status)> done,
+                std::function<void(const QString&)> onNote = {});
 
     // After a failed operation: its message; after a refused password the bar goes back to 0
     // and the password box is selected for another try.

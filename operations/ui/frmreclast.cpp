@@ -25,73 +25,28 @@ namespace kvr {
 namespace {
 constexpr int kPasswordLength = 8;
 constexpr int kDialogueSteps = 8;
-constexpr int kTopTwips = 300;
 }  // namespace
 
 FrmRecLast::FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QTimer* presenceCheck,
                        QWidget* parent)
-    : QDialog(parent), env_(env), store_(std::move(store)), presenceCheck_(presenceCheck) {
-    setObjectName(QStringLiteral("frmRecLast"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-    setWindowTitle(L(u"Recupero ultimi eventi dell'KVR"));
-
-    lblPassword = new QLabel(L(u"Password:"), this);
-    lblPassword->setObjectName(QStringLiteral("lblPassword"));
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setEchoMode(QLineEdit::Password);
-    txtPassword->setMaxLength(kPasswordLength);
-    // The password goes to the unit as typed keys, one byte each.
-    txtPassword->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[\\x{0020}-\\x{00FF}]*")), txtPassword));
-    lblPassword->setBuddy(txtPassword);
+    : FinestraOperazione(env, presenceCheck, parent, "frmRecLast",
+                         L(u"Recupero ultimi eventi dell'KVR")),
+      store_(std::move(store)) {
+    txtPassword = casellaPassword("txtPassword", kPasswordLength);
     cmdOk = pulsante(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
     cmdOk->setEnabled(env_.stato.Collegato);
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
-    prgbarSca = new QProgressBar(this);
-    prgbarSca->setObjectName(QStringLiteral("prgbarSca"));
-    prgbarSca->setRange(0, kDialogueSteps);
-    prgbarSca->setValue(0);
-    prgbarSca->setTextVisible(false);
+    prgbarSca = barra("prgbarSca", kDialogueSteps);
     lblTrasfEv = new QLabel(this);
     lblTrasfEv->setObjectName(QStringLiteral("lblTrasfEv"));
     lblTrasfEv->setMinimumWidth(twips(this, 3000));
-
-    auto* campi = new QGridLayout;
-    campi->addWidget(lblPassword, 0, 0);
-    campi->addWidget(txtPassword, 0, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(campi);
-    layout->addWidget(prgbarSca);
-    layout->addWidget(lblTrasfEv);
-    layout->addLayout(rigaPulsanti({cmdOk, cmdChiudi}));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
+    lblPassword =
+        disponi({{L(u"Password:"), txtPassword}}, {prgbarSca, lblTrasfEv}, {cmdOk, cmdChiudi})[0];
+    lblPassword->setObjectName(QStringLiteral("lblPassword"));
     connect(cmdOk, &QPushButton::clicked, this, &FrmRecLast::cmdOk_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &FrmRecLast::cmdChiudi_Click);
     txtPassword->setFocus();
-}
-
-void FrmRecLast::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (placed_) return;
-    placed_ = true;
-    // Top at 300 twips, left at a third of the width the main window leaves free.
-    if (const QWidget* main = parentWidget()) {
-        const QRect r = main->frameGeometry();
-        move(r.left() + (r.width() - frameGeometry().width()) / 3,
-             r.top() + twips(this, kTopTwips));
-    }
-}
-
-void FrmRecLast::closeEvent(QCloseEvent* event) {
-    if (busy_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void FrmRecLast::cmdChiudi_Click() {
@@ -99,16 +54,7 @@ void FrmRecLast::cmdChiudi_Click() {
 }
 
 void FrmRecLast::cmdOk_Click() {
-    if (busy_ || txtPassword->text().isEmpty()) return;
-
-    // The operation frame: the window cannot be used or closed, the presence check does not
-    // talk to the unit, the bar counts the dialogue's steps.
-    busy_ = true;
-    setEnabled(false);
-    checkWasRunning_ = presenceCheck_ && presenceCheck_->isActive();
-    if (presenceCheck_) presenceCheck_->stop();
-    prgbarSca->setRange(0, kDialogueSteps);
-    prgbarSca->setValue(0);
+    if (busy() || txtPassword->text().isEmpty()) return;
     lblTrasfEv->clear();
 
     // Everything the link's thread needs is read here, on the windows' thread.
@@ -119,7 +65,8 @@ void FrmRecLast::cmdOk_Click() {
     request.texts = DownloadTexts::from(Lingua());
     auto outcome = std::make_shared<DownloadOutcome>();
 
-    env_.link.run(
+    esegui(
+        prgbarSca, kDialogueSteps,
         [this, store = store_, request, outcome](LinkSession& s) {
             DownloadHooks hooks;
             // These run on the windows' thread, and only while this window exists.
@@ -139,16 +86,11 @@ void FrmRecLast::cmdOk_Click() {
             };
             return recuperaEventi(s, *store, request, *outcome, hooks);
         },
-        this, [this, outcome](Status status) { finished(status, *outcome); },
-        [this] { prgbarSca->setValue(std::min(prgbarSca->value() + 1, prgbarSca->maximum())); },
+        [this, outcome](Status status) { finished(status, *outcome); },
         [this](const QString& text) { lblTrasfEv->setText(text); });
 }
 
 void FrmRecLast::finished(const Status& status, const DownloadOutcome& outcome) {
-    busy_ = false;
-    setEnabled(true);
-    if (checkWasRunning_ && presenceCheck_) presenceCheck_->start();
-
     if (status) {
         prgbarSca->setValue(0);
         lblTrasfEv->clear();
@@ -166,13 +108,9 @@ void FrmRecLast::finished(const Status& status, const DownloadOutcome& outcome) 
                                  QStringLiteral("\r\n") +
                                  status.detail().section(QStringLiteral(": "), 0, 0),
                              Icona::Critica);
-    } else {
-        mostraEsitoOperazione(env_.messaggi, this, status);
+        return;
     }
-    if (status.code() == Code::Refused) {
-        txtPassword->selectAll();
-        txtPassword->setFocus();
-    }
+    esitoNegativo(status, prgbarSca, txtPassword);
 }
 
 }  // namespace kvr
