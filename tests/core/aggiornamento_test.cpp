@@ -10,6 +10,7 @@
 #include "registry/aggiornamento.h"
 #include "registry/registro.h"
 #include "sim/simport.h"
+#include "support/listingline.h"
 #include "support/support.h"
 
 namespace kvr {
@@ -368,48 +369,6 @@ TEST_F(UserUpdateTest, CharactersTheCaptureDropsAreDroppedFromAHandMadeCaptureTo
 // ---------------------------------------------------------------------------------------------
 // The dialogue with the in-process unit
 
-// The line to the unit: everything after the list command is cut after `deadAfter` bytes, and
-// then the line stays silent.
-class CutLine final : public BytePort {
-  public:
-    CutLine(sim::SimPort& port, VirtualClock& clock) : port_(port), clock_(clock) {}
-    int deadAfter = -1;
-
-    Status open(int comPort, const QString& settings) override {
-        return port_.open(comPort, settings);
-    }
-    void close() override { port_.close(); }
-    bool isOpen() const override { return port_.isOpen(); }
-    Status setSettings(const QString& settings) override { return port_.setSettings(settings); }
-    QString settings() const override { return port_.settings(); }
-    Status write(const QByteArray& bytes) override {
-        if (bytes == "\r") loggedIn_ = true;
-        if (loggedIn_ && bytes == "1") listing_ = true;
-        return port_.write(bytes);
-    }
-    QByteArray read(int max = 0) override {
-        QByteArray bytes = port_.read(max);
-        if (!listing_ || deadAfter < 0) return bytes;
-        bytes.truncate(std::max(0, deadAfter - delivered_));
-        delivered_ += int(bytes.size());
-        return bytes;
-    }
-    bool waitForData(int ms) override {
-        if (deadAfter >= 0 && delivered_ >= deadAfter) {
-            clock_.advance(ms);
-            return false;
-        }
-        return port_.waitForData(ms);
-    }
-
-  private:
-    sim::SimPort& port_;
-    VirtualClock& clock_;
-    bool loggedIn_ = false;
-    bool listing_ = false;
-    int delivered_ = 0;
-};
-
 sim::SimUser simUser(const char* number, std::array<bool, 4> rights, bool enabled,
                      const QString& name = {}) {
     return {QString::fromLatin1(number), rights, enabled, name};
@@ -441,7 +400,7 @@ class UserUpdateDialogue : public UserUpdateTest {
     VirtualClock clock;
     std::unique_ptr<sim::SimUnit> unit;
     sim::SimPort port{clock};
-    CutLine wire{port, clock};
+    test::ListingLine wire{port, clock, "1"};
     UserCaptureCounters counters;
     QStringList notes;
     int posted = 0;
@@ -498,7 +457,7 @@ TEST_F(UserUpdateDialogue, ADialogueThatFailsLeavesNoUserList) {
                         simUser("0002", {}, true), simUser("0003", {}, true)};
         config.password = kPassword;
         config.silentFrom = c.silentFrom;
-        CutLine fresh(port, clock);
+        test::ListingLine fresh(port, clock, "1");
         fresh.deadAfter = c.deadAfter;
         unit = std::make_unique<sim::SimUnit>(config);
         port.attach(1, unit.get());

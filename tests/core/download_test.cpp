@@ -13,6 +13,7 @@
 #include "link/unitlink.h"
 #include "operations/download.h"
 #include "sim/simport.h"
+#include "support/listingline.h"
 #include "support/simprogram.h"
 #include "support/support.h"
 
@@ -49,72 +50,6 @@ sim::SimConfig unitWith(QList<sim::SimEvent> events) {
     c.events = std::move(events);
     return c;
 }
-
-// The line to the unit, with faults of the line rather than of the unit: list commands lost on
-// the way, noise inside the list, and the line going dead part-way through the list.
-class Line final : public BytePort {
-  public:
-    Line(sim::SimPort& port, VirtualClock& clock) : port_(port), clock_(clock) {}
-
-    int lostListCommands = 0;  // how many "2" commands never reach the unit
-    int deadAfter = -1;        // bytes of the list that arrive before the line dies; -1 never
-    std::function<QByteArray(QByteArray)> noise;  // changes what arrives once the list began
-    int listCommands = 0;                         // "2" commands written after the login
-
-    // A new conversation on a healthy line.
-    void reset() {
-        lostListCommands = 0;
-        deadAfter = -1;
-        noise = {};
-        listCommands = 0;
-        loggedIn_ = listing_ = false;
-        delivered_ = 0;
-    }
-
-    Status open(int comPort, const QString& settings) override {
-        return port_.open(comPort, settings);
-    }
-    void close() override { port_.close(); }
-    bool isOpen() const override { return port_.isOpen(); }
-    Status setSettings(const QString& settings) override { return port_.setSettings(settings); }
-    QString settings() const override { return port_.settings(); }
-    Status write(const QByteArray& bytes) override {
-        if (bytes == "\r") loggedIn_ = true;
-        if (loggedIn_ && bytes == "2") {
-            ++listCommands;
-            listing_ = true;
-            if (lostListCommands > 0) {
-                --lostListCommands;
-                return Status::ok();
-            }
-        }
-        return port_.write(bytes);
-    }
-    QByteArray read(int max = 0) override {
-        QByteArray bytes = port_.read(max);
-        if (!listing_) return bytes;
-        if (noise) bytes = noise(bytes);
-        if (deadAfter >= 0) {
-            bytes.truncate(std::max(0, deadAfter - delivered_));
-            delivered_ += int(bytes.size());
-        }
-        return bytes;
-    }
-    bool waitForData(int ms) override {
-        if (deadAfter >= 0 && delivered_ >= deadAfter) {
-            clock_.advance(ms);
-            return false;
-        }
-        return port_.waitForData(ms);
-    }
-
-  private:
-    sim::SimPort& port_;
-    VirtualClock& clock_;
-    bool loggedIn_ = false;
-    bool listing_ = false;
-    int delivered_ = 0;
-};
 
 // Every row of a day file, in the order stored; empty when the file does not exist.
 QList<EventRow> rowsOf(const AppPaths& paths, const QString& key) {
@@ -177,7 +112,7 @@ class DownloadTest : public ::testing::Test {
     VirtualClock clock;
     std::unique_ptr<sim::SimUnit> unit;
     sim::SimPort port{clock};
-    Line line{port, clock};
+    test::ListingLine line{port, clock, "2"};
     EventStore store{dir.paths(), testKey()};
     DownloadOutcome outcome;
     int steps = 0;
