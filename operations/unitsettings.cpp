@@ -14,6 +14,17 @@ namespace {
         if (Status s_ = (expr); !s_) return s_; \
     } while (false)
 
+// Logs in and opens the settings menu (four stages).
+//   PC: TAB, password, CR     unit: prompt, "#" each, main menu ">>>"   (3 stages)
+//   PC: "1"                   unit: settings menu ">>>"
+Status enterSettings(Console& c, const QByteArray& password) {
+    KVR_STEP(c.login(password));
+    KVR_STEP(c.stepWithRetry("1", {token::kMenu}));
+    c.drain();
+    c.progress();
+    return Status::ok();
+}
+
 // One value of the settings menu typed in: the question of menu item `item` ("1" date, "2"
 // time), "no, change it", the eight characters each echoed, CR, and ESC back to the menu.
 //   PC: "1"             unit: "DATA: 12/05/26 CORRETTA ? (s/n) ] >>"
@@ -53,12 +64,7 @@ QByteArray testoOra(const QDateTime& now) {
 
 Status allineaDataOra(Console& c, const QByteArray& password,
                       const std::function<QDateTime()>& now) {
-    // PC: TAB, password, CR          unit: prompt, "#" each, main menu ">>>"       (3 stages)
-    KVR_STEP(c.login(password));
-    // PC: "1"                        unit: settings menu ">>>"
-    KVR_STEP(c.stepWithRetry("1", {token::kMenu}));
-    c.drain();
-    c.progress();
+    KVR_STEP(enterSettings(c, password));
     // The date, then the time, each read from the PC's clock right before it is typed.
     KVR_STEP(typeValue(c, "1", [&] { return testoData(now()); }));
     KVR_STEP(typeValue(c, "2", [&] { return testoOra(now()); }));
@@ -77,12 +83,7 @@ Status allineaDataOra(Console& c, const QByteArray& password,
 }
 
 Status cambiaPasswordUnita(Console& c, const QByteArray& current, const QByteArray& next) {
-    // PC: TAB, current password, CR  unit: prompt, "#" each, main menu ">>>"       (3 stages)
-    KVR_STEP(c.login(current));
-    // PC: "1"                        unit: settings menu ">>>"
-    KVR_STEP(c.stepWithRetry("1", {token::kMenu}));
-    c.drain();
-    c.progress();
+    KVR_STEP(enterSettings(c, current));
     // PC: "4"                        unit: "MODIFICARE PASSWORD ? (s/n) ] >>:"
     KVR_STEP(c.stepWithRetry("4", {token::kYesNo}));
     c.drain();
@@ -116,12 +117,7 @@ Status cambiaPasswordUnita(Console& c, const QByteArray& current, const QByteArr
 }
 
 Status cambiaBaudrate(Console& c, const QByteArray& password, int choice) {
-    // PC: TAB, password, CR          unit: prompt, "#" each, main menu ">>>"   (3 stages)
-    KVR_STEP(c.login(password));
-    // PC: "1"                        unit: settings menu ">>>"
-    KVR_STEP(c.stepWithRetry("1", {token::kMenu}));
-    c.drain();
-    c.progress();
+    KVR_STEP(enterSettings(c, password));
     // PC: "3"                        unit: "BAUDRATE: 9600 CORRETTO ? (s/n) ] >>"
     KVR_STEP(c.stepWithRetry("3", {token::kQuestion}));
     c.drain();

@@ -89,6 +89,27 @@ void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
         [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); }, std::move(onNote));
 }
 
+bool FinestraOperazione::passwordData(QLineEdit* box) {
+    if (!box->text().isEmpty()) return true;
+    env_.messaggi.mostra(this, L(u"Inserire la password!"), Icona::Informazione);
+    box->setFocus();
+    return false;
+}
+
+void FinestraOperazione::dialoga(QProgressBar* bar, int steps,
+                                 std::function<Status(Console&)> dialogue,
+                                 std::function<void(Status)> done) {
+    // The words are read here, on the windows' thread, where the language can change.
+    esegui(
+        bar, steps,
+        [words = ConsoleWords::from(Lingua()), dialogue = std::move(dialogue)](LinkSession& s) {
+            Console console(s.conKvr, s.clock, words);
+            console.setProgress(s.step);
+            return dialogue(console);
+        },
+        std::move(done));
+}
+
 void FinestraOperazione::esitoNegativo(const Status& status, QProgressBar* bar,
                                        QLineEdit* passwordBox) {
     mostraEsitoOperazione(env_.messaggi, this, status);

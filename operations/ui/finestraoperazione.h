@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <functional>
 
+#include "link/console.h"
 #include "link/unitlink.h"
 
 class QLabel;
@@ -37,6 +38,13 @@ class FinestraOperazione : public QDialog {
     // the labels made, in order.
     QList<QLabel*> disponi(const QList<QPair<QString, QWidget*>>& fields,
                            const QList<QWidget*>& extra, const QList<QWidget*>& buttons);
+
+    // False, after "Inserire la password!" and with the focus in `box`, when `box` is empty.
+    bool passwordData(QLineEdit* box);
+    // Runs `dialogue` on a console in the interface's language over the main port, inside the
+    // operation frame (the console's progress steps move the bar).
+    void dialoga(QProgressBar* bar, int steps, std::function<Status(Console&)> dialogue,
+                 std::function<void(Status)> done);
 
     // Runs `job` inside the operation frame; the bar goes from 0 to `steps`. `done` runs on
     // this window's thread after the frame is undone.

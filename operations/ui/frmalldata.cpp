@@ -23,18 +23,11 @@ FrmAllData::FrmAllData(Ambiente& env, QTimer* presenceCheck, QWidget* parent)
 
 void FrmAllData::cmdOk_Click() {
     if (busy()) return;
-    if (txtPassword->text().isEmpty()) {
-        env_.messaggi.mostra(this, L(u"Inserire la password!"), Icona::Informazione);
-        txtPassword->setFocus();
-        return;
-    }
+    if (!passwordData(txtPassword)) return;
     const QByteArray password = txtPassword->text().toLatin1();
-    const ConsoleWords words = ConsoleWords::from(Lingua());
-    esegui(
+    dialoga(
         prgbarAll, 16,
-        [password, words, now = env_.adesso](LinkSession& s) {
-            Console console(s.conKvr, s.clock, words);
-            console.setProgress(s.step);
+        [password, now = env_.adesso](Console& console) {
             return allineaDataOra(console, password, now);
         },
         [this](Status status) {

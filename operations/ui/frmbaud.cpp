@@ -46,21 +46,12 @@ int FrmBaud::scelta() const {
 
 void FrmBaud::cmdOk_Click() {
     if (busy()) return;
-    if (txtPassword->text().isEmpty()) {
-        env_.messaggi.mostra(this, L(u"Inserire la password!"), Icona::Informazione);
-        txtPassword->setFocus();
-        return;
-    }
+    if (!passwordData(txtPassword)) return;
     const QByteArray password = txtPassword->text().toLatin1();
     const int choice = scelta();
-    const ConsoleWords words = ConsoleWords::from(Lingua());
-    esegui(
+    dialoga(
         prgbarAll, 10,
-        [password, choice, words](LinkSession& s) {
-            Console console(s.conKvr, s.clock, words);
-            console.setProgress(s.step);
-            return cambiaBaudrate(console, password, choice);
-        },
+        [password, choice](Console& console) { return cambiaBaudrate(console, password, choice); },
         [this, choice](Status status) {
             // Nothing changes on the program's side then: its port keeps its speed.
             if (!status) return esitoNegativo(status, prgbarAll, txtPassword);

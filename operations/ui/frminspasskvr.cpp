@@ -63,14 +63,9 @@ void FrmInsPassKvr::cmdOk_Click() {
 
     const QByteArray current = txtPassAtt->text().toLatin1();
     const QByteArray next = txtPass->text().toLatin1();
-    const ConsoleWords words = ConsoleWords::from(Lingua());
-    esegui(
+    dialoga(
         prgbarPass, 12,
-        [current, next, words](LinkSession& s) {
-            Console console(s.conKvr, s.clock, words);
-            console.setProgress(s.step);
-            return cambiaPasswordUnita(console, current, next);
-        },
+        [current, next](Console& console) { return cambiaPasswordUnita(console, current, next); },
         [this](Status status) {
             if (!status) return esitoNegativo(status, prgbarPass, txtPassAtt);
             env_.messaggi.mostra(this, L(u"Password modificata!"), Icona::Informazione);
