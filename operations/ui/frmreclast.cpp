@@ -1,18 +1,8 @@
 #include "operations/ui/frmreclast.h"
 
-#include <QCloseEvent>
-#include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QShowEvent>
-#include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 
-#include "events/eventline.h"
 #include "link/unitlink.h"
 #include "operations/download.h"
 #include "shell/lingua.h"

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "link/detection.h"
 #include "link/unitlink.h"
@@ -87,7 +88,8 @@ void FrmConKvr::tmrShow_Timer() {
             connect(objImpKvr, &FrmImpKvr::Chiudi, this, &FrmConKvr::objImpKvr_Chiudi);
             objImpKvr->show();
             objImpKvr->move(frameGeometry().left(), frameGeometry().top());
-            objImpKvr->resize(width(), objImpKvr->height());
+            // Over this form, covering it (it is disabled meanwhile).
+            objImpKvr->resize(width(), std::max(objImpKvr->height(), height()));
         },
         [this] { prgFind->setValue(prgFind->value() + 1); });
 }
