@@ -45,28 +45,7 @@ QProgressBar* FinestraOperazione::barra(const char* name, int steps) {
 QList<QLabel*> FinestraOperazione::disponi(const QList<QPair<QString, QWidget*>>& fields,
                                            const QList<QWidget*>& extra,
                                            const QList<QWidget*>& buttons) {
-    QList<QLabel*> labels;
-    auto* grid = new QGridLayout;
-    for (int row = 0; row < fields.size(); ++row) {
-        if (fields[row].first.isEmpty()) {  // a field without a label takes the whole row
-            grid->addWidget(fields[row].second, row, 0, 1, 2);
-            continue;
-        }
-        auto* label = new QLabel(fields[row].first, this);
-        label->setBuddy(fields[row].second);
-        labels << label;
-        grid->addWidget(label, row, 0);
-        grid->addWidget(fields[row].second, row, 1);
-    }
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    for (QWidget* w : extra) layout->addWidget(w);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (QWidget* b : buttons) row->addWidget(b);
-    layout->addLayout(row);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    return labels;
+    return disponiFinestra(this, {}, fields, extra, buttons);
 }
 
 void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,

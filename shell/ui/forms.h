@@ -3,6 +3,9 @@
 // bottom right of a window.
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QList>
+#include <QPair>
 #include <QPushButton>
 #include <QStringView>
 #include <initializer_list>
@@ -26,5 +29,12 @@ inline QHBoxLayout* rigaPulsanti(std::initializer_list<QWidget*> buttons, bool c
     if (centred) row->addStretch();
     return row;
 }
+
+// Lays out a small window: the widgets of `top`, the rows of labelled fields (a field with an
+// empty label takes the whole row), the widgets of `extra`, and the buttons at the bottom right.
+// The window keeps the size its content needs. Returns the labels made, in order.
+QList<QLabel*> disponiFinestra(QWidget* window, const QList<QWidget*>& top,
+                               const QList<QPair<QString, QWidget*>>& fields,
+                               const QList<QWidget*>& extra, const QList<QWidget*>& buttons);
 
 }  // namespace kvr

@@ -28,29 +28,19 @@ FrmInsPass::FrmInsPass(Ambiente& env, QWidget* mainWindow, int statusBarHeight)
 
     lblSpiegIns_ = new QLabel(L(u"Scrivere e poi confermare la password (max 10 caratteri)"), this);
     lblSpiegIns_->setObjectName(QStringLiteral("lblSpiegIns"));
-    lblPass_ = new QLabel(L(u"Password:"), this);
-    lblPass_->setObjectName(QStringLiteral("lblPass"));
     txtPass_ = CasellaPassword(QStringLiteral("txtPass"), this);
-    lblPass_->setBuddy(txtPass_);
-    lblConfPass_ = new QLabel(L(u"Conferma Password:"), this);
-    lblConfPass_->setObjectName(QStringLiteral("lblConfPass"));
     txtConfPass_ = CasellaPassword(QStringLiteral("txtConfPass"), this);
-    lblConfPass_->setBuddy(txtConfPass_);
     cmdOk_ = pulsante(this, u"&OK", "cmdOk");
     cmdOk_->setDefault(true);
     cmdAnnulla_ = pulsante(this, u"&ANNULLA", "cmdAnnulla");
-
-    auto* campi = new QGridLayout;
-    campi->addWidget(lblPass_, 0, 0);
-    campi->addWidget(txtPass_, 0, 1);
-    campi->addWidget(lblConfPass_, 1, 0);
-    campi->addWidget(txtConfPass_, 1, 1);
-    auto* pulsanti = rigaPulsanti({cmdOk_, cmdAnnulla_});
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblSpiegIns_);
-    layout->addLayout(campi);
-    layout->addLayout(pulsanti);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const QList<QLabel*> labels =
+        disponiFinestra(this, {lblSpiegIns_},
+                        {{L(u"Password:"), txtPass_}, {L(u"Conferma Password:"), txtConfPass_}}, {},
+                        {cmdOk_, cmdAnnulla_});
+    lblPass_ = labels[0];
+    lblPass_->setObjectName(QStringLiteral("lblPass"));
+    lblConfPass_ = labels[1];
+    lblConfPass_->setObjectName(QStringLiteral("lblConfPass"));
 
     connect(cmdOk_, &QPushButton::clicked, this, &FrmInsPass::cmdOk_Click);
     connect(cmdAnnulla_, &QPushButton::clicked, this, &FrmInsPass::cmdAnnulla_Click);

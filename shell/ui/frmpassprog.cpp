@@ -39,22 +39,13 @@ FrmPassProg::FrmPassProg(Ambiente& env, bool disattivaPW, QWidget* parent)
     // The same word in every language.
     setWindowTitle(QStringLiteral("Password"));
 
-    lblPass_ = new QLabel(L(u"Password programma:"), this);
-    lblPass_->setObjectName(QStringLiteral("lblPass"));
     txtPass_ = CasellaPassword(QStringLiteral("txtPass"), this);
-    lblPass_->setBuddy(txtPass_);
     cmdOk_ = pulsante(this, u"&OK", "cmdOk");
     cmdOk_->setDefault(true);
     cmdAnnulla_ = pulsante(this, u"&ANNULLA", "cmdAnnulla");
-
-    auto* campi = new QGridLayout;
-    campi->addWidget(lblPass_, 0, 0);
-    campi->addWidget(txtPass_, 0, 1);
-    auto* pulsanti = rigaPulsanti({cmdOk_, cmdAnnulla_});
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(campi);
-    layout->addLayout(pulsanti);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    lblPass_ = disponiFinestra(this, {}, {{L(u"Password programma:"), txtPass_}}, {},
+                               {cmdOk_, cmdAnnulla_})[0];
+    lblPass_->setObjectName(QStringLiteral("lblPass"));
 
     connect(cmdOk_, &QPushButton::clicked, this, &FrmPassProg::cmdOk_Click);
     connect(cmdAnnulla_, &QPushButton::clicked, this, &FrmPassProg::cmdAnnulla_Click);
