@@ -118,9 +118,14 @@ void UnitLink::setIdleReader(QObject* context, std::function<void(LinkSession&)>
 }
 
 void UnitLink::runIdle() {
-    if (!idleReader_) return;
+    // The reader may write to the unit (to leave a password prompt), and the port may report
+    // new data from inside that write: the reader already reads everything that is waiting, so
+    // it is never entered twice.
+    if (!idleReader_ || inIdle_) return;
+    inIdle_ = true;
     LinkSession s = reportingSession(idleContext_, {}, {});
     idleReader_(s);
+    inIdle_ = false;
 }
 
 void UnitLink::pumpIdle() {

@@ -83,6 +83,7 @@ class UnitLink : public QObject {
     // Touched on the link's thread only.
     QPointer<QObject> idleContext_;
     std::function<void(LinkSession&)> idleReader_;
+    bool inIdle_ = false;
 };
 
 }  // namespace kvr

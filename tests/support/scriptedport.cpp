@@ -3,7 +3,8 @@
 namespace kvr::test {
 
 Status ScriptedPort::open(int comPort, const QString& settings) {
-    if (!present_.contains(comPort)) return Status(Code::Io, QStringLiteral("absent"));
+    if (comPort < 0 || comPort > 31 || !(present_ & (1u << comPort)))
+        return Status(Code::Io, QStringLiteral("absent"));
     ++opens_;
     port_ = comPort;
     open_ = true;

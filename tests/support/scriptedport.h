@@ -40,7 +40,10 @@ class ScriptedPort : public BytePort {
         while (at > 0 && pending_[at - 1].dueMs > due) --at;
         pending_.insert(at, {due, bytes});
     }
-    void setPresentPorts(QList<int> ports) { present_ = std::move(ports); }
+    void setPresentPorts(const QList<int>& ports) {
+        present_ = 0;
+        for (int p : ports) present_ |= 1u << p;
+    }
     // Everything written so far, in order.
     const QByteArray& written() const { return written_; }
     int openCount() const { return opens_; }
@@ -59,7 +62,7 @@ class ScriptedPort : public BytePort {
     QByteArray arrived_;
     QByteArray written_;
     QString settings_ = QStringLiteral("9600,N,8,1");
-    QList<int> present_ = {1, 2, 3, 4, 5, 6, 7, 8};
+    unsigned present_ = 0x1FE;  // one bit per port: 1 to 8 present
     int replyDelayMs_ = 5;
     int opens_ = 0;
     int port_ = 0;
