@@ -305,6 +305,9 @@ void MDIForm1::objConKvr_Chiudi(int mode, int port, int language, const QString&
             L("Nessun KVR220 è stato rilevato!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato alla seriale del PC.\r\nPer rilevare l'KVR220 successivamente selezionare la voce 'Rileva KVR220' dal menu 'File' o riavviare il programma!"),
             Icona::Critica);
         setConnected(false);
+        // The start-up detection of a first run has ended: today's file and the clock panels
+        // are kept up as after any start.
+        if (mode == 1) ApriGiornoCorrente();
         return;
     }
     Impostazioni& imp = env_.stato.imp;

@@ -107,6 +107,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(!QFile::exists(b.dir.path(u"\\Impost.stp")));
         QVERIFY(b.window().mainMenusEnabled());
+        QVERIFY(b.window().tmrRefresh.isActive());  // the clock panels go on
     }
 
     void aFrenchUnitSwitchesTheInterfaceToFrenchAtOnce() {
