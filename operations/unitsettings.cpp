@@ -14,14 +14,20 @@ namespace {
         if (Status s_ = (expr); !s_) return s_; \
     } while (false)
 
+// A menu step that the operation follows with a drain: one stage.
+Status menuStep(Console& c, const QByteArray& key, const QByteArray& token) {
+    KVR_STEP(c.stepWithRetry(key, {token}));
+    c.drain();
+    c.progress();
+    return Status::ok();
+}
+
 // Logs in and opens the settings menu (four stages).
 //   PC: TAB, password, CR     unit: prompt, "#" each, main menu ">>>"   (3 stages)
 //   PC: "1"                   unit: settings menu ">>>"
 Status enterSettings(Console& c, const QByteArray& password) {
     KVR_STEP(c.login(password));
-    KVR_STEP(c.stepWithRetry("1", {token::kMenu}));
-    c.drain();
-    c.progress();
+    KVR_STEP(menuStep(c, "1", token::kMenu));
     return Status::ok();
 }
 
@@ -34,12 +40,8 @@ Status enterSettings(Console& c, const QByteArray& password) {
 //   PC: ESC             unit: settings menu ">>>" (the answer to CR may already hold it)
 // Five stages.
 Status typeValue(Console& c, const QByteArray& item, const std::function<QByteArray()>& value) {
-    KVR_STEP(c.stepWithRetry(item, {token::kQuestion}));
-    c.drain();
-    c.progress();
-    KVR_STEP(c.stepWithRetry(c.words().noKey, {token::kEntry}));
-    c.drain();
-    c.progress();
+    KVR_STEP(menuStep(c, item, token::kQuestion));
+    KVR_STEP(menuStep(c, c.words().noKey, token::kEntry));
     KVR_STEP(c.echoEntry(value()));
     c.drain();
     c.progress();
@@ -69,9 +71,7 @@ Status allineaDataOra(Console& c, const QByteArray& password,
     KVR_STEP(typeValue(c, "1", [&] { return testoData(now()); }));
     KVR_STEP(typeValue(c, "2", [&] { return testoOra(now()); }));
     // PC: ESC                        unit: main menu ">>>"
-    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
-    c.drain();
-    c.progress();
+    KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
     // PC: ESC                        unit: "\r\n]"
     KVR_STEP(c.stepWithRetry(token::kEsc, {token::kTop}));
     // PC: ESC, ESC                   (at the top already: nothing)
@@ -85,13 +85,9 @@ Status allineaDataOra(Console& c, const QByteArray& password,
 Status cambiaPasswordUnita(Console& c, const QByteArray& current, const QByteArray& next) {
     KVR_STEP(enterSettings(c, current));
     // PC: "4"                        unit: "MODIFICARE PASSWORD ? (s/n) ] >>:"
-    KVR_STEP(c.stepWithRetry("4", {token::kYesNo}));
-    c.drain();
-    c.progress();
+    KVR_STEP(menuStep(c, "4", token::kYesNo));
     // PC: yes key ("s","o","y")      unit: "NUOVA PASSWORD ] >> ........"
-    KVR_STEP(c.stepWithRetry(c.words().yesKey, {token::kEightChars}));
-    c.drain();
-    c.progress();
+    KVR_STEP(menuStep(c, c.words().yesKey, token::kEightChars));
     // PC: new password               unit: "#" each
     KVR_STEP(c.passwordEntry(next));
     c.progress();
@@ -105,12 +101,8 @@ Status cambiaPasswordUnita(Console& c, const QByteArray& current, const QByteArr
     KVR_STEP(c.stepWithRetry(token::kCr, {token::kMenu}));
     c.progress();
     // PC: ESC, ESC                   unit: ">>>" each (settings, main)
-    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
-    c.drain();
-    c.progress();
-    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
-    c.drain();
-    c.progress();
+    KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
+    KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
     // PC: ESC                        unit: "\r\n]"
     c.send(token::kEsc);
     return Status::ok();
@@ -119,23 +111,15 @@ Status cambiaPasswordUnita(Console& c, const QByteArray& current, const QByteArr
 Status cambiaBaudrate(Console& c, const QByteArray& password, int choice) {
     KVR_STEP(enterSettings(c, password));
     // PC: "3"                        unit: "BAUDRATE: 9600 CORRETTO ? (s/n) ] >>"
-    KVR_STEP(c.stepWithRetry("3", {token::kQuestion}));
-    c.drain();
-    c.progress();
+    KVR_STEP(menuStep(c, "3", token::kQuestion));
     // PC: "n"                        unit: the four rates, "SCELTA ] >>"
-    KVR_STEP(c.stepWithRetry(c.words().noKey, {token::kQuestion}));
-    c.drain();
-    c.progress();
+    KVR_STEP(menuStep(c, c.words().noKey, token::kQuestion));
     // PC: the choice "1".."4"        unit: "BAUDRATE MEMORIZZATO - ... CONTINUARE"
     KVR_STEP(c.stepWithRetry(QByteArray::number(choice), {c.words().continueWord}));
     c.progress();
     // PC: ESC, ESC                   unit: ">>>" each (settings, main)
-    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
-    c.drain();
-    c.progress();
-    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kMenu}));
-    c.drain();
-    c.progress();
+    KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
+    KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
     // PC: ESC                        unit: "\r\n]"
     KVR_STEP(c.stepWithRetry(token::kEsc, {token::kTop}));
     c.send(token::kEsc);
