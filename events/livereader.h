@@ -8,10 +8,16 @@
 //   PC:   ESC                     unit: "\r\n]"                     -> back at the top
 //   PC:   ESC
 //
-// A line may follow the console's "]" prompt directly; the "]" is not part of it.
-// Every complete valid line is kept, however close behind the previous one. A line that is
-// not an event is dropped at its CR, and a run of more than kMaxLine characters without CR is
-// noise and dropped too, so one bad line never spoils the next.
+// What comes before a line on the wire has no line end of its own more often than not: the
+// console's "]" prompt, a stray space, BEL, XON/XOFF, an escape sequence, a backspace, line
+// noise. So at each CR the reader looks for the event where it starts, the "dd/mm" that opens
+// the line (the last place from which the rest is a valid event line), and drops what came
+// before it. A run without CR is kept to its last kMaxLine characters: the memory stays
+// bounded, and the line that ends a long run of noise is still whole. A CR that ends no valid
+// line drops everything before it, so one bad line never spoils the next.
+//
+// Before a conversation takes the port, finishLine() lets a line being received end, so that
+// the conversation never cuts it.
 
 #include <QByteArray>
 #include <QDate>
@@ -28,6 +34,8 @@ namespace kvr {
 class LiveReader {
   public:
     static constexpr int kMaxLine = 512;
+    // The silence after which a line being received is taken as one that will not end.
+    static constexpr int kLineQuietMs = 500;
 
     struct Hooks {
         // Stores a row durably; its outcome is reported with the line.
@@ -42,8 +50,18 @@ class LiveReader {
     // The console's activated word changes with its language.
     void setActivatedWord(QByteArray word) { activated_ = std::move(word); }
 
-    // Handles everything waiting on the port.
-    void onData(BytePort& port, Clock& clock, const Hooks& hooks);
+    // Handles everything waiting on the port; returns how many bytes it read.
+    qsizetype onData(BytePort& port, Clock& clock, const Hooks& hooks);
+
+    // The port is about to be taken by a conversation. Reads what is waiting and, while the
+    // reader holds what may be the beginning of an event line, waits for the rest: until
+    // kLineQuietMs pass without a byte, and at most ConsoleLimits::listCharMs in all. What is
+    // still held then can never end (the conversation takes what would follow) and is dropped.
+    void finishLine(BytePort& port, Clock& clock, const Hooks& hooks);
+
+    // Whether what the reader holds ends in what may be the beginning of an event line: a
+    // "dd/mm" with "-" at its seventh place, as far as it has arrived.
+    bool midLine() const;
 
     const QByteArray& buffer() const { return line_; }
 

@@ -109,22 +109,32 @@ LinkSession UnitLink::reportingSession(const QPointer<QObject>& target,
     return s;
 }
 
-void UnitLink::setIdleReader(QObject* context, std::function<void(LinkSession&)> reader) {
+void UnitLink::setIdleReader(QObject* context, std::function<void(LinkSession&)> reader,
+                             std::function<void(LinkSession&)> beforeJob) {
     const QPointer<QObject> target(context);
-    post([this, target, reader = std::move(reader)] {
+    post([this, target, reader = std::move(reader), beforeJob = std::move(beforeJob)] {
         idleContext_ = target;
         idleReader_ = reader;
+        idleBeforeJob_ = beforeJob;
     });
 }
 
 void UnitLink::runIdle() {
+    runIdlePart(idleReader_);
+}
+
+void UnitLink::finishIdle() {
+    runIdlePart(idleBeforeJob_);
+}
+
+void UnitLink::runIdlePart(const std::function<void(LinkSession&)>& part) {
     // The reader may write to the unit (to leave a password prompt), and the port may report
     // new data from inside that write: the reader already reads everything that is waiting, so
     // it is never entered twice.
-    if (!idleReader_ || inIdle_) return;
+    if (!part || inIdle_) return;
     inIdle_ = true;
     LinkSession s = reportingSession(idleContext_, {}, {});
-    idleReader_(s);
+    part(s);
     inIdle_ = false;
 }
 
@@ -139,6 +149,9 @@ void UnitLink::run(LinkJob job, QObject* context, std::function<void(Status)> do
           onNote = std::move(onNote)] {
         LinkSession s = reportingSession(target, onStep, onNote);
         quiet(true);
+        // What has arrived belongs to the live-event path, and a line being received is
+        // let end: the job would otherwise read and discard it.
+        finishIdle();
         const Status status = job(s);
         quiet(false);
         if (done) deliver(target, [done, status] { done(status); });

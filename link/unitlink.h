@@ -9,8 +9,10 @@
 //
 // Around every job the link keeps the receive side of ConKvr quiet (RThreshold 0 and InputLen 0
 // before, 1 and 1 after, on every end), so the live-event path never takes a conversation's
-// bytes. The window keeps its own part of the operation frame: it disables itself and stops
-// the presence check before it starts a job, and undoes both in the job's completion.
+// bytes. Before the job speaks, the live-event path gets what is already waiting and may let a
+// line being received end, so that no conversation cuts a line in two. The window keeps its
+// own part of the operation frame: it disables itself and stops the presence check before it
+// starts a job, and undoes both in the job's completion.
 //
 // Tests use an inline link: jobs run at once on the caller's thread over the in-process unit
 // and a virtual clock.
@@ -60,8 +62,11 @@ class UnitLink : public QObject {
              std::function<void()> onStep = {}, std::function<void(const QString&)> onNote = {});
 
     // Sets what handles the bytes that arrive on ConKvr while no job runs (the unit's live
-    // event lines). It runs on the link's thread; its session's reports go to `context`.
-    void setIdleReader(QObject* context, std::function<void(LinkSession&)> reader);
+    // event lines), and what runs before each job takes the port (`beforeJob`: it reads what
+    // is waiting and lets a line being received end). Both run on the link's thread; their
+    // session's reports go to `context`.
+    void setIdleReader(QObject* context, std::function<void(LinkSession&)> reader,
+                       std::function<void(LinkSession&)> beforeJob = {});
     // Inline link: hands what has arrived on ConKvr to the idle reader (the tests' event loop).
     void pumpIdle();
 
@@ -69,6 +74,8 @@ class UnitLink : public QObject {
     UnitLink() = default;
     // Runs the idle reader, on the link's thread.
     void runIdle();
+    // Runs the idle reader's part before a job, on the link's thread.
+    void finishIdle();
     virtual void post(std::function<void()> work) = 0;
     virtual LinkSession session() = 0;
     // Called around each job on the link's thread: the receive side of ConKvr off, then on.
@@ -76,6 +83,7 @@ class UnitLink : public QObject {
     virtual bool isInline() const = 0;
 
   private:
+    void runIdlePart(const std::function<void(LinkSession&)>& part);
     void deliver(const QPointer<QObject>& target, std::function<void()> f);
     LinkSession reportingSession(const QPointer<QObject>& target, std::function<void()> onStep,
                                  std::function<void(const QString&)> onNote);
@@ -83,6 +91,7 @@ class UnitLink : public QObject {
     // Touched on the link's thread only.
     QPointer<QObject> idleContext_;
     std::function<void(LinkSession&)> idleReader_;
+    std::function<void(LinkSession&)> idleBeforeJob_;
     bool inIdle_ = false;
 };
 

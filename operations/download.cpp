@@ -253,19 +253,22 @@ Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDat
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) break;
 
-        // The year from the order of the list, oldest first: the lines at its head dated after
-        // today (day and month) are of last year. From the first line that is not, every line
-        // is of this year: the lines dated before today, then today's and whatever follows.
-        const QString key = dateKey(QString::fromLatin1(line.mid(8, 5)));
-        if (lastYearRun && !(key > todayKey)) lastYearRun = false;
-        const QString& year = lastYearRun ? lastYear : thisYear;
-
-        // Every event to the day file of its own date and that year, wherever it stands in the
-        // list: a day listed late, or dated after today, still goes to its own file.
-        if (const auto row = parseDownloadedLine(line, year, activated))
+        // Only event lines say anything about the list's order: a title, a count or noise
+        // among them decides no year.
+        auto row = parseDownloadedLine(line, thisYear, activated);
+        if (row) {
+            // The year from the order of the list, oldest first: the events at its head dated
+            // after today (day and month) are of last year. From the first event that is not,
+            // every event is of this year: those dated before today, then today's and
+            // whatever follows.
+            if (lastYearRun && !(dateKey(row->Data.left(5)) > todayKey)) lastYearRun = false;
+            if (lastYearRun) row = parseDownloadedLine(line, lastYear, activated);
+            // Every event to the day file of its own date and that year, wherever it stands
+            // in the list: a day listed late, or dated after today, still goes to its own file.
             filing.file(DataTrattini(row->Data), *row);
-        else
+        } else {
             ++r.invalid;
+        }
         ++r.handled;
         if (progress) progress(r.handled, texts.processing + QString::number(r.handled));
     }

@@ -87,8 +87,9 @@ using StoreProgress = std::function<void(int handled, const QString& text)>;
 // reading ends at the first empty line or the end of the file.
 //
 // The year of an event is inferred from the order of the list, oldest first, on `today`: the
-// lines at the head of the list dated after today (day and month) are of last year; from the
-// first line that is not, every line is of this year. Each event goes to the day file of its
+// events at the head of the list dated after today (day and month) are of last year; from the
+// first event that is not, every event is of this year. Lines that are no event (a title, a
+// count, noise) decide nothing and are skipped. Each event goes to the day file of its
 // own date and that year, wherever it stands in the list; today's events go to the store's
 // open day file. The appends to each file are one transaction, committed when the
 // next event belongs to another file and at the end.

@@ -47,6 +47,16 @@ QByteArray printable(QByteArrayView line) {
     return kept;
 }
 
+// Whether a trimmed line of the list is a user row: the user's four-digit number, then a
+// space (or nothing, when the rest of the row was lost). Anything else between the rule and
+// the end of the list (a count, a note) is no user.
+bool isUserRow(const QByteArray& trimmed) {
+    if (trimmed.size() < kNumberLength) return false;
+    for (int k = 0; k < kNumberLength; ++k)
+        if (trimmed[k] < '0' || trimmed[k] > '9') return false;
+    return trimmed.size() == kNumberLength || trimmed[kNumberLength] == ' ';
+}
+
 // A row of Utenti as the rebuild writes it.
 struct RigaUtente {
     QString numUte, uteAb, chA, chB, chC, chD, nome, cognome, note;
@@ -173,7 +183,13 @@ Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& l
         QByteArray line = lines[i];
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) return Status::ok();
-        const std::optional<UnitUser> user = parseUserLine(printable(line), yes, enabled);
+        const QByteArray kept = printable(line);
+        if (!isUserRow(kept.trimmed())) {
+            ++list.skipped;
+            continue;
+        }
+        // A user row that lost characters cannot be read: the user would be lost with it.
+        const std::optional<UnitUser> user = parseUserLine(kept, yes, enabled);
         if (!user) {
             list = {};
             return Status(Code::Protocol,

@@ -102,13 +102,15 @@ std::optional<UnitUser> parseUserLine(QByteArrayView line, char yes, char enable
 struct UserList {
     QList<UnitUser> users;   // in the unit's order, one per number
     QStringList duplicates;  // numbers listed again; the first line of a number is the one kept
+    int skipped = 0;         // lines of the list that are no user row (a count, a note)
 };
 
 // Reads a capture. It is a user list only when it holds the rule line (first five characters
-// " ----") and, after it, the empty line that ends the list; every line between them must be a
-// whole user line. Anything else (a capture cut short, a line that lost characters) is
-// Protocol: it says nothing reliable about the users, and the registry must not be rebuilt
-// from it.
+// " ----") and, after it, the empty line that ends the list. Between them a line that begins
+// with a four-digit number (after its leading spaces) is a user row and must be whole; any
+// other line is no user and is skipped. Anything else (a capture cut short, a user row that
+// lost characters) is Protocol: it says nothing reliable about the users, and the registry
+// must not be rebuilt from it.
 Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& list);
 
 // The operator's answer about a name stored in the unit (the question window's RitRisp).

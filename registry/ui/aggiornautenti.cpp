@@ -166,6 +166,9 @@ void AggiornaUtenti::trasferito(const Status& status, bool fileFault) {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         },
         &risultato_);
+    // The dialogue left the console at "]"; one more ESC makes sure it stays there.
+    // PC: ESC      unit: nothing (the console is at the top)
+    env_.link.run([](LinkSession& s) { return s.conKvr.write(token::kEsc); }, this, {});
     // A capture that is no whole user list is the unit's (or the line's) doing; anything
     // else that failed here is a file of the PC.
     termina(rebuilt, !rebuilt && rebuilt.code() != Code::Protocol);
@@ -194,9 +197,14 @@ void AggiornaUtenti::termina(const Status& status, bool fileProblem) {
                                  QStringLiteral("\r\n") +
                                  status.detail().section(QStringLiteral(": "), 0, 0),
                              Icona::Critica);
+    } else if (status.code() == Code::Protocol) {
+        // The unit answered, but what it listed is no whole user list.
+        env_.messaggi.mostra(
+            over,
+            L("Lista utenti non valida!\r\nLa lista ricevuta dall'KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."),
+            Icona::Critica);
     } else {
-        // Refused: "Password errata!"; silence, or a capture that is no whole user list: the
-        // connection message.
+        // Refused: "Password errata!"; silence: the connection message.
         mostraEsitoOperazione(env_.messaggi, over, status);
     }
     emit concluso(status);

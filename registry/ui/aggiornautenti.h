@@ -11,9 +11,10 @@
 //      read again and the editor marked as modified: the rebuilt table reaches the registry
 //      when the operator saves.
 // Every end, good or bad, gives back the editor and the presence check and closes the progress
-// window. A refused password says "Password errata!"; a unit that stops answering, or a
-// capture that is no whole user list, says the connection message and leaves the registry as
-// it was (the capture stays in "\Archivi\CodTx.tmp" until the next update replaces it).
+// window. A refused password says "Password errata!"; a unit that stops answering says the
+// connection message; a capture that is no whole user list says so. Each leaves the registry
+// as it was (the capture stays in "\Archivi\CodTx.tmp" until the next update replaces it).
+// After the rebuild one more ESC goes to the unit, as at the end of every operation.
 //
 // The editor makes one of these; it lives as long as the editor.
 

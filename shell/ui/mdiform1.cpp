@@ -509,17 +509,32 @@ void MDIForm1::armLiveEvents() {
     liveArmed_ = true;
     reader_ = std::make_shared<LiveReader>(ConsoleWords::from(Lingua()).activated,
                                            [clock = env_.adesso] { return clock().date(); });
-    env_.link.setIdleReader(this, [this, store = store_, reader = reader_](LinkSession& s) {
-        LiveReader::Hooks hooks;
-        hooks.store = [&store](const EventRow& row) { return store->append(row); };
-        hooks.reported = [this, &s](const QByteArray& line, const EventRow& row,
-                                    const Status& stored) {
+    auto hooks = [this, store = store_](LinkSession& s) {
+        LiveReader::Hooks h;
+        h.store = [store](const EventRow& row) { return store->append(row); };
+        h.reported = [this, &s](const QByteArray& line, const EventRow& row, const Status& stored) {
             s.post([this, line, numUte = row.NumUte, stored] {
                 liveEventStored(line, numUte, stored);
             });
         };
-        reader->onData(s.conKvr, s.clock, hooks);
-    });
+        return h;
+    };
+    env_.link.setIdleReader(
+        this,
+        [this, hooks, reader = reader_](LinkSession& s) {
+            // The unit is talking: the presence check waits until it has been quiet a while.
+            if (reader->onData(s.conKvr, s.clock, hooks(s)) > 0)
+                s.post([this] { postponeCheck(); });
+        },
+        [hooks, reader = reader_](LinkSession& s) {
+            reader->finishLine(s.conKvr, s.clock, hooks(s));
+        });
+}
+
+void MDIForm1::postponeCheck() {
+    // Only a running check is postponed: one stopped by an operation or a lost connection
+    // stays stopped.
+    if (tmrCheck.isActive()) tmrCheck.start(kCheckTickMs);
 }
 
 void MDIForm1::liveEventStored(const QByteArray& line, const QString& numUte,

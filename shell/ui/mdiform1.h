@@ -100,6 +100,7 @@ class MDIForm1 : public QMainWindow {
     template <typename W, typename... Args>
     W* apriUnaVolta(Args&&... args);
     void armLiveEvents();
+    void postponeCheck();
     void liveEventStored(const QByteArray& line, const QString& numUte, const Status& stored);
 
     Ambiente& env_;

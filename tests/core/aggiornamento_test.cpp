@@ -228,13 +228,43 @@ TEST_F(UserUpdateTest, ProcessingCountsEveryUserAndTheResultAddsUp) {
 TEST_F(UserUpdateTest, QuotesInNumbersSurnamesAndNotesSurvive) {
     seed({{"0001", " ", "    ", "D'Angelo", "Gian'Maria", "say \"hi\"; --"},
           {"0'1'", " ", "    ", "O'Brien", "", "it's 'quoted'"}});
+    // A number with quotes is no user row of the unit: the line is skipped, and the registry
+    // row that has it is gone with the other users the unit does not list.
     ASSERT_TRUE(rebuild(capture({line("0001", "SNNN", 'A'), line("0'1'", "NSNN", 'A'),
                                  line("0007", "NNNN", 'A', "D'AMICO")}),
                         {RispSi}));
     EXPECT_EQ(table(),
-              (QList<Row>{{"0'1'", " ", " X  ", "O'Brien", "", "it's 'quoted'"},
-                          {"0001", " ", "X   ", "D'Angelo", "Gian'Maria", "say \"hi\"; --"},
+              (QList<Row>{{"0001", " ", "X   ", "D'Angelo", "Gian'Maria", "say \"hi\"; --"},
                           {"0007", " ", "    ", "D'AMICO", "", ""}}));
+}
+
+TEST_F(UserUpdateTest, LinesOfTheListThatAreNoUserRowsAreSkipped) {
+    const QByteArray first = line("0001", "SNNN", 'A');
+    const QByteArray second = line("0002", "NSNN", 'A', "BIANCHI");
+    struct Case {
+        const char* name;
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"a short count after the users", {first, second, " 2 UTENTI"}},
+        {"a count as long as a user row",
+         {first, second, " TOTALE UTENTI MEMORIZZATI NEL KVR220: 2"}},
+        {"a rule after the users", {first, second, " ----    -    -    -    -"}},
+        {"a note between the users", {first, " (pagina 2)", second}},
+        {"a line of spaces", {first, "      ", second}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed(kRegistry);
+        UserList list;
+        dir.writeFile(kFileCodTx, capture(c.lines));
+        ASSERT_TRUE(leggiListaUtenti(capturePath(), 'S', 'A', list));
+        EXPECT_EQ(list.skipped, 1);
+        ASSERT_TRUE(rebuild(capture(c.lines), {RispNo}));
+        EXPECT_EQ(table(), (QList<Row>{{"0001", " ", "X   ", "Rossi", "Mario", "portineria"},
+                                       {"0002", " ", " X  ", "Bianchi", "Anna", "badge 12"}}));
+        ASSERT_TRUE(db().Execute({QStringLiteral("DELETE FROM Utenti")}));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

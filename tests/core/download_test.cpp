@@ -389,6 +389,42 @@ TEST_F(DownloadTest, TheFilingSkipsWhatIsNoEventAndStopsAtTheEmptyLine) {
     EXPECT_EQ(dayFiles(dir), (QStringList{"Eventi_04-12-2026.kvr", "Eventi_05-12-2026.kvr"}));
 }
 
+TEST_F(DownloadTest, LinesThatAreNoEventDecideNoYear) {
+    // Early January: the list opens with last December. A line that is no event in front of
+    // it must not end the run of last year's events.
+    const QDate today(2027, 1, 3);
+    ASSERT_TRUE(store.openDay(QStringLiteral("03-01-2027")));
+    const QByteArray events =
+        "   2)   20/12 - UTENTE #0001 CANALE \"A Attivato 10:00:00\r\n"
+        "   3)   31/12 - UTENTE #0002 CANALE \"A Attivato 23:59:59\r\n"
+        "   4)   02/01 - UTENTE #0003 CANALE \"A Attivato 08:00:00\r\n"
+        "   5)   03/01 - UTENTE #0004 CANALE \"A Attivato 09:00:00\r\n"
+        "\r\n";
+    const QStringList files = {"Eventi_02-01-2027.kvr", "Eventi_03-01-2027.kvr",
+                               "Eventi_20-12-2026.kvr", "Eventi_31-12-2026.kvr"};
+    struct Case {
+        const char* name;
+        QByteArray first;
+    };
+    const Case cases[] = {
+        {"a rule", "----------------------------------------"},
+        {"a count", "3"},
+        {"a title", "   N.   DATA  - UTENTE  CANALE  ORA"},
+        {"a damaged event line", "   1)   0x/01 - UTENTE #0009 CANALE \"A Attivato 07:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.writeFile(kFileScarico, "2\r\n" + c.first + "\r\n" + events);
+        StoreResult r;
+        ASSERT_TRUE(archiviaEventi(tempFile(), store, today, "Attivato", kTexts, {}, &r));
+        EXPECT_EQ(r.handled, 5);
+        EXPECT_EQ(r.invalid, 1);
+        EXPECT_EQ(r.stored + r.duplicates, 4);
+        EXPECT_EQ(dayFiles(dir), files);
+        EXPECT_EQ(rows(QStringLiteral("20-12-2026")).value(0).Data, QStringLiteral("20/12/2026"));
+    }
+}
+
 TEST_F(DownloadTest, ADamagedDayFileTakesNothingAndTheOthersAreStored) {
     plug(unitWith({ev(3, 12, "10:00:00", "0001"), ev(4, 12, "10:00:00", "0002"),
                    ev(4, 12, "11:00:00", "0003"), ev(5, 12, "10:00:00", "0004")}));

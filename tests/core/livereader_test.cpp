@@ -3,6 +3,10 @@
 
 #include "events/eventstore.h"
 #include "events/livereader.h"
+#include "link/detection.h"
+#include "link/unitlink.h"
+#include "shell/lingua.h"
+#include "shell/settings.h"
 #include "support/scriptedport.h"
 #include "support/support.h"
 
@@ -43,6 +47,7 @@ class LiveReaderTest : public ::testing::Test {
     VirtualClock clock;
     bool escAnswered = true;
     ScriptedPort port{clock, [this](const QByteArray& w) {
+                          if (w == "\t") return kPrompt;
                           return w == "\x1b" && escAnswered ? QByteArray("\r\n]") : QByteArray();
                       }};
     LiveReader reader{"Attivato", [] { return QDate(2026, 5, 12); }};
@@ -82,6 +87,56 @@ TEST_F(LiveReaderTest, NoiseNeverSpoilsTheLineAfterIt) {
         EXPECT_EQ(stored[0].NumUte, QStringLiteral("0007")) << c.name;
         EXPECT_LE(reader.buffer().size(), LiveReader::kMaxLine) << c.name;
     }
+}
+
+// What the unit or the line puts in front of a line without a CR of its own.
+TEST_F(LiveReaderTest, WhatComesBeforeALineIsDroppedAndTheLineKept) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        bool stored;
+    };
+    QByteArray burst(700, Qt::Uninitialized);
+    for (qsizetype i = 0; i < burst.size(); ++i) burst[i] = char(0x80 + (i * 37) % 128);
+    const Case cases[] = {
+        {"the console's prompt and a space", "] ", true},
+        {"a space", " ", true},
+        {"BEL", "\a", true},
+        {"XON and XOFF", "\x11\x13", true},
+        {"an escape sequence", "\x1b[2J", true},
+        {"a lone backspace", "\b", true},
+        {"seven backspaces", QByteArray(7, '\b'), true},
+        {"0xFF", "\xff", true},
+        {"digits", "1212", true},
+        {"a date-like text", "01/02 - ", true},
+        {"a whole event without its CR", line(9, "10:00:00").replace("12/05", "01/02"), true},
+        {"the tail of a run longer than the line limit", QByteArray(600, 'x'), true},
+        {"a burst of high bytes", burst, true},
+        {"the password prompt", kPrompt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stored.clear();
+        reported.clear();
+        feed(c.before + line(7) + "\r\n");
+        if (!c.stored) {
+            EXPECT_TRUE(stored.isEmpty());
+            feed(line(7) + "\r\n");  // the console is back at the top: the next line is kept
+        }
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].NumUte, QStringLiteral("0007"));
+        EXPECT_EQ(stored[0].Data, QStringLiteral("12/05/2026"));
+        EXPECT_EQ(reported[0], line(7));
+        EXPECT_TRUE(reader.buffer().isEmpty());
+    }
+}
+
+TEST_F(LiveReaderTest, ARunWithoutCrKeepsOnlyItsTail) {
+    feed(QByteArray(5000, 'x'));
+    EXPECT_EQ(reader.buffer().size(), LiveReader::kMaxLine);
+    // A line longer than the limit has lost its head: it is no event.
+    feed("12/05 - UTENTE #0007 " + QByteArray(600, 'x') + " 14:23:45\r\n");
+    EXPECT_TRUE(stored.isEmpty());
 }
 
 TEST_F(LiveReaderTest, APasswordPromptIsTakenBackToTheTop) {
@@ -124,7 +179,8 @@ TEST_F(LiveReaderTest, ARandomStreamStoresOnlyTheRealLines) {
             const QByteArray time = QByteArray::number(10 + i % 10) + ":" +
                                     QByteArray::number(10 + i % 50) + ":" +
                                     QByteArray::number(10 + i % 50);
-            stream += "\r" + line(i, time.constData()) + "\r\n";
+            // Straight after the noise, without a line end in front.
+            stream += line(i, time.constData()) + "\r\n";
             sent.append(QString::number(i).rightJustified(4, QLatin1Char('0')) + QLatin1Char('@') +
                         QString::fromLatin1(time));
         }
@@ -136,6 +192,72 @@ TEST_F(LiveReaderTest, ARandomStreamStoresOnlyTheRealLines) {
     for (const EventRow& r : stored) {
         EXPECT_TRUE(sent.contains(r.NumUte + QLatin1Char('@') + r.Ora))
             << "stored from noise: " << r.NumUte.toStdString() << " " << r.Ora.toStdString();
+    }
+}
+
+// The presence check falls due while the reader holds part of a line: the link hands the
+// reader what is waiting and lets the line end before the check speaks.
+TEST_F(LiveReaderTest, AConversationNeverCutsALineBeingReceived) {
+    struct Case {
+        const char* name;
+        QByteArray held;   // read by the reader before the check is due
+        QByteArray later;  // arrives 200 ms after the check is due
+        QStringList stored;
+        int mostWaitMs;  // from the check falling due to its end
+    };
+    const int conversationMs = 50;
+    const Case cases[] = {
+        {"the rest of the line still to come", line(7).left(20), line(7).mid(20) + "\r\n",
+         {"0007"}, 200 + conversationMs},
+        {"the date still to come", "]1", line(7).mid(1) + "\r\n", {"0007"},
+         200 + conversationMs},
+        {"two lines, the second still coming", line(7) + "\r\n" + line(8).left(5),
+         line(8).mid(5) + "\r\n", {"0007", "0008"}, 200 + conversationMs},
+        {"a line whose rest never comes", line(7).left(20), {}, {},
+         LiveReader::kLineQuietMs + conversationMs},
+        {"the prompt, no line", "]", {}, {}, conversationMs},
+    };
+    Impostazioni imp;
+    imp.NumCom = 1;
+    imp.Settings = QStringLiteral("9600,N,8,1");
+    imp.Lingua = kItaliano;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPort unitPort{clock, [](const QByteArray& w) {
+                                  if (w == "\t") return kPrompt;
+                                  return w == "\x1b" ? QByteArray("\r\n]") : QByteArray();
+                              }};
+        ASSERT_TRUE(unitPort.open(1, imp.Settings));
+        const auto link = UnitLink::inlined(unitPort, unitPort, clock);
+        LiveReader live{"Attivato", [] { return QDate(2026, 5, 12); }};
+        QStringList got;
+        bool afterTheCheck = false;
+        LiveReader::Hooks h;
+        h.store = [&](const EventRow& row) {
+            got.append(row.NumUte);
+            afterTheCheck = afterTheCheck || !unitPort.written().isEmpty();
+            return Status::ok();
+        };
+        QObject window;
+        link->setIdleReader(
+            &window, [&](LinkSession& s) { live.onData(s.conKvr, s.clock, h); },
+            [&](LinkSession& s) { live.finishLine(s.conKvr, s.clock, h); });
+
+        unitPort.arrive(c.held);
+        link->pumpIdle();
+        if (!c.later.isEmpty()) unitPort.arrive(c.later, 200);
+        const qint64 due = clock.nowMs();
+        bool found = false;
+        chkConKVR(*link, imp, &window, [&](bool f) { found = f; });
+        EXPECT_TRUE(found);
+        EXPECT_TRUE(unitPort.written().startsWith("\t"));
+        EXPECT_EQ(got, c.stored);
+        EXPECT_FALSE(afterTheCheck);
+        EXPECT_LE(clock.nowMs() - due, c.mostWaitMs);
+        // What the check left behind spoils nothing.
+        unitPort.arrive(line(9) + "\r\n");
+        link->pumpIdle();
+        EXPECT_EQ(got.last(), QStringLiteral("0009"));
     }
 }
 

@@ -38,6 +38,9 @@ namespace {
 const QString kConnection = QStringLiteral(
     "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e "
     "correttamente collegato al PC");
+const QString kRefusedList = QStringLiteral(
+    "Lista utenti non valida!\r\nLa lista ricevuta dall'KVR220 è incompleta o danneggiata: "
+    "l'anagrafica non è stata modificata.");
 
 // The registry before every update: "NumUte|Cognome|Nome|Note".
 const QStringList kRegistry = {"0001|Rossi|Mario|portineria", "0002|D'Angelo|Anna|badge \"12\"",
@@ -286,13 +289,17 @@ class UserUpdateWindowsTest : public QObject {
         QTest::addColumn<QString>("message");
         QTest::addColumn<Icona>("icon");
         QTest::addColumn<bool>("captureLeft");
+        QTest::addColumn<bool>("damagedRow");
         QTest::newRow("wrong password")
             << sim::Stage::None << QStringLiteral("87654321") << QStringLiteral("Password errata!")
-            << Icona::Esclamazione << false;
+            << Icona::Esclamazione << false << false;
         QTest::newRow("no answer in the menus") << sim::Stage::Menu << QStringLiteral("12345678")
-                                                << kConnection << Icona::Critica << false;
+                                                << kConnection << Icona::Critica << false << false;
         QTest::newRow("no user list") << sim::Stage::List << QStringLiteral("12345678")
-                                      << kConnection << Icona::Critica << true;
+                                      << kConnection << Icona::Critica << true << false;
+        QTest::newRow("a user row that lost its letters")
+            << sim::Stage::None << QStringLiteral("12345678") << kRefusedList << Icona::Critica
+            << true << true;
     }
     void outcomesThatLeaveTheRegistry() {
         QFETCH(sim::Stage, silentFrom);
@@ -300,8 +307,13 @@ class UserUpdateWindowsTest : public QObject {
         QFETCH(QString, message);
         QFETCH(Icona, icon);
         QFETCH(bool, captureLeft);
+        QFETCH(bool, damagedRow);
 
-        Bench b(unitWithUsers(silentFrom));
+        sim::SimConfig unit = unitWithUsers(silentFrom);
+        // A line break inside the name the unit prints for a user leaves the rest of its row
+        // as a row of its own that lost its letters.
+        if (damagedRow) unit.users[2].name = QStringLiteral("NERI P\r\n 0009    S");
+        Bench b(unit);
         const QStringList before = gridOf(*b.editor);
         b.run(password);
         if (QTest::currentTestFailed()) return;
@@ -342,7 +354,9 @@ class UserUpdateWindowsTest : public QObject {
         Bench b;
         Answerer answers({QStringLiteral("cmdSi"), QStringLiteral("cmdNo")});
         int framed = 0;
+        qsizetype sentAtQuestion = -1;
         answers.during = [&] {
+            if (sentAtQuestion < 0) sentAtQuestion = b.conKvr.sent().size();
             // While the questions are asked the update still holds the frame.
             if (!b.editor->isEnabled() && !b.presenceCheck.isActive() && b.update->frmScaTx &&
                 b.update->frmScaTx->windowTitle() == u"Elaborazione Utenti" &&
@@ -371,6 +385,9 @@ class UserUpdateWindowsTest : public QObject {
         QVERIFY(!QFile::exists(b.dir.path(kFileCodTx)));
         QCOMPARE(b.dir.readFile(kAnagrafico), registryFile);
         QCOMPARE(b.unit.level(), sim::Level::Top);
+        // The dialogue was over when the questions came; after the rebuild, one more ESC.
+        QCOMPARE(b.conKvr.sent().size(), sentAtQuestion + 1);
+        QCOMPARE(b.conKvr.sent().last().bytes, QByteArray("\x1b"));
         // The search lists follow the new surnames.
         QStringList surnames;
         for (int i = 0; i < b.editor->dbcmbCognome->count(); ++i)

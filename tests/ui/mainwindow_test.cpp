@@ -277,6 +277,27 @@ class MainWindowTest : public QObject {
                  QStringList{QStringLiteral("0007 09:31:05")});
     }
 
+    void whatTheUnitPrintsPostponesARunningCheckOnly() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        b.window().tmrShow_Timer();
+        QVERIFY(b.window().tmrCheck.isActive());
+        // Precise, so that a restart shows in the time left: a timer of a minute is otherwise
+        // rounded to whole seconds.
+        b.window().tmrCheck.setTimerType(Qt::PreciseTimer);
+        b.window().tmrCheck.start();
+        QTest::qWait(100);
+        const int left = b.window().tmrCheck.remainingTime();
+        b.liveEvent("0007", 'B', QTime(9, 31, 5));
+        QVERIFY(b.window().tmrCheck.isActive());
+        QVERIFY(b.window().tmrCheck.remainingTime() > left);
+        // A check stopped by an operation or a lost unit stays stopped.
+        b.window().tmrCheck.stop();
+        b.liveEvent("0008", 'B', QTime(9, 31, 6));
+        QVERIFY(!b.window().tmrCheck.isActive());
+        QCOMPARE(b.rowsOf(u"\\Archivi\\Eventi_05-12-2026.kvr").size(), 2);
+    }
+
     void afterMidnightEventsGoToTheNewDaysFile() {
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
