@@ -136,10 +136,10 @@ QStringList chiaviCitate(const QString& sorgente) {
 TEST(LinguaTabella, IncorporataCompletaInTutteLeLingue) {
     EXPECT_EQ(tabella().errori(), QStringList());
     const QStringList chiavi = tabella().chiavi();
-    ASSERT_EQ(chiavi.size(), 186);
-    EXPECT_EQ(QSet<QString>(chiavi.cbegin(), chiavi.cend()).size(), 186) << "repeated key";
+    ASSERT_EQ(chiavi.size(), 193);
+    EXPECT_EQ(QSet<QString>(chiavi.cbegin(), chiavi.cend()).size(), 193) << "repeated key";
     EXPECT_EQ(chiavi.constFirst(), u"Visualizzatore di eventi per KVR220");
-    EXPECT_EQ(chiavi.constLast(), u"Password Attuale:");
+    EXPECT_EQ(chiavi.constLast(), u"La password non è stata disattivata.");
 
     // The banner sits between "Eventi" and "Creazione file Excel" and is the same web address
     // in every language.
