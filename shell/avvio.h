@@ -16,7 +16,8 @@ class BasLingua;
 // The program-wide state: the settings in use and what the program knows of the unit.
 struct StatoProgramma {
     Impostazioni imp;
-    // 1 when the program started without a settings file (first run), 2 when detection was
+    // 1 when the program started without settings of its own (first run: no settings file, or
+    // one without a COM line) until the first detection has written them, 2 when detection was
     // asked for from the menu, 0 otherwise.
     int PrimoAvvio = 0;
     // The unit is connected ("KVR220: ON").
@@ -35,19 +36,25 @@ struct StatoProgramma {
 inline constexpr QStringView kPasswordFile = u"\\Archivi\\Kvr_on.kvr";
 
 // Prepares the data folder and reads the settings, in this order:
-//  1. the data folder "\Archivi" with its three templates (made again from the schema when
+//  1. with a settings file holding a COM line: the settings; otherwise (first run): the system's
+//     language, PrimoAvvio 1, not connected, and the DBKEY line when a site wrote one;
+//  2. the language table for the chosen language, so that every failure below is told in it;
+//  3. the data folder "\Archivi" with its three templates (made again from the schema when
 //     missing) and the backup folder "\Archivi\Backup";
-//  2. the registry "\Archivi\Anagrafico.kvr", copied from its template when missing;
-//  3. with a settings file: the settings; without one (first run): the system's language,
-//  PrimoAvvio 1, not connected, and the
-//     password file with ten spaces when it is missing;
-//  4. the language table for the chosen language.
-// Fails only when the data folder cannot be made or written; an existing file is never
-// overwritten.
+//  4. the registry "\Archivi\Anagrafico.kvr", copied from its template when missing;
+//  5. on a first run, the password file with ten spaces when it is missing.
+// Fails only when a folder or file cannot be made; the Status then holds a message in the
+// program's language naming it. An existing file is never overwritten.
 Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, StatoProgramma& stato);
 
 // The printer to make current at start: the one the settings name when it is installed, else
-// -1 (the system's default printer stays current).
-int StampanteIniziale(const PrinterList& printers, const Impostazioni& imp);
+// -1 (the system's default printer stays current). On a first run there is no PRN line yet:
+// the system's default printer stays current, and its index is what the first detection
+// writes.
+int StampanteIniziale(const PrinterList& printers, const StatoProgramma& stato);
+
+// A message naming a file or folder: `riga`, the path (in the system's spelling) on a line of its
+// own, then `seguito` on the next line when given.
+QString MessaggioPercorso(const QString& riga, const QString& path, const QString& seguito = {});
 
 }  // namespace kvr

@@ -10,10 +10,10 @@
 namespace kvr {
 
 // Copies `from` over `to` atomically: afterwards `to` is either its old self or a full copy.
-Status copyFileAtomic(const QString& from, const QString& to);
+[[nodiscard]] Status copyFileAtomic(const QString& from, const QString& to);
 
 // Writes `bytes` as the whole content of `path`, atomically.
-Status writeFileAtomic(const QString& path, const QByteArray& bytes);
+[[nodiscard]] Status writeFileAtomic(const QString& path, const QByteArray& bytes);
 
 // Removes a file when it exists; a missing file is not an error.
 Status removeFile(const QString& path);

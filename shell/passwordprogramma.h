@@ -86,11 +86,12 @@ QByteArray RigaHash(const QString& typed, int iterations = kIterazioniPassword);
 std::optional<QByteArray> LeggiRigaPassword(const AppPaths& paths);
 
 // Writes the password file anew, atomically, as `line` + CR LF.
-Status ScriviRigaPassword(const AppPaths& paths, const QByteArray& line);
+[[nodiscard]] Status ScriviRigaPassword(const AppPaths& paths, const QByteArray& line);
 
 // After a successful check: when `line` is in the legacy form and `typed` is its password, the
 // file is rewritten with the hashed form of the same password. Does nothing (and succeeds) for
 // any other line, and when `typed` is not the line's password.
-Status AggiornaSeLegacy(const AppPaths& paths, const QByteArray& line, const QString& typed);
+[[nodiscard]] Status AggiornaSeLegacy(const AppPaths& paths, const QByteArray& line,
+                                      const QString& typed);
 
 }  // namespace kvr

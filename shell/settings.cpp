@@ -150,6 +150,17 @@ bool SettingsFile::exists() const {
     return paths_.exists(kSettingsFile);
 }
 
+QString SettingsFile::percorso() const {
+    return paths_.path(kSettingsFile);
+}
+
+bool SettingsFile::HaChiave(QStringView key) const {
+    const QString needle = key.toString() + QLatin1Char('=');
+    const std::optional<QStringList> lines = readLines(paths_.path(kSettingsFile));
+    return lines && std::any_of(lines->cbegin(), lines->cend(),
+                                [&](const QString& line) { return line.contains(needle); });
+}
+
 QString SettingsFile::LeggiImpostazione(QStringView key) const {
     const QString needle = key.toString() + QLatin1Char('=');
     const std::optional<QStringList> lines = readLines(paths_.path(kSettingsFile));
@@ -164,20 +175,40 @@ QString SettingsFile::LeggiImpostazione(QStringView key) const {
 }
 
 Status SettingsFile::ScriviImpostazione(QStringView key, const QString& newLine) {
+    return ScriviImpostazioni({{key.toString(), newLine}});
+}
+
+Status SettingsFile::ScriviImpostazioni(const QList<std::pair<QString, QString>>& righe) {
     const QString path = paths_.path(kSettingsFile);
     if (!QFile::exists(path)) return Status(Code::NotFound, QStringLiteral("missing ") + path);
     std::optional<QStringList> lines = readLines(path);
     if (!lines) return Status(Code::Io, QStringLiteral("cannot read ") + path);
 
-    const QString needle = key.toString() + QLatin1Char('=');
-    for (QString& line : *lines) {
-        if (line.contains(needle)) line = newLine;
+    for (const auto& [key, newLine] : righe) {
+        const QString needle = key + QLatin1Char('=');
+        bool found = false;
+        for (QString& line : *lines) {
+            if (!line.contains(needle)) continue;
+            line = newLine;
+            found = true;
+        }
+        if (!found) lines->append(newLine);
     }
     return writeAtomically(paths_, *lines);
 }
 
 Status SettingsFile::ScriviTutto(const QStringList& lines) {
-    return writeAtomically(paths_, lines);
+    const QString needle = QStringLiteral("DBKEY=");
+    const auto holdsKey = [&](const QString& line) { return line.contains(needle); };
+    QStringList all = lines;
+    const QString path = paths_.path(kSettingsFile);
+    if (QFile::exists(path) && std::none_of(lines.cbegin(), lines.cend(), holdsKey)) {
+        const std::optional<QStringList> old = readLines(path);
+        if (!old) return Status(Code::Io, QStringLiteral("cannot read ") + path);
+        for (const QString& line : *old)
+            if (holdsKey(line)) all.append(line);
+    }
+    return writeAtomically(paths_, all);
 }
 
 Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema) {

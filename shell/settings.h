@@ -3,10 +3,16 @@
 // per line written as key, "=", value, lines ended by CR LF. A key is found by the key name
 // followed by "=" anywhere in a line, so the order of the lines does not matter, and a line that
 // holds no known key is carried along unchanged when another key is rewritten.
+//
+// The program's own lines are written at the first successful detection. Until the file holds a
+// COM line every start is a first run, so a file holding only the DBKEY line that a site writes
+// before the first start is a first run too. The DBKEY line is never written by the program and
+// is kept by every write.
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <utility>
 
 #include "shell/paths.h"
 #include "shell/status.h"
@@ -19,20 +25,35 @@ class SettingsFile {
 
     bool exists() const;
 
+    // The file's full path, for messages.
+    QString percorso() const;
+
+    // Whether some line holds key + "=" (the rule LeggiImpostazione finds a key by).
+    bool HaChiave(QStringView key) const;
+
+    // Whether a start with this file is a first run: no file, or no COM line in it.
+    bool PrimoAvvio() const { return !HaChiave(u"COM"); }
+
     // The value of one key: everything behind the first "=" of the first line that contains
     // key + "=" (case-sensitive), with leading and trailing spaces removed. Empty when no line
     // holds the key or the file is missing or unreadable.
     QString LeggiImpostazione(QStringView key) const;
 
     // Replaces every line that contains key + "=" with newLine (the complete line, key
-    // included) and carries every other line along unchanged, in order. A key with no line
-    // adds nothing. The file is replaced atomically: a crash at any moment leaves either the
-    // old or the new file. NotFound when there is no settings file, Io when it cannot be read
-    // or the new one cannot be written; either way the old file stays as it was.
-    Status ScriviImpostazione(QStringView key, const QString& newLine);
+    // included) and carries every other line along unchanged, in order; a key with no line is
+    // added as the last line. The file is replaced atomically: a crash at any moment leaves
+    // either the old or the new file. NotFound when there is no settings file, Io when it cannot
+    // be read or the new one cannot be written; either way the old file stays as it was.
+    [[nodiscard]] Status ScriviImpostazione(QStringView key, const QString& newLine);
 
-    // Writes the whole file anew with these lines (first run), atomically as above.
-    Status ScriviTutto(const QStringList& lines);
+    // Several keys as above (key, new line), in one write: all of them or none.
+    [[nodiscard]] Status ScriviImpostazioni(const QList<std::pair<QString, QString>>& righe);
+
+    // Writes the whole file anew with these lines (first run), atomically as above. The DBKEY
+    // line(s) of the old file follow them unless `lines` holds one: the databases are keyed
+    // with it, so losing it would lock them all. Io, and the old file untouched, when an
+    // existing file cannot be read.
+    [[nodiscard]] Status ScriviTutto(const QStringList& lines);
 
   private:
     AppPaths paths_;

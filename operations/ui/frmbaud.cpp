@@ -69,7 +69,13 @@ void FrmBaud::adoptNewSpeed(int choice) {
     const QString settings = settingsOfChoice(choice);
     if (!settings.isEmpty()) env_.stato.imp.Settings = settings;
     const QString stored = env_.stato.imp.Settings;
-    SettingsFile(env_.paths).ScriviImpostazione(u"SETTINGS", QStringLiteral("SETTINGS=") + stored);
+    // The unit has its new speed whatever happens here: the port follows it, and the user
+    // learns when the next start will not know it.
+    SettingsFile file(env_.paths);
+    if (!file.ScriviImpostazione(u"SETTINGS", QStringLiteral("SETTINGS=") + stored)) {
+        mostraFileNonScritto(env_.messaggi, this, file.percorso(),
+                             L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
+    }
     // The open port changes speed without closing.
     esegui(
         prgbarAll, 1, [stored](LinkSession& s) { return s.conKvr.setSettings(stored); },

@@ -20,11 +20,12 @@ int main(int argc, char** argv) {
     const AppPaths paths(QCoreApplication::applicationDirPath());
     StatoProgramma stato;
     if (Status s = Avvio(paths, LinguaDiSistema(), Lingua(), stato); !s) {
+        // The message is in the program's language and names the folder or file.
         QMessageBox::critical(nullptr, QStringLiteral("KVR220"), s.detail());
         return 1;
     }
     QtPrinters printers;
-    if (const int index = StampanteIniziale(printers, stato.imp); index >= 0)
+    if (const int index = StampanteIniziale(printers, stato); index >= 0)
         printers.setCurrent(index);
 
     const std::unique_ptr<UnitLink> link = UnitLink::threaded(PortMap::load(paths));

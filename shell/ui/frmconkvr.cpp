@@ -95,9 +95,13 @@ void FrmConKvr::tmrShow_Timer() {
 }
 
 void FrmConKvr::cmdAnnulla_Click() {
-    if (env_.messaggi.mostra(this, L(u"Interrompere la procedura di rilevamento ?"), Icona::Domanda,
-                             Pulsanti::SiNo) == Risposta::Si)
-        goingOn_->store(false);
+    const QPointer<FrmConKvr> self(this);
+    const Risposta risposta = env_.messaggi.mostra(
+        this, L(u"Interrompere la procedura di rilevamento ?"), Icona::Domanda, Pulsanti::SiNo);
+    if (!self) return;
+    if (risposta == Risposta::Si) goingOn_->store(false);
+    // The scan ended while the question was open: the form closes now that it is answered.
+    if (closeDeferred_) unload();
 }
 
 void FrmConKvr::objImpKvr_Chiudi() {
@@ -106,6 +110,12 @@ void FrmConKvr::objImpKvr_Chiudi() {
 }
 
 void FrmConKvr::unload() {
+    // Never under an open question: it is answered first (cmdAnnulla_Click closes the form).
+    if (domandaAperta(this)) {
+        closeDeferred_ = true;
+        return;
+    }
+    closeDeferred_ = false;
     closing_ = true;
     close();
 }

@@ -59,6 +59,8 @@ class FrmConKvr : public QDialog {
     QString settings_ = QStringLiteral("0");
     bool scanning_ = false;
     bool closing_ = false;
+    // The scan ended while a question was open over the form.
+    bool closeDeferred_ = false;
     // Cleared by the user's cancel; read by the scan on the link's thread.
     std::shared_ptr<std::atomic<bool>> goingOn_ = std::make_shared<std::atomic<bool>>(true);
 };

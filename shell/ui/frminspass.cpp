@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "shell/avvio.h"
 #include "shell/lingua.h"
 #include "shell/passwordprogramma.h"
 #include "shell/ui/ambiente.h"
@@ -78,9 +79,8 @@ void FrmInsPass::cmdOk_Click() {
                                : ScriviRigaPassword(env_.paths, line);
     QApplication::restoreOverrideCursor();
     if (!scritta) {
-        // The language table has no row for this; the file name and the system's reason tell
-        // the user (or whoever installs the program) what to fix.
-        env_.messaggi.mostra(this, scritta.detail(), Icona::Critica);
+        mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kPasswordFile),
+                             L(u"La password non è stata impostata."));
         ripeti();
         return;
     }

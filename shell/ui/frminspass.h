@@ -28,8 +28,8 @@ class FrmInsPass : public QDialog {
 
   public slots:
     // Two different texts: the typing-error message, the first box's text selected, nothing
-    // written. Otherwise the password file is written anew; when that fails the reason is shown
-    // and the window stays open, so success is never reported for a password that was not
+    // written. Otherwise the password file is written anew; when that fails a message names the
+    // file and the window stays open, so success is never reported for a password that was not
     // stored.
     void cmdOk_Click();
     void cmdAnnulla_Click();

@@ -1,5 +1,6 @@
 #include "shell/ui/frmprobcoll.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -48,11 +49,25 @@ void FrmProbColl::cmdOk_Click() {
     finish(0);
 }
 
-void FrmProbColl::finish(int result) {
+void FrmProbColl::reject() {
+    report(0);
+    QDialog::reject();
+}
+
+void FrmProbColl::closeEvent(QCloseEvent* event) {
+    report(0);  // the close box; nothing when the window already reported
+    QDialog::closeEvent(event);
+}
+
+void FrmProbColl::report(int result) {
     if (done_) return;
     done_ = true;
     tmrRicoll.stop();
     emit OKRicoll(result);
+}
+
+void FrmProbColl::finish(int result) {
+    report(result);
     close();
 }
 

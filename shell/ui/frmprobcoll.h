@@ -23,12 +23,19 @@ class FrmProbColl : public QDialog {
   public slots:
     void tmrRicoll_Timer();
     void cmdOk_Click();
+    // Escape: the user closes the window, as with OK.
+    void reject() override;
 
   signals:
-    // 1: the unit answers again; 0: the user closed the window.
+    // 1: the unit answers again; 0: the user closed the window (OK, Escape or the close box).
+    // Raised once, before the window closes.
     void OKRicoll(int result);
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    void report(int result);
     void finish(int result);
 
     Ambiente& env_;

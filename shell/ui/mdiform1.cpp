@@ -72,6 +72,8 @@ MDIForm1::MDIForm1(Ambiente& env, QWidget* parent)
 
     buildMenus();
     buildStatusBars();
+    // No menu until the start-up sequence has run: a program password is asked for first.
+    aggiornaMenu();
 
     // 1. The whole screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -144,7 +146,6 @@ void MDIForm1::buildMenus() {
             [this] { apriUnaVolta<FrmInsPassKvr>(env_, &tmrCheck, this); });
     mnuStrumenti->addSeparator();
     mnuAttPass = item(mnuStrumenti, "mnuAttPass", &MDIForm1::mnuAttPass_Click);
-    mnuAttPass->setText(L(u"&Abilitazione Password"));
 
     mnuHelp = menu("mnuHelp");
     mnuIstruc = item(mnuHelp, "mnuIstruc");
@@ -195,9 +196,7 @@ void MDIForm1::AggiornaDidascalie() {
     mnuPassKvr220->setText(QStringLiteral("Password &KVR220"));
     mnuRecLastEv->setText(L("&Recupero ultimi eventi dell'KVR"));
     // The password item keeps its state (switch on or off) in the new language.
-    const bool passwordSet = mnuAttPass->property("passwordSet").toBool();
-    mnuAttPass->setText(passwordSet ? L(u"&Disabilitazione Password")
-                                    : L(u"&Abilitazione Password"));
+    setPasswordShown(mnuAttPass->property("passwordSet").toBool());
     mnuHelp->setTitle(L(u"&?"));
     mnuIstruc->setText(L(u"&Istruzioni KVR220"));
     mnuAbout->setText(L(u"&Informazioni su KVR220"));
@@ -213,6 +212,15 @@ void MDIForm1::setMainMenusEnabled(bool on) {
         m->setEnabled(on);
         m->menuAction()->setEnabled(on);
     }
+}
+
+void MDIForm1::aggiornaMenu() {
+    setMainMenusEnabled(!rilevamento_ && !attesaLogin_);
+}
+
+void MDIForm1::setPasswordShown(bool set) {
+    mnuAttPass->setProperty("passwordSet", set);
+    mnuAttPass->setText(set ? L(u"&Disabilitazione Password") : L(u"&Abilitazione Password"));
 }
 
 void MDIForm1::setConnected(bool on) {
@@ -231,15 +239,21 @@ void MDIForm1::refreshClockPanels() {
 
 void MDIForm1::tmrShow_Timer() {
     tmrShow.stop();
-    setMainMenusEnabled(false);
+    rilevamento_ = true;
+    aggiornaMenu();
     if (env_.stato.PrimoAvvio == 1) {
-        objConKvr = new FrmConKvr(env_, 1, this);
-        connect(objConKvr, &FrmConKvr::Chiudi, this, &MDIForm1::objConKvr_Chiudi);
-        objConKvr->show();
+        // The scan and the password prompt are up together; the menus wait for both.
+        apriRilevamento(1);
         checkProgramPassword();
     } else {
         detectAtStart();
     }
+}
+
+void MDIForm1::apriRilevamento(int mode) {
+    objConKvr = new FrmConKvr(env_, mode, this);
+    connect(objConKvr, &FrmConKvr::Chiudi, this, &MDIForm1::objConKvr_Chiudi);
+    objConKvr->show();
 }
 
 void MDIForm1::detectAtStart() {
@@ -262,9 +276,10 @@ void MDIForm1::detectAtStart() {
 }
 
 void MDIForm1::afterStartDetection() {
-    setMainMenusEnabled(true);
+    rilevamento_ = false;
     ApriGiornoCorrente();
     checkProgramPassword();
+    aggiornaMenu();
 }
 
 void MDIForm1::checkProgramPassword() {
@@ -278,9 +293,9 @@ void MDIForm1::checkProgramPassword() {
         return;
     }
     if (PasswordImpostata(*line)) {
-        mnuAttPass->setProperty("passwordSet", true);
-        mnuAttPass->setText(L(u"&Disabilitazione Password"));
-        setMainMenusEnabled(false);
+        setPasswordShown(true);
+        attesaLogin_ = true;
+        aggiornaMenu();
         showPasswordPrompt(false);
     }
     emit avvioConcluso();
@@ -298,7 +313,8 @@ void MDIForm1::showPasswordPrompt(bool switchOff) {
 // Reports of the child windows
 
 void MDIForm1::objConKvr_Chiudi(int mode, int port, int language, const QString& settings) {
-    setMainMenusEnabled(true);
+    rilevamento_ = false;
+    aggiornaMenu();
     if (settings == u"0") {
         env_.messaggi.mostra(
             this,
@@ -312,22 +328,29 @@ void MDIForm1::objConKvr_Chiudi(int mode, int port, int language, const QString&
     }
     Impostazioni& imp = env_.stato.imp;
     SettingsFile file(env_.paths);
-    if (mode == 1) {
+    // Until the file holds the program's lines every start is a first run, so a detection from
+    // the menu after a first-run write that failed writes them all too.
+    const bool tutte = mode == 1 || file.PrimoAvvio();
+    Status scritte;
+    if (tutte) {
         imp.MinutiCheck = 60;
         imp.NumEvOd = 25;
+        // The printer the program prints to: the system's default, as nothing chose another.
         imp.IndiceStampante = IndiceStampanteCorrente(env_.stampanti);
-        file.ScriviTutto({QStringLiteral("COM=%1").arg(port),
-                          QStringLiteral("SETTINGS=") + settings,
-                          QStringLiteral("LINGUA=%1").arg(language),
-                          QStringLiteral("CHECK=%1").arg(imp.MinutiCheck),
-                          QStringLiteral("NUMEVOD=%1").arg(imp.NumEvOd),
-                          QStringLiteral("PRN=%1").arg(imp.IndiceStampante)});
+        scritte = file.ScriviTutto({QStringLiteral("COM=%1").arg(port),
+                                    QStringLiteral("SETTINGS=") + settings,
+                                    QStringLiteral("LINGUA=%1").arg(language),
+                                    QStringLiteral("CHECK=%1").arg(imp.MinutiCheck),
+                                    QStringLiteral("NUMEVOD=%1").arg(imp.NumEvOd),
+                                    QStringLiteral("PRN=%1").arg(imp.IndiceStampante)});
         countdown = imp.MinutiCheck;
-        env_.stato.PrimoAvvio = 0;
+        // A file that could not be written leaves the next start a first run.
+        if (scritte) env_.stato.PrimoAvvio = 0;
     } else {
-        file.ScriviImpostazione(u"COM", QStringLiteral("COM=%1").arg(port));
-        file.ScriviImpostazione(u"SETTINGS", QStringLiteral("SETTINGS=") + settings);
-        file.ScriviImpostazione(u"LINGUA", QStringLiteral("LINGUA=%1").arg(language));
+        scritte = file.ScriviImpostazioni(
+            {{QStringLiteral("COM"), QStringLiteral("COM=%1").arg(port)},
+             {QStringLiteral("SETTINGS"), QStringLiteral("SETTINGS=") + settings},
+             {QStringLiteral("LINGUA"), QStringLiteral("LINGUA=%1").arg(language)}});
     }
     imp.Lingua = language;
     imp.NumCom = port;
@@ -344,6 +367,13 @@ void MDIForm1::objConKvr_Chiudi(int mode, int port, int language, const QString&
     }
     AggiornaDidascalie();
     refreshClockPanels();
+    // The unit found is used all the same; the user learns that it is not remembered.
+    if (!scritte) {
+        mostraFileNonScritto(
+            env_.messaggi, this, file.percorso(),
+            tutte ? L("Al prossimo avvio l'KVR220 verrà cercato di nuovo.")
+                  : L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
+    }
 
     auto opened = std::make_shared<Status>();
     env_.link.run(
@@ -367,16 +397,21 @@ void MDIForm1::objConKvr_Chiudi(int mode, int port, int language, const QString&
 void MDIForm1::objPassProg_Chiudi(int result) {
     switch (result) {
         case 1:
-            setMainMenusEnabled(true);
+            attesaLogin_ = false;
+            aggiornaMenu();
             break;
         case 2:
             exitRequested_ = true;
             close();
             break;
         case 3:
-            ScriviRigaPassword(env_.paths, QByteArray(10, ' '));
-            mnuAttPass->setProperty("passwordSet", false);
-            mnuAttPass->setText(L(u"&Abilitazione Password"));
+            // The item goes on saying "a password is set" until the file says otherwise.
+            if (!ScriviRigaPassword(env_.paths, QByteArray(10, ' '))) {
+                mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kPasswordFile),
+                                     L(u"La password non è stata disattivata."));
+                break;
+            }
+            setPasswordShown(false);
             break;
         default:
             break;
@@ -399,8 +434,12 @@ void MDIForm1::objTempochk_ModificaMin(int minutes) {
     if (minutes != -1) {
         env_.stato.imp.MinutiCheck = minutes;
         countdown = minutes;
-        SettingsFile(env_.paths)
-            .ScriviImpostazione(u"CHECK", QStringLiteral("CHECK=%1").arg(minutes));
+        SettingsFile file(env_.paths);
+        if (!file.ScriviImpostazione(u"CHECK", QStringLiteral("CHECK=%1").arg(minutes))) {
+            mostraFileNonScritto(
+                env_.messaggi, this, file.percorso(),
+                L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
+        }
     }
     SetupAperto = false;
 }
@@ -415,21 +454,24 @@ void MDIForm1::mnuImpCom_Click() {
         return;
     }
     env_.stato.PrimoAvvio = 2;
-    setMainMenusEnabled(false);
-    objConKvr = new FrmConKvr(env_, 2, this);
-    connect(objConKvr, &FrmConKvr::Chiudi, this, &MDIForm1::objConKvr_Chiudi);
-    objConKvr->show();
+    rilevamento_ = true;
+    aggiornaMenu();
+    apriRilevamento(2);
 }
 
 void MDIForm1::mnuAttPass_Click() {
+    // One password window at a time: an open one comes to the front.
+    for (QWidget* open : {static_cast<QWidget*>(objInsPass), static_cast<QWidget*>(objPassProg)}) {
+        if (!open || !open->isVisible()) continue;
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     if (!mnuAttPass->property("passwordSet").toBool()) {
-        auto* window = new FrmInsPass(env_, this, StatusBar1->height());
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        connect(window, &FrmInsPass::PasswordImpostata, this, [this] {
-            mnuAttPass->setProperty("passwordSet", true);
-            mnuAttPass->setText(L(u"&Disabilitazione Password"));
-        });
-        window->show();
+        objInsPass = new FrmInsPass(env_, this, StatusBar1->height());
+        connect(objInsPass, &FrmInsPass::PasswordImpostata, this,
+                [this] { setPasswordShown(true); });
+        objInsPass->show();
     } else {
         showPasswordPrompt(true);
     }

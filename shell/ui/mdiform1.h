@@ -22,6 +22,7 @@ namespace kvr {
 class EventStore;
 class LiveReader;
 class FrmConKvr;
+class FrmInsPass;
 class FrmPassProg;
 class FrmProbColl;
 
@@ -56,6 +57,7 @@ class MDIForm1 : public QMainWindow {
 
     QPointer<FrmConKvr> objConKvr;
     QPointer<FrmPassProg> objPassProg;
+    QPointer<FrmInsPass> objInsPass;
     QPointer<FrmProbColl> objProbColl;
 
     // The store of the day's events, for the windows that run link jobs on it.
@@ -90,6 +92,10 @@ class MDIForm1 : public QMainWindow {
     void buildMenus();
     void buildStatusBars();
     void setMainMenusEnabled(bool on);
+    // Enables the main menus only when no detection runs and no login is awaited.
+    void aggiornaMenu();
+    void setPasswordShown(bool set);
+    void apriRilevamento(int mode);
     void setConnected(bool on);
     void detectAtStart();
     void afterStartDetection();
@@ -110,6 +116,11 @@ class MDIForm1 : public QMainWindow {
     // The day whose file is open (DD-MM-YYYY).
     QString currentDay_;
     bool liveArmed_ = false;
+    // From construction until the start-up detection has ended, and while a detection asked for
+    // from the menu runs.
+    bool rilevamento_ = true;
+    // From the moment the login prompt is shown until the right password is given.
+    bool attesaLogin_ = false;
     bool exitRequested_ = false;
     bool splashShown_ = false;
 };

@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <vector>
+
 #include "db/database.h"
 #include "shell/avvio.h"
 #include "shell/lingua.h"
@@ -69,14 +71,107 @@ TEST(AvvioTest, ALaterRunReadsTheSettingsAndTheDatabaseKey) {
                                        DbKey::forPassphrase(QStringLiteral("site secret")), &s));
     EXPECT_FALSE(Database::OpenDatabase(dir.path(u"\\Archivi\\Anagrafico.kvr"),
                                         DbKey::forPassphrase(DbKey::defaultPassphrase()), &s));
+}
 
+// A program folder started with `settings` as its settings file (none when empty).
+struct Started {
+    Started(const QByteArray& settings, int systemLanguage) {
+        if (!settings.isEmpty()) dir.writeFile(u"\\Impost.stp", settings);
+        status = Avvio(dir.paths(), systemLanguage, lingua, stato);
+    }
+    test::TempProgramDir dir;
+    BasLingua lingua;
+    StatoProgramma stato;
+    Status status;
+};
+
+// Until the file holds a COM line the program has never written it: a site that wrote only its
+// DBKEY line before the first start gets a first run, with its key.
+TEST(AvvioTest, AFileWithoutACOMLineIsAFirstRun) {
+    struct Case {
+        const char* name;
+        QByteArray settings;  // empty: no file
+        bool firstRun;
+        QString passphrase;
+    };
+    const QString site = QStringLiteral("site secret");
+    const std::vector<Case> cases = {
+        {"no file", {}, true, DbKey::defaultPassphrase()},
+        {"only the site's key", "DBKEY=site secret\r\n", true, site},
+        {"empty file", "\r\n", true, DbKey::defaultPassphrase()},
+        {"other lines but no COM", "SETTINGS=4800,N,8,1\r\nLINGUA=3\r\nDBKEY=site secret\r\n", true,
+         site},
+        {"a COM line", "COM=2\r\nDBKEY=site secret\r\n", false, site},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Started start(c.settings, kFrancese);
+        ASSERT_TRUE(start.status);
+        EXPECT_EQ(start.stato.PrimoAvvio, c.firstRun ? 1 : 0);
+        EXPECT_EQ(QFile::exists(start.dir.path(kPasswordFile)), c.firstRun);
+        if (c.firstRun) {
+            EXPECT_EQ(start.stato.imp.Lingua, kFrancese);
+            EXPECT_EQ(start.stato.imp.NumCom, 0);  // nothing known until the first detection
+        }
+        Status s;
+        EXPECT_TRUE(Database::OpenDatabase(start.dir.path(u"\\Archivi\\Anagrafico.kvr"),
+                                           DbKey::forPassphrase(c.passphrase), &s))
+            << s.detail().toStdString();
+    }
+}
+
+// The settings choose a printer only when they name an installed one; a first run has no PRN
+// line yet, so the system's default printer stays current (and is what the first detection
+// writes).
+TEST(AvvioTest, TheSystemsDefaultPrinterStaysCurrentUnlessTheSettingsNameAnother) {
+    struct Case {
+        const char* name;
+        QByteArray settings;  // empty: no file
+        int printer;
+    };
+    const std::vector<Case> cases = {
+        {"first run", {}, -1},
+        {"first run, only the site's key", "DBKEY=k\r\n", -1},
+        {"PRN=1", "COM=1\r\nPRN=1\r\n", 1},
+        {"PRN=0", "COM=1\r\nPRN=0\r\n", 0},
+        {"PRN empty: index 0", "COM=1\r\nPRN=\r\n", 0},
+        {"PRN beyond the list", "COM=1\r\nPRN=2\r\n", -1},
+        {"PRN=-1", "COM=1\r\nPRN=-1\r\n", -1},
+    };
     FakePrinters printers;
     printers.names = {QStringLiteral("A"), QStringLiteral("B")};
-    EXPECT_EQ(StampanteIniziale(printers, stato.imp), 1);
-    stato.imp.IndiceStampante = 2;
-    EXPECT_EQ(StampanteIniziale(printers, stato.imp), -1);
-    stato.imp.IndiceStampante = -1;
-    EXPECT_EQ(StampanteIniziale(printers, stato.imp), -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Started start(c.settings, kItaliano);
+        ASSERT_TRUE(start.status);
+        EXPECT_EQ(StampanteIniziale(printers, start.stato), c.printer);
+    }
+}
+
+// A file standing where a folder belongs stops the start with a message in the program's
+// language naming the path; the file is left alone.
+TEST(AvvioTest, AFileWhereAFolderBelongsIsNamedInTheProgramsLanguage) {
+    for (const QStringView folder : {u"\\Archivi\\Backup", u"\\Archivi"}) {
+        const QString name = folder.toString();
+        SCOPED_TRACE(name.toStdString());
+        test::TempProgramDir dir;
+        QDir(dir.path(u"\\Archivi")).removeRecursively();
+        if (folder != u"\\Archivi") QDir().mkpath(dir.path(u"\\Archivi"));
+        dir.writeFile(folder, "not a folder");
+        BasLingua lingua;
+        StatoProgramma stato;
+        const Status s = Avvio(dir.paths(), kFrancese, lingua, stato);
+        ASSERT_FALSE(s);
+        const TabellaLingua& t = TabellaLingua::incorporata();
+        const QStringList lines = s.detail().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 3) << s.detail().toStdString();
+        EXPECT_EQ(lines[0], t.testo(u"Impossibile creare la cartella:", kFrancese));
+        EXPECT_EQ(lines[1], QDir::toNativeSeparators(dir.path(folder)));
+        EXPECT_EQ(lines[2], t.testo(u"Al suo posto c'è un file con lo stesso nome: spostarlo o "
+                                    u"rinominarlo, poi riavviare il programma.",
+                                    kFrancese));
+        EXPECT_EQ(dir.readFile(folder), "not a folder");
+    }
 }
 
 }  // namespace

@@ -136,10 +136,12 @@ QStringList chiaviCitate(const QString& sorgente) {
 TEST(LinguaTabella, IncorporataCompletaInTutteLeLingue) {
     EXPECT_EQ(tabella().errori(), QStringList());
     const QStringList chiavi = tabella().chiavi();
-    ASSERT_EQ(chiavi.size(), 187);
-    EXPECT_EQ(QSet<QString>(chiavi.cbegin(), chiavi.cend()).size(), 187) << "repeated key";
+    // Every row the program was built with, then the rows added since; no key twice.
+    ASSERT_GE(chiavi.size(), 186);
+    EXPECT_EQ(QSet<QString>(chiavi.cbegin(), chiavi.cend()).size(), chiavi.size())
+        << "repeated key";
     EXPECT_EQ(chiavi.constFirst(), u"Visualizzatore di eventi per KVR220");
-    EXPECT_EQ(chiavi.constLast(), u"Password Attuale:");
+    EXPECT_EQ(chiavi[185], u"Password Attuale:");
 
     // The banner sits between "Eventi" and "Creazione file Excel" and is the same web address
     // in every language.

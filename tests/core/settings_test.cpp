@@ -88,7 +88,7 @@ TEST(SettingsRead, FindsTheFileWithoutRegardToCase) {
     EXPECT_EQ(dir.readFile(u"\\IMPOST.STP"), bytes("COM=5\r\n"));
 }
 
-TEST(SettingsRewrite, ReplacesEveryLineOfTheKeyAndCarriesTheRestInOrder) {
+TEST(SettingsRewrite, ReplacesEveryLineOfTheKeyAddsAMissingOneAndCarriesTheRestInOrder) {
     struct Case {
         const char* name;
         QByteArray before;
@@ -97,8 +97,10 @@ TEST(SettingsRewrite, ReplacesEveryLineOfTheKeyAndCarriesTheRestInOrder) {
         QByteArray after;
     };
     const std::vector<Case> cases = {
-        {"key with no line: unchanged", "COM=3\r\nLINGUA=1\r\nPRN=0\r\n", "NUMEVOD", "NUMEVOD=50",
-         "COM=3\r\nLINGUA=1\r\nPRN=0\r\n"},
+        {"key with no line: added last", "COM=3\r\nLINGUA=1\r\nPRN=0\r\n", "NUMEVOD", "NUMEVOD=50",
+         "COM=3\r\nLINGUA=1\r\nPRN=0\r\nNUMEVOD=50\r\n"},
+        {"only a site's key: kept, key added", "DBKEY=site\r\n", "COM", "COM=2",
+         "DBKEY=site\r\nCOM=2\r\n"},
         {"other lines kept in order, unknown ones too", "COM=3\r\nFOO\r\nCHECK=60\r\nBAR=1\r\n",
          "CHECK", "CHECK=15", "COM=3\r\nFOO\r\nCHECK=15\r\nBAR=1\r\n"},
         {"every matching line, key anywhere", "CHECK=1\r\nCOM=3\r\n# old CHECK=5\r\n", "CHECK",
@@ -107,7 +109,7 @@ TEST(SettingsRewrite, ReplacesEveryLineOfTheKeyAndCarriesTheRestInOrder) {
          "COM=3\r\nCHECK=15\r\nX=1\r\n"},
         {"empty lines kept", "COM=3\r\n\r\nCHECK=60\r\n\r\n", "COM", "COM=1",
          "COM=1\r\n\r\nCHECK=60\r\n\r\n"},
-        {"empty file stays empty", "", "COM", "COM=1", ""},
+        {"empty file gets the line", "", "COM", "COM=1", "COM=1\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +120,50 @@ TEST(SettingsRewrite, ReplacesEveryLineOfTheKeyAndCarriesTheRestInOrder) {
         EXPECT_TRUE(status.isOk()) << status.detail().toStdString();
         EXPECT_EQ(fixture.content().toStdString(), c.after.toStdString());
         EXPECT_FALSE(fixture.tempRemains());
+    }
+}
+
+TEST(SettingsRewrite, SeveralKeysInOneWrite) {
+    SettingsFixture fixture("DBKEY=site\r\nCOM=1\r\nCHECK=60\r\n");
+    SettingsFile file = fixture.file();
+    ASSERT_TRUE(file.ScriviImpostazioni(
+        {{QStringLiteral("COM"), QStringLiteral("COM=4")},
+         {QStringLiteral("SETTINGS"), QStringLiteral("SETTINGS=2400,N,8,1")},
+         {QStringLiteral("LINGUA"), QStringLiteral("LINGUA=2")}}));
+    EXPECT_EQ(fixture.content(),
+              bytes("DBKEY=site\r\nCOM=4\r\nCHECK=60\r\nSETTINGS=2400,N,8,1\r\nLINGUA=2\r\n"));
+    EXPECT_FALSE(fixture.tempRemains());
+}
+
+// A site's DBKEY line is written by hand before the first start: losing it would lock every
+// database made with it.
+TEST(SettingsRewrite, ScriviTuttoKeepsTheSitesKey) {
+    struct Case {
+        const char* name;
+        QByteArray before;  // empty: no file
+        QStringList lines;
+        QByteArray after;
+    };
+    const QStringList six = {"COM=3",    "SETTINGS=4800,N,8,1", "LINGUA=1",
+                             "CHECK=60", "NUMEVOD=25",          "PRN=-1"};
+    const QByteArray sixBytes =
+        "COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=1\r\nCHECK=60\r\nNUMEVOD=25\r\nPRN=-1\r\n";
+    const std::vector<Case> cases = {
+        {"no file", {}, six, sixBytes},
+        {"only the key", "DBKEY=site secret\r\n", six, sixBytes + "DBKEY=site secret\r\n"},
+        {"key among old lines, its value holding =", "COM=8\r\nDBKEY=a=b\r\nFOO\r\n", six,
+         sixBytes + "DBKEY=a=b\r\n"},
+        {"the new lines bring their own key",
+         "DBKEY=old\r\n",
+         {"COM=1", "DBKEY=new"},
+         "COM=1\r\nDBKEY=new\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture fixture;
+        if (!c.before.isEmpty()) fixture.dir.writeFile(kSettings, c.before);
+        ASSERT_TRUE(fixture.file().ScriviTutto(c.lines));
+        EXPECT_EQ(fixture.content(), c.after);
     }
 }
 
@@ -151,7 +197,7 @@ TEST(SettingsBadInput, OtherLinesAreReadAndCarriedThroughByteForByte) {
     const std::vector<Case> cases = {
         {"1 MB line", "LONG=" + longValue + "\r\nCOM=3\r\nCHECK=15\r\n", "CHECK", "15",
          "LONG=" + longValue + "\r\nCOM=5\r\nCHECK=15\r\n"},
-        {"no line end at all", binary, "COM", "", binary + "\r\n"},
+        {"no line end at all", binary, "COM", "", binary + "\r\nCOM=5\r\n"},
         {"no line end, key inside", "PRN=1 COM=3 CHECK=15", "CHECK", "1 COM=3 CHECK=15",
          "COM=5\r\n"},
         {"bytes above 127", oddBytes + "COM=3\r\n", "NOTA",
@@ -203,6 +249,10 @@ TEST(SettingsAtomic, AFailedWriteLeavesTheOldFileIntact) {
     SettingsFile file = fixture.file();
     EXPECT_EQ(file.ScriviImpostazione(u"CHECK", QStringLiteral("CHECK=15")).code(), Code::Io);
     EXPECT_EQ(file.ScriviTutto({QStringLiteral("COM=1")}).code(), Code::Io);
+    EXPECT_EQ(file.ScriviImpostazioni({{QStringLiteral("COM"), QStringLiteral("COM=2")},
+                                       {QStringLiteral("LINGUA"), QStringLiteral("LINGUA=2")}})
+                  .code(),
+              Code::Io);
     EXPECT_EQ(fixture.content(), original);
 }
 

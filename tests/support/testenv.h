@@ -1,9 +1,11 @@
 #pragma once
 // What a window test runs in: a fresh program folder prepared by the start routine, the
 // in-process unit on the serial ports, an inline link on a virtual clock, scripted message
-// boxes, no printers, and a PC clock the test sets. Header-only: the window tests link the
-// windows' library, which the core test support does not.
+// boxes, printers as the test sets them (none at first), and a PC clock the test sets.
+// Header-only: the window tests link the windows' library, which the core test support does not.
 
+#include <QDir>
+#include <QFile>
 #include <memory>
 
 #include "db/database.h"
@@ -23,14 +25,23 @@ class NoPrinters : public PrinterList {
     QString currentDeviceName() const override { return {}; }
 };
 
+// The installed printers and the system's default one, as a test sets them (none at first).
+class FakePrinters : public PrinterList {
+  public:
+    QStringList names;
+    QString systemDefault;
+    QStringList deviceNames() const override { return names; }
+    QString currentDeviceName() const override { return systemDefault; }
+};
+
 // A settings file of a later run: the unit on port 1 at 9600 baud, Italian, check every 5
 // minutes.
 inline const QByteArray kSettingsPort1 =
     "COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=5\r\nNUMEVOD=25\r\nPRN=-1\r\n";
 
 struct TestEnv {
-    // Without a settings file the folder is that of a first run; with one, a later run (and the
-    // program-password file says "no password").
+    // Without a settings file the folder is that of a first run; with one, the program-password
+    // file says "no password" and the start is a later run when the file holds a COM line.
     explicit TestEnv(sim::SimConfig unitConfig = {}, const QByteArray& settingsFile = {})
         : unit(std::move(unitConfig)) {
         if (!settingsFile.isEmpty()) {
@@ -49,6 +60,14 @@ struct TestEnv {
             for (int n = 1; n < port; ++n) p->setPresent(n, true);
             p->attach(port, &unit);
         }
+    }
+
+    // Makes every later write of a file fail: a folder takes its name ("\\Setup.tmp" for the
+    // settings file, which is written through it). Tests may run as root, whom a read-only mode
+    // does not stop.
+    void makeUnwritable(QStringView relative) const {
+        QFile::remove(dir.path(relative));
+        QDir().mkpath(dir.path(relative));
     }
 
     // Rows of a day file, as "NumUte Ora" in the file's order by date and time.
@@ -73,7 +92,7 @@ struct TestEnv {
     sim::SimPort provaCon{clock};
     std::unique_ptr<UnitLink> link;
     MessaggiScript messaggi;
-    NoPrinters printers;
+    FakePrinters printers;
     std::unique_ptr<Ambiente> env;
 };
 

@@ -306,10 +306,11 @@ class LstUtentiTest : public QObject {
     }
 
     void theMainWindowOpensOneEditorAndItsCloseAsksIt() {
-        Bench b;
+        Bench b(false, {}, test::kSettingsPort1);
         MDIForm1 main(*b.env);
         main.resize(1200, 900);
         main.show();
+        main.tmrShow_Timer();  // the start-up ends without a unit; the close box works from now
         main.mnuUtenti->trigger();
         auto* area = main.findChild<QMdiArea*>(QStringLiteral("mdiArea"));
         QCOMPARE(area->subWindowList().size(), 1);

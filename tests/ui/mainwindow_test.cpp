@@ -9,61 +9,27 @@
 
 #include "db/database.h"
 #include "link/unitlink.h"
+#include "mainbench.h"
 #include "shell/lingua.h"
 #include "shell/passwordprogramma.h"
-#include "shell/ui/frmconkvr.h"
-#include "shell/ui/frmpassprog.h"
+#include "shell/ui/frminspass.h"
 #include "shell/ui/frmprobcoll.h"
-#include "shell/ui/mdiform1.h"
 #include "shell/ui/messaggi.h"
 #include "sim/simport.h"
-#include "support/testenv.h"
 
 using namespace kvr;
 using test::kSettingsPort1;
+using test::unitIn;
+using Bench = test::MainBench;
 
 namespace {
 
-// The main window over a test environment.
-struct Bench : test::TestEnv {
-    using TestEnv::TestEnv;
-
-    MDIForm1& window() {
-        if (!main) main = std::make_unique<MDIForm1>(*env);
-        return *main;
-    }
-    QString panel(int i) { return window().pannello[i - 1]->text(); }
-    int tabsSentOn(const sim::SimPort& port, int comPort) const {
-        int n = 0;
-        for (const auto& s : port.sent())
-            if (s.comPort == comPort && s.bytes == "\t") ++n;
-        return n;
-    }
-    // Runs a first-run scan to its end and confirms what it found.
-    void runScan() {
-        window().tmrShow_Timer();
-        QVERIFY(window().objConKvr);
-        window().objConKvr->tmrShow_Timer();
-        if (window().objConKvr && window().objConKvr->objImpKvr)
-            window().objConKvr->objImpKvr->cmdOk->click();
-    }
-    // The unit prints a live event `afterMs` from now; the link's idle reader then runs.
-    void liveEvent(const char* user, char channel, QTime time, int afterMs = 1000) {
-        unit.scheduleLiveEvent(
-            {now.date().day(), now.date().month(), time, QString::fromLatin1(user), channel, true},
-            clock.nowMs() + afterMs);
-        clock.advance(afterMs + 10);
-        link->pumpIdle();
-    }
-
-    std::unique_ptr<MDIForm1> main;
-};
-
-sim::SimConfig unitIn(int language, int speed = 9600) {
-    sim::SimConfig c;
-    c.language = language;
-    c.speed = speed;
-    return c;
+template <typename W>
+int visibleChildren(const QWidget& parent) {
+    int n = 0;
+    for (const W* w : parent.findChildren<W*>())
+        if (w->isVisible()) ++n;
+    return n;
 }
 
 }  // namespace
@@ -73,15 +39,37 @@ class MainWindowTest : public QObject {
   private slots:
     void init() { Lingua().CaricaLingua(kItaliano); }
 
+    void firstRunFindsTheUnitAndWritesSixSettings_data() {
+        QTest::addColumn<QByteArray>("before");  // the settings file at start; empty: none
+        QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<QString>("systemDefault");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray six =
+            "COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=1\r\nCHECK=60\r\nNUMEVOD=25\r\n";
+        QTest::newRow("no file, no printer")
+            << QByteArray() << QStringList() << QString() << six + "PRN=-1\r\n";
+        // A site's key, written before the first start, makes no later run and is kept.
+        QTest::newRow("only the site's key")
+            << QByteArray("DBKEY=site secret\r\n") << QStringList() << QString()
+            << six + "PRN=-1\r\nDBKEY=site secret\r\n";
+        // The system's default printer is the program's, and its index is stored.
+        QTest::newRow("printers installed")
+            << QByteArray() << QStringList{"Laser", "Ink", "PDF"} << "Ink" << six + "PRN=1\r\n";
+    }
+
     void firstRunFindsTheUnitAndWritesSixSettings() {
-        Bench b(unitIn(kItaliano, 4800));
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, printers);
+        QFETCH(QString, systemDefault);
+        Bench b(unitIn(kItaliano, 4800), before);
+        QCOMPARE(b.stato.PrimoAvvio, 1);
+        b.printers.names = printers;
+        b.printers.systemDefault = systemDefault;
         b.plugUnit(3);
-        b.dir.writeFile(kPasswordFile, QByteArray(10, ' ') + "\r\n");
         b.runScan();
 
-        QCOMPARE(b.dir.readFile(u"\\Impost.stp"),
-                 QByteArray("COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=1\r\nCHECK=60\r\nNUMEVOD="
-                            "25\r\nPRN=-1\r\n"));
+        QTEST(b.dir.readFile(u"\\Impost.stp"), "after");
+        QCOMPARE(b.stato.PrimoAvvio, 0);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
         QVERIFY(b.stato.Collegato);
         QVERIFY(b.window().mainMenusEnabled());
@@ -139,6 +127,35 @@ class MainWindowTest : public QObject {
         QCOMPARE(b.tabsSentOn(b.provaCon, 2), 1);
         QCOMPARE(b.tabsSentOn(b.provaCon, 3), 0);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
+    }
+
+    // The scan ends with nothing found while the user is still asked whether to stop it: the
+    // form stays, under its question, until the answer; then it closes and reports once.
+    void theScanEndingUnderTheCancelQuestionWaitsForTheAnswer() {
+        Bench b;
+        b.conKvr.setPresent(1, true);
+        b.provaCon.setPresent(1, true);
+        b.window().tmrShow_Timer();
+        const QPointer<FrmConKvr> form = b.window().objConKvr;
+        QSignalSpy closed(form.data(), &FrmConKvr::Chiudi);
+        bool keptUnderQuestion = false;
+        b.messaggi.mentreAperto = [&](const MessaggiScript::Mostrato& m) {
+            if (m.pulsanti != Pulsanti::SiNo) return;
+            form->tmrShow_Timer();  // the scan's end, while the question is open
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            keptUnderQuestion = form && form->isVisible() && closed.isEmpty();
+        };
+        b.messaggi.risposte = {Risposta::No};
+        form->cmdAnnulla_Click();
+
+        QVERIFY(keptUnderQuestion);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.first().last().toString(), QStringLiteral("0"));
+        QCOMPARE(b.messaggi.mostrati.size(), 2);  // the question, then "no unit found"
+        QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("Nessun KVR220")));
+        QVERIFY(b.window().mainMenusEnabled());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!form);
     }
 
     void theCloseBoxIsRefusedWhileTheMenusAreDisabled() {
@@ -207,17 +224,37 @@ class MainWindowTest : public QObject {
         QVERIFY(b.window().tmrCheck.isActive());
     }
 
+    // OK, Escape and the close box are the user giving up alike: the flashing stops.
+    void givingUpOnTheLostUnitStopsTheChecks_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("OK") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close box") << 2;
+    }
+
     void givingUpOnTheLostUnitStopsTheChecks() {
+        QFETCH(int, how);
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
         b.window().tmrShow_Timer();
         b.unit.setSilent(true);
         for (int minute = 1; minute <= 5; ++minute) b.window().tmrCheck_Timer();
-        QVERIFY(b.window().objProbColl);
-        b.window().objProbColl->cmdOk_Click();
+        const QPointer<FrmProbColl> problem = b.window().objProbColl;
+        QVERIFY(problem);
+        QVERIFY(b.window().tmrFlash.isActive());
+        QSignalSpy reported(problem.data(), &FrmProbColl::OKRicoll);
+        if (how == 0) problem->cmdOk_Click();
+        if (how == 1) QTest::keyClick(problem, Qt::Key_Escape);
+        if (how == 2) problem->close();
+
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(reported.first().first().toInt(), 0);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
+        QVERIFY(!b.window().lampeggio);
         QVERIFY(!b.window().tmrCheck.isActive());
         QVERIFY(!b.window().tmrFlash.isActive());
+        QVERIFY(!problem || !problem->isVisible());
+        QTRY_VERIFY(!problem);
     }
 
     void checkIntervalZeroNeverTalksToTheUnit() {
@@ -234,7 +271,7 @@ class MainWindowTest : public QObject {
     void aProgramPasswordHoldsTheMenusUntilGiven() {
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
-        ScriviRigaPassword(b.dir.paths(), RigaHash(QStringLiteral("segreto"), 1000));
+        QVERIFY(ScriviRigaPassword(b.dir.paths(), RigaHash(QStringLiteral("segreto"), 1000)));
         b.window().tmrShow_Timer();
         QVERIFY(b.window().objPassProg);
         QVERIFY(!b.window().mainMenusEnabled());
@@ -246,22 +283,38 @@ class MainWindowTest : public QObject {
     void thePasswordIsSwitchedOffAfterTheCurrentOneIsGiven() {
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
-        ScriviRigaPassword(b.dir.paths(), RigaHash(QStringLiteral("segreto"), 1000));
+        QVERIFY(ScriviRigaPassword(b.dir.paths(), RigaHash(QStringLiteral("segreto"), 1000)));
         b.window().tmrShow_Timer();
-        b.window()
-            .objPassProg->findChild<QLineEdit*>(QStringLiteral("txtPass"))
-            ->setText(QStringLiteral("segreto"));
-        b.window().objPassProg->cmdOk_Click();
+        b.givePassword(QStringLiteral("segreto"));
         QVERIFY(b.window().mainMenusEnabled());
 
         b.window().mnuAttPass_Click();  // switch-off mode: the current password first
         QVERIFY(b.window().objPassProg);
-        b.window()
-            .objPassProg->findChild<QLineEdit*>(QStringLiteral("txtPass"))
-            ->setText(QStringLiteral("segreto"));
-        b.window().objPassProg->cmdOk_Click();
+        b.givePassword(QStringLiteral("segreto"));
         QCOMPARE(b.dir.readFile(kPasswordFile), QByteArray(10, ' ') + "\r\n");
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Abilitazione Password"));
+    }
+
+    // Each click on the password item brings the open password window forward.
+    void thePasswordItemOpensOneWindowAtATime() {
+        Bench b(unitIn(kItaliano), kSettingsPort1);
+        b.plugUnit(1);
+        b.window().tmrShow_Timer();
+        b.window().mnuAttPass_Click();
+        b.window().mnuAttPass_Click();
+        QCOMPARE(visibleChildren<FrmInsPass>(b.window()), 1);
+        FrmInsPass* entry = b.window().objInsPass;
+        QVERIFY(entry);
+        for (const char* box : {"txtPass", "txtConfPass"})
+            entry->findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QStringLiteral("abc"));
+        entry->cmdOk_Click();
+        QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
+        QCOMPARE(visibleChildren<FrmInsPass>(b.window()), 0);
+
+        b.window().mnuAttPass_Click();
+        b.window().mnuAttPass_Click();
+        QCOMPARE(visibleChildren<FrmPassProg>(b.window()), 1);
+        QVERIFY(b.window().objPassProg->disattivaPW());
     }
 
     void liveEventsAreStoredThenShown() {

@@ -364,6 +364,10 @@ void PasswordWindowsTest::aFailedWriteIsNeverReportedAsSuccess() {
     QCOMPARE(impostata.count(), 0);
     QCOMPARE(b.messaggi.mostrati.size(), 1);
     QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
+    QCOMPARE(b.messaggi.ultimo(),
+             MessaggioPercorso(QStringLiteral("Impossibile scrivere il file:"),
+                               b.env.paths.path(kPasswordFile),
+                               QStringLiteral("La password non è stata impostata.")));
     QVERIFY(b.messaggi.ultimo().contains(QStringLiteral("Kvr_on.kvr")));
     QVERIFY(w->isVisible());
     QVERIFY(!LeggiRigaPassword(b.env.paths));

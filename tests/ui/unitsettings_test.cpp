@@ -201,6 +201,25 @@ class UnitSettingsWindowsTest : public QObject {
         chkConKVR(*b.link, b.stato.imp, &b.main, [&](bool f) { found = f; });
         QVERIFY(found);
     }
+
+    // The unit has its new speed: the port follows it even when the settings file cannot
+    // remember it, and the user is told so.
+    void aNewRateThatCannotBeStoredIsUsedAndSaidSo() {
+        Bench b;
+        b.makeUnwritable(u"\\Setup.tmp");
+        auto* w = b.open<FrmBaud>();
+        w->optBaud[1]->setChecked(true);
+        w->txtPassword->setText(QStringLiteral("12345678"));
+        w->cmdOk_Click();
+        QCOMPARE(b.conKvr.baud(), 2400);
+        QCOMPARE(b.stato.imp.Settings, QStringLiteral("2400,N,8,1"));
+        QCOMPARE(b.dir.readFile(u"\\Impost.stp"), test::kSettingsPort1);
+        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
+        QCOMPARE(b.messaggi.ultimo(),
+                 MessaggioPercorso(
+                     L(u"Impossibile scrivere il file:"), b.dir.path(u"\\Impost.stp"),
+                     L(u"Le impostazioni valgono solo fino alla chiusura del programma.")));
+    }
 };
 
 QTEST_MAIN(UnitSettingsWindowsTest)

@@ -1,0 +1,68 @@
+// The real message boxes: a window is never deleted under a question open over it.
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "shell/ui/messaggi.h"
+
+using namespace kvr;
+
+class MessaggiTest : public QObject {
+    Q_OBJECT
+  private slots:
+    // While the question waits, the program goes on: here the window under it closes (and
+    // deletes itself), or its main window is deleted later, or it is deleted outright.
+    void aWindowIsNeverDeletedUnderItsQuestion_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("the window closes and deletes itself") << 0;
+        QTest::newRow("its main window is deleted later") << 1;
+        QTest::newRow("the window is deleted outright") << 2;
+    }
+
+    void aWindowIsNeverDeletedUnderItsQuestion() {
+        QFETCH(int, how);
+        auto* main = new QWidget;
+        auto* form = new QDialog(main);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        main->show();
+        form->show();
+        const QPointer<QWidget> mainAlive(main), formAlive(form);
+        QObject timers;  // stops the timers below when the test ends
+        bool keptWhileOpen = false;
+        QTimer::singleShot(0, &timers, [&] {
+            if (how == 0) form->close();
+            if (how == 1) main->deleteLater();
+            if (how == 2) delete form;
+        });
+        QTimer::singleShot(50, &timers, [&] {
+            keptWhileOpen = formAlive && mainAlive && domandaAperta(main);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        MessaggiQt messaggi;
+        const Risposta answer =
+            messaggi.mostra(form, QStringLiteral("?"), Icona::Domanda, Pulsanti::SiNo);
+
+        if (how == 2) {
+            // The box went with its window: the question ends with its default answer.
+            QCOMPARE(answer, Risposta::No);
+            QVERIFY(!formAlive);
+        } else {
+            QVERIFY(keptWhileOpen);
+            QVERIFY(formAlive);  // the caller returns into a live window
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!formAlive);  // then the deletion asked for is carried out
+            QCOMPARE(!mainAlive, how == 1);
+        }
+        QVERIFY(!mainAlive || !domandaAperta(mainAlive));
+        delete mainAlive.data();
+    }
+};
+
+QTEST_MAIN(MessaggiTest)
+#include "messaggi_test.moc"
