@@ -81,6 +81,9 @@ Status ConKvr::write(const QByteArray& bytes) {
 
 QByteArray ConKvr::read(int max) {
     if (!port_.isOpen()) return {};
+    // Without an event loop (a conversation blocks the link's thread) nothing moves what the
+    // system has received into the port object: take it now, without waiting.
+    pullArrived();
     return max > 0 ? port_.read(max) : port_.readAll();
 }
 
@@ -90,7 +93,14 @@ bool ConKvr::waitForData(int ms) {
     // readyRead is emitted from inside the wait: keep the live-line notification quiet here,
     // the caller reads what arrived itself.
     const QSignalBlocker quiet(this);
-    return port_.waitForReadyRead(ms > 0 ? ms : 0) || port_.bytesAvailable() > 0;
+    const bool ready = port_.waitForReadyRead(ms > 0 ? ms : 0) || port_.bytesAvailable() > 0;
+    if (!ready) port_.clearError();  // a wait that ran out is no fault of the port
+    return ready;
+}
+
+void ConKvr::pullArrived() {
+    const QSignalBlocker quiet(this);
+    if (!port_.waitForReadyRead(0)) port_.clearError();
 }
 
 void ConKvr::setRThreshold(int n) {

@@ -9,7 +9,8 @@
 //   2. during it: write Output, poll Input (BytePort::waitForData waits without spinning);
 //   3. after it, on every exit path: RThreshold 1, InputLen 1;
 //   4. opening: when closed, set CommPort and Settings, then open.
-// Reads never block, writes go out in order, each received byte is read exactly once.
+// Reads never block, writes go out in order, each received byte is read exactly once, and a
+// read returns everything received so far, on a thread with or without an event loop.
 //
 // A ConKvr belongs to the thread that created it (the link thread in the program): all calls
 // come from that thread.
@@ -64,6 +65,8 @@ class ConKvr : public QObject, public BytePort {
   private:
     Status applySettings();
     void onReadyRead();
+    // Moves everything the system has received into the port object, without waiting.
+    void pullArrived();
 
     PortMap ports_;
     QSerialPort port_;

@@ -17,8 +17,29 @@ int consoleLanguage(const QByteArray& prompt) {
     return language;
 }
 
+namespace {
+
+// The deepest a console goes below its top: a value entry, its settings menu, the main menu.
+constexpr int kMenuDepth = 3;
+// The pause after each of the ESCs sent to a console that did not answer one.
+constexpr int kUnansweredEscMs = 250;
+
+}  // namespace
+
+void discardInput(BytePort& port, Clock& clock, int limitMs) {
+    const qint64 start = clock.nowMs();
+    while (clock.nowMs() - start < limitMs) {
+        if (!port.read().isEmpty()) continue;
+        if (!port.waitForData(0)) return;
+    }
+}
+
 Console::Console(BytePort& port, Clock& clock, ConsoleWords words, ConsoleLimits limits)
     : port_(port), clock_(clock), words_(std::move(words)), limits_(limits) {}
+
+Console::~Console() {
+    if (sessionOpen_ && port_.isOpen()) backToTop();
+}
 
 template <typename Done>
 bool Console::gather(qint64 startMs, int limitMs, Done done) {
@@ -32,8 +53,7 @@ bool Console::gather(qint64 startMs, int limitMs, Done done) {
 }
 
 void Console::drain() {
-    while (!port_.read().isEmpty()) {
-    }
+    discardInput(port_, clock_, limits_.stepMs);
     buffer_.clear();
 }
 
@@ -46,6 +66,7 @@ const QByteArray& Console::stepWait(const QByteArray& text, const QList<QByteArr
             if (buffer_.contains(t)) return true;
         return false;
     });
+    if (text == token::kEsc && answeredByTop()) sessionOpen_ = false;
     return buffer_;
 }
 
@@ -59,8 +80,8 @@ Status Console::stepWithRetry(const QByteArray& text, const QList<QByteArray>& t
 }
 
 Status Console::wakeUp() {
-    port_.read();
-    buffer_.clear();
+    drain();
+    sessionOpen_ = true;
     port_.write(token::kTab);
     if (gather(clock_.nowMs(), limits_.wakeMs, [&] { return has(token::kBackspaces); }))
         return Status::ok();
@@ -72,8 +93,7 @@ Status Console::typeWithEcho(char c, const QByteArray& echo) {
     // itself in a date or time entry). Without the echo within a second the character is
     // sent again, up to maxResends times.
     for (int send = 0; send <= limits_.maxResends; ++send) {
-        port_.read();
-        buffer_.clear();
+        drain();
         if (Status s = port_.write(QByteArray(1, c)); !s) return s;
         if (gather(clock_.nowMs(), limits_.echoMs, [&] { return has(echo); })) return Status::ok();
     }
@@ -101,10 +121,39 @@ Status Console::login(const QByteArray& password) {
     if (Status s = passwordEntry(password); !s) return s;
     progress();
     if (Status s = stepWithRetry(token::kCr, {token::kMenu, words_.endWord}); !s) return s;
-    if (!has(token::kMenu)) return Status(Code::Refused, QStringLiteral("password refused"));
+    if (!has(token::kMenu)) {
+        // The unit ends a refused session itself, back at "]".
+        sessionOpen_ = false;
+        return Status(Code::Refused, QStringLiteral("password refused"));
+    }
     drain();
     progress();
     return Status::ok();
+}
+
+bool Console::backToTop() {
+    // PC: ESC      unit: a menu ending ">>>"   (one level up: ESC again)
+    //              unit: "\r\n]"               (the top)
+    //              unit: nothing               (the top already, or the unit is not answering)
+    sessionOpen_ = false;
+    bool answered = true;
+    for (int round = 0; answered && round <= limits_.maxResends; ++round) {
+        drain();
+        if (!port_.write(token::kEsc)) return false;
+        gather(clock_.nowMs(), limits_.wakeMs,
+               [&] { return has(token::kMenu) || has(token::kTop); });
+        if (answeredByTop()) return true;
+        answered = has(token::kMenu);
+    }
+    // Silence. A unit that does not speak may still hear, and one ESC per level takes it up
+    // from the deepest menu; the unit is listened to meanwhile in case it speaks again.
+    for (int n = 0; n < kMenuDepth; ++n) {
+        drain();
+        if (!port_.write(token::kEsc)) return false;
+        gather(clock_.nowMs(), kUnansweredEscMs, [&] { return has(token::kTop); });
+        if (answeredByTop()) return true;
+    }
+    return false;
 }
 
 }  // namespace kvr

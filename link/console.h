@@ -10,6 +10,11 @@
 // Time-outs are measured on the injected Clock; the waits block on BytePort::waitForData, so
 // conversations run off the user-interface thread in the program and on a virtual clock in
 // the tests.
+//
+// A conversation that ends with the unit's session still open (a step failed, a file could not
+// be written, an answer never came) leaves the console somewhere in its menus, where it prints
+// no live events and ignores the TAB of the presence check. The Console takes it back to the
+// top level when it goes (backToTop), so no operation has to remember to.
 
 #include <QByteArray>
 #include <QList>
@@ -64,9 +69,18 @@ struct ConsoleLimits {
     int maxResends = 5;     // re-sends of an unanswered character, listing command or ESC
 };
 
+// Reads and throws away everything that has arrived, polling the port with zero waits until
+// nothing more comes: a serial port object may hold only part of what the system has already
+// received. Endless input (line noise) is given up on after `limitMs`.
+void discardInput(BytePort& port, Clock& clock, int limitMs);
+
 class Console {
   public:
     Console(BytePort& port, Clock& clock, ConsoleWords words, ConsoleLimits limits = {});
+    // Takes the console back to its top level when a session may still be open.
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
     // Called at each point where an operation's progress bar goes up by one.
     void setProgress(std::function<void()> step) { progress_ = std::move(step); }
@@ -81,7 +95,7 @@ class Console {
     const QByteArray& buffer() const { return buffer_; }
     bool has(const QByteArray& token) const { return buffer_.contains(token); }
 
-    // Reads until nothing more is waiting, then empties the buffer.
+    // Reads until nothing more has arrived (discardInput), then empties the buffer.
     void drain();
     // Empties the buffer, sends `text` and gathers until a token arrives or `limitMs` pass.
     // With `keepBuffer` the buffer is not emptied first, so an answer already there counts.
@@ -105,11 +119,20 @@ class Console {
     // Sends bytes without waiting for anything.
     Status send(const QByteArray& bytes) { return port_.write(bytes); }
 
+    // Leaves the menus one level per ESC, as the operations back out: ESC again while a menu
+    // (">>>") answers, done when the top "]" does. True once "]" came back. When an ESC gets no
+    // answer (the console is at the top already, or the unit is not answering but may still
+    // hear) a few more ESCs follow a short pause apart, enough for the deepest menu; at the top
+    // they do nothing. At most maxResends + 1 answered ESCs of wakeMs each, then 3 of 250 ms.
+    bool backToTop();
+
   private:
     // Gathers into the buffer until `done` holds or `limitMs` pass from `startMs`.
     template <typename Done>
     bool gather(qint64 startMs, int limitMs, Done done);
     Status typeWithEcho(char c, const QByteArray& echo);
+    // The answer in the buffer is the top prompt: "]" with no menu or question prompt.
+    bool answeredByTop() const { return has(token::kTop) && !has(token::kEntry); }
 
     BytePort& port_;
     Clock& clock_;
@@ -117,6 +140,9 @@ class Console {
     ConsoleLimits limits_;
     QByteArray buffer_;
     std::function<void()> progress_;
+    // The unit's session may still be open: a TAB was sent, and neither the top "]" nor a
+    // refused password has been seen since.
+    bool sessionOpen_ = false;
 };
 
 }  // namespace kvr

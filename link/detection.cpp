@@ -8,13 +8,14 @@ namespace kvr {
 
 namespace {
 
-// Gathers into `buffer` until it holds `token` or `limitMs` pass.
-bool gatherUntil(BytePort& port, Clock& clock, QByteArray& buffer, const QByteArray& token,
-                 int limitMs) {
+// Gathers into `buffer` until it holds one of `tokens` or `limitMs` pass.
+bool gatherUntil(BytePort& port, Clock& clock, QByteArray& buffer,
+                 std::initializer_list<QByteArrayView> tokens, int limitMs) {
     const qint64 start = clock.nowMs();
     for (;;) {
         buffer += port.read();
-        if (buffer.contains(token)) return true;
+        for (const QByteArrayView t : tokens)
+            if (buffer.contains(t)) return true;
         const qint64 left = start + limitMs - clock.nowMs();
         if (left <= 0) return false;
         port.waitForData(int(left));
@@ -23,28 +24,44 @@ bool gatherUntil(BytePort& port, Clock& clock, QByteArray& buffer, const QByteAr
 
 }  // namespace
 
-void leavePrompt(BytePort& port, Clock& clock, const ConsoleLimits& limits) {
+bool leavePrompt(BytePort& port, Clock& clock, const ConsoleLimits& limits) {
     for (int round = 0; round <= limits.maxResends; ++round) {
-        port.read();
+        discardInput(port, clock, limits.stepMs);
+        if (!port.write(token::kEsc)) return false;
         QByteArray buffer;
-        port.write(token::kEsc);
-        gatherUntil(port, clock, buffer, token::kTop, limits.wakeMs);
-        if (!buffer.isEmpty()) return;
+        gatherUntil(port, clock, buffer, {token::kTop}, limits.wakeMs);
+        if (!buffer.isEmpty()) return true;
     }
+    return false;
+}
+
+bool wakeFromAnywhere(BytePort& port, Clock& clock, const ConsoleLimits& limits,
+                      QByteArray& prompt) {
+    for (int round = 0; round <= limits.maxResends; ++round) {
+        discardInput(port, clock, limits.stepMs);
+        if (!port.write(token::kEsc) || !port.write(token::kTab)) return false;
+        QByteArray buffer;
+        gatherUntil(port, clock, buffer, {token::kBackspaces, token::kMenu}, limits.wakeMs);
+        if (buffer.contains(token::kBackspaces)) {
+            prompt = buffer;
+            return true;
+        }
+        // Only a menu says the console is still climbing; silence or noise ends the attempt.
+        if (!buffer.contains(token::kMenu)) return false;
+    }
+    return false;
 }
 
 bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QString& settings,
                const ConsoleLimits& limits) {
     if (!conKvr.isOpen() && !conKvr.open(port, settings)) return false;
 
-    conKvr.read();
-    QByteArray buffer;
+    QByteArray prompt;
     bool found = false;
-    if (conKvr.write(token::kTab) &&
-        gatherUntil(conKvr, clock, buffer, token::kBackspaces, limits.wakeMs)) {
-        const int heard = consoleLanguage(buffer);
-        leavePrompt(conKvr, clock, limits);
-        found = heard == language;
+    if (wakeFromAnywhere(conKvr, clock, limits, prompt)) {
+        const int heard = consoleLanguage(prompt);
+        // A console that never leaves its prompt would keep the unit from printing events.
+        found = leavePrompt(conKvr, clock, limits) && heard == language;
     }
     if (!found) {
         conKvr.close();
@@ -86,10 +103,10 @@ void PortScanner::probe(int port, const Callbacks& callbacks, ScanResult& result
     if (!port_.open(port, unitSettings().first())) return;
     for (const QString& settings : unitSettings()) {
         port_.setSettings(settings);
-        port_.read();
+        discardInput(port_, clock_, limits_.stepMs);
         QByteArray buffer;
         port_.write(token::kTab);
-        if (gatherUntil(port_, clock_, buffer, QByteArrayLiteral("."), limits_.echoMs)) {
+        if (gatherUntil(port_, clock_, buffer, {"."}, limits_.echoMs)) {
             result.language = consoleLanguage(buffer);
             result.settings = port_.settings();
             clock_.sleepMs(1000);

@@ -13,15 +13,28 @@
 
 namespace kvr {
 
-// Leaves the password prompt: ESC until anything comes back (normally "\r\n]"); a unit that
-// stays silent gets a bounded number of ESCs.
-void leavePrompt(BytePort& port, Clock& clock, const ConsoleLimits& limits = {});
+// Leaves the password prompt: ESC until anything comes back (normally "\r\n]"). False when
+// maxResends + 1 ESCs of wakeMs each stayed unanswered, or the port failed.
+bool leavePrompt(BytePort& port, Clock& clock, const ConsoleLimits& limits = {});
+
+// Brings up the password prompt from wherever the console stands, and puts it in `prompt`.
+// Each round sends ESC, which takes the console one level up (nothing at the top), then TAB,
+// which opens the prompt at the top and means nothing inside the menus:
+//   PC: ESC TAB    unit (at the top):              the prompt, "........" + 8 BS
+//                  unit (at the prompt, main menu): "\r\n]", then the prompt
+//                  unit (deeper):                   a menu ending ">>>"     -> another round
+// A round waits at most wakeMs, and ends at once on the prompt or a menu: a healthy console
+// costs one answer, one three levels deep three rounds. Silence or noise ends it with false,
+// as do maxResends + 1 rounds of menus.
+bool wakeFromAnywhere(BytePort& port, Clock& clock, const ConsoleLimits& limits,
+                      QByteArray& prompt);
 
 // Looks for the unit on `port` at `settings`, expecting console language `language` (1 to 3).
 // Opens the port when it is closed; leaves it open after a true result (everything after uses
-// it) and closes it after a false one. A missing or busy port gives false.
+// it) and closes it after a false one. A missing or busy port, a console that does not show its
+// prompt or does not leave it again gives false.
 //
-//   PC: TAB            unit: "...INTRODURRE PASSWORD: ........" + 8 BS   (console language)
+//   PC: ESC TAB        unit: "...INTRODURRE PASSWORD: ........" + 8 BS   (wakeFromAnywhere)
 //   PC: ESC            unit: "\r\n]"                                     (back to the top)
 //   PC: ESC            (found: one more, so that the console surely stands at "]")
 bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QString& settings,

@@ -104,7 +104,9 @@ Status cambiaPasswordUnita(Console& c, const QByteArray& current, const QByteArr
     KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
     KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
     // PC: ESC                        unit: "\r\n]"
-    c.send(token::kEsc);
+    // The password is changed whatever comes back; without the "]" the session counts as still
+    // open, and the Console takes the console back to the top when it goes.
+    c.stepWait(token::kEsc, {token::kTop}, c.limits().wakeMs);
     return Status::ok();
 }
 

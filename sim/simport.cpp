@@ -40,7 +40,10 @@ void SimPort::attach(int comPort, SimUnit* unit) {
 }
 
 void SimPort::setPresent(int comPort, bool present) {
-    if (validPort(comPort)) slots_[comPort].present = present;
+    if (!validPort(comPort)) return;
+    slots_[comPort].present = present;
+    // A device that goes away under an open port leaves that port dead until it is closed.
+    if (!present && comPort == comPort_) gone_ = true;
 }
 
 Status SimPort::open(int comPort, const QString& settings) {
@@ -70,6 +73,7 @@ Status SimPort::open(int comPort, const QString& settings) {
 void SimPort::close() {
     if (const SimUnit* u = unit()) heldLines().erase(u);
     comPort_ = 0;
+    gone_ = false;
     received_.clear();
 }
 
@@ -86,6 +90,7 @@ Status SimPort::setSettings(const QString& settings) {
 
 Status SimPort::write(const QByteArray& bytes) {
     if (!isOpen()) return {Code::Io, QStringLiteral("port not open")};
+    if (gone_) return {Code::Io, QStringLiteral("COM%1 has gone away").arg(comPort_)};
     sent_.append({clock_.nowMs(), comPort_, baud_, bytes});
     if (SimUnit* u = unit()) u->receive(bytes, clock_.nowMs(), baud_);
     return Status::ok();
@@ -125,7 +130,10 @@ SimUnit* SimPort::unit() const {
 }
 
 void SimPort::pull() {
-    if (SimUnit* u = unit()) received_ += u->takeOutput(clock_.nowMs());
+    SimUnit* u = unit();
+    if (!u) return;
+    const QByteArray out = u->takeOutput(clock_.nowMs());
+    if (!gone_) received_ += out;
 }
 
 }  // namespace kvr::sim

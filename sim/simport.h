@@ -30,7 +30,9 @@ class SimPort final : public BytePort {
 
     // Makes port `comPort` present with `unit` on the line (nullptr: nothing on the line).
     void attach(int comPort, SimUnit* unit);
-    // Makes port `comPort` present (silent unless a unit is attached) or absent.
+    // Makes port `comPort` present (silent unless a unit is attached) or absent. A port made
+    // absent while open is a device pulled out: writes fail, nothing arrives, the unit hears
+    // nothing, until the port is closed and opened again (once present again).
     void setPresent(int comPort, bool present);
 
     Status open(int comPort, const QString& settings) override;
@@ -69,6 +71,7 @@ class SimPort final : public BytePort {
     int comPort_ = 0;
     QString settings_ = QStringLiteral("9600,N,8,1");
     int baud_ = 9600;
+    bool gone_ = false;
     QByteArray received_;
     QList<Sent> sent_;
 };

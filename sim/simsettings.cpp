@@ -48,6 +48,23 @@ std::optional<EchoFault> parseEchoFault(const QString& text) {
     return fault;
 }
 
+// "MIN-MAX:GAP" or "MIN-MAX:GAPMIN-GAPMAX"; a single number stands for a range of one.
+std::optional<Pieces> parsePieces(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^(\\d+)(?:-(\\d+))?:(\\d+)(?:-(\\d+))?$"));
+    const auto m = form.match(text.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    const auto upper = [&](int low, int at) {
+        return m.captured(at).isEmpty() ? m.captured(low).toInt() : m.captured(at).toInt();
+    };
+    Pieces p;
+    p.minBytes = m.captured(1).toInt();
+    p.maxBytes = upper(1, 2);
+    p.minGapMs = m.captured(3).toInt();
+    p.maxGapMs = upper(3, 4);
+    if (p.minBytes < 1 || p.maxBytes < p.minBytes || p.maxGapMs < p.minGapMs) return std::nullopt;
+    return p;
+}
+
 std::optional<Stage> stageOf(const QString& name) {
     static const QList<std::pair<QString, Stage>> names = {
         {QStringLiteral("none"), Stage::None},           {QStringLiteral("wake"), Stage::Wake},
@@ -246,6 +263,13 @@ Status applySetting(SimConfig& config, const QString& key, const QString& rawVal
             return bad(key, value);
         }
         config.garbage.append({at, bytes});
+    } else if (key == u"pieces") {
+        if (value == u"none") {
+            config.pieces.reset();
+            return Status::ok();
+        }
+        config.pieces = parsePieces(value);
+        if (!config.pieces) return bad(key, value);
     } else if (key == u"slow-ms") {
         const qint64 ms = value.toLongLong(&ok);
         if (!ok || ms < 0) return bad(key, value);

@@ -52,6 +52,16 @@ struct EchoFault {
                         // character is lost on the line, as if never sent
 };
 
+// How the unit's output reaches the PC: in pieces of `minBytes` to `maxBytes` bytes, each
+// `minGapMs` to `maxGapMs` after the one before (drawn from SimConfig::seed), as a real line
+// and its driver hand an answer over: never whole, and with pauses inside.
+struct Pieces {
+    int minBytes = 1;
+    int maxBytes = 1;
+    int minGapMs = 0;
+    int maxGapMs = 0;
+};
+
 // Noise on the line: `bytes` garbage bytes at time `atMs`.
 struct GarbageBurst {
     qint64 atMs = 0;
@@ -69,9 +79,10 @@ struct SimConfig {
     QDateTime clock;
     // When set, printed verbatim instead of the password prompt (all of it, backspaces too).
     std::optional<QByteArray> prompt;
-    qint64 sessionTimeoutMs = 0;  // idle time after which a session falls back to "]"; 0: never
-    qint64 liveEveryMs = 0;       // a random live event this often; 0: none
-    quint32 seed = 1;             // seeds the garbage bytes and the random live events
+    qint64 sessionTimeoutMs = 0;   // idle time after which a session falls back to "]"; 0: never
+    qint64 liveEveryMs = 0;        // a random live event this often; 0: none
+    quint32 seed = 1;              // seeds the garbage bytes, the random live events and the pieces
+    std::optional<Pieces> pieces;  // every output in pieces; none: each answer whole
 
     // Faults.
     Stage silentFrom = Stage::None;  // from the first answer of this step on, nothing at all

@@ -70,6 +70,7 @@ SimUnit::SimUnit(SimConfig config)
       stored_(config_.events),
       garbageRng_(config_.seed),
       liveRng_(config_.seed + 1),
+      piecesRng_(config_.seed + 2),
       hostBaud_(config_.speed),
       silentFrom_(config_.silentFrom),
       silentAfterBytes_(config_.silentAfterBytes) {
@@ -246,16 +247,35 @@ void SimUnit::say(Stage stage, const QByteArray& text) {
     enqueue(text, now_ + config_.slowMs);
 }
 
-// Output leaves in order: nothing falls due before what was queued earlier.
+// Output leaves in order: nothing falls due before what was queued earlier. In pieces, each
+// piece falls due a gap after the one before.
 void SimUnit::enqueue(const QByteArray& bytes, qint64 dueMs) {
     if (bytes.isEmpty()) return;
     dueMs = std::max(dueMs, lastDueMs_);
+    if (!config_.pieces) {
+        append(bytes, dueMs);
+        return;
+    }
+    const Pieces& p = *config_.pieces;
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (at > 0) dueMs += draw(p.minGapMs, p.maxGapMs);
+        const int n = draw(p.minBytes, p.maxBytes);
+        append(bytes.mid(at, n), dueMs);
+        at += n;
+    }
+}
+
+void SimUnit::append(const QByteArray& bytes, qint64 dueMs) {
     lastDueMs_ = dueMs;
     if (!output_.isEmpty() && output_.last().dueMs == dueMs) {
         output_.last().bytes += bytes;
     } else {
         output_.append({dueMs, bytes});
     }
+}
+
+int SimUnit::draw(int low, int high) {
+    return high > low ? low + int(piecesRng_() % quint32(high - low + 1)) : low;
 }
 
 QByteArray SimUnit::garbage(int count) {

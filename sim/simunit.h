@@ -4,7 +4,8 @@
 // Time comes from the caller as milliseconds on one monotonic time base (a VirtualClock in
 // tests, the SteadyClock in the kvr220-sim program); calls must not go back in time. Bytes
 // from the PC go in with receive(); what the unit prints comes out of takeOutput() once it
-// falls due. Answers fall due at once unless the unit is slow (SimConfig::slowMs); live
+// falls due. Answers fall due at once unless the unit is slow (SimConfig::slowMs) or speaks in
+// pieces (SimConfig::pieces); live
 // events, garbage bursts and the random live events fall due at their own times, which
 // nextOutputAt() tells.
 //
@@ -88,6 +89,8 @@ class SimUnit {
     SimEvent randomEvent();
     void say(Stage stage, const QByteArray& text);
     void enqueue(const QByteArray& bytes, qint64 dueMs);
+    void append(const QByteArray& bytes, qint64 dueMs);
+    int draw(int low, int high);
     QByteArray garbage(int count);
     void setClock(const QDateTime& value, qint64 atMs);
 
@@ -134,6 +137,7 @@ class SimUnit {
     qint64 liveNextMs_ = 0;
     std::mt19937 garbageRng_;
     std::mt19937 liveRng_;
+    std::mt19937 piecesRng_;
     int hostBaud_;
 
     // Faults.

@@ -34,6 +34,9 @@
 //   no-echo-char=WHICH          the same for date and time characters
 //   garbage=MS:N                N garbage bytes MS milliseconds after start
 //   slow-ms=200                 every answer comes this many milliseconds late
+//   pieces=1-8:0-30             every output in pieces of 1 to 8 bytes, each 0 to 30 ms after
+//                               the one before (seeded); one number is a range of one;
+//                               none: each answer whole
 // Options of the program itself:
 //   --config FILE               applies the settings of FILE
 //   --link PATH                 makes PATH a symbolic link to the slave (an old link there
@@ -44,7 +47,8 @@
 // Commands on standard input, one a line:
 //   event 0007 B 1              a live event now: user, channel A-D or "-", activated 1/0
 //   reset                       the RESET key (a new baud rate takes effect)
-//   silent on|off               the unit falls silent or speaks again
+//   silent on|off               the unit falls silent (it still hears and obeys every key)
+//                               or speaks again
 //   garbage N                   N garbage bytes now
 //   status                      prints password, speed, pending speed, clock, menu level
 //   quit                        ends the program (so do SIGTERM and SIGINT)

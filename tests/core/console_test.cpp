@@ -197,11 +197,18 @@ TEST_F(DetectionTest, AnAbsentPortOrASilentUnitGivesFalseInBoundedTime) {
     EXPECT_FALSE(chkConKVR(port, clock, 1, 1, QStringLiteral("9600,N,8,1")));
     EXPECT_EQ(clock.nowMs() - before, 1500);
 
-    // The prompt comes, then the ESCs that should lead back to "]" are never answered.
+    // The prompt comes, then the ESCs that should lead back to "]" are never answered: a
+    // console stuck at its prompt prints no events, so the unit is not found.
     prompt = kPromptIt;
     silentAfterPrompt = true;
-    EXPECT_TRUE(chkConKVR(port, clock, 1, 1, QStringLiteral("9600,N,8,1")));
-    EXPECT_LE(port.written().count('\x1b'), ConsoleLimits{}.maxResends + 2);
+    const qint64 start = clock.nowMs();
+    const qsizetype escsBefore = port.written().count('\x1b');
+    EXPECT_FALSE(chkConKVR(port, clock, 1, 1, QStringLiteral("9600,N,8,1")));
+    EXPECT_FALSE(port.isOpen());
+    const ConsoleLimits limits;
+    // The wake-up's ESC, then one ESC per round of leaving the prompt.
+    EXPECT_EQ(port.written().count('\x1b') - escsBefore, 1 + limits.maxResends + 1);
+    EXPECT_LE(clock.nowMs() - start, (limits.maxResends + 2) * limits.wakeMs);
 }
 
 // The scan's port: ports 1 to 3 exist; a console answers on port 3 at 4800 baud only.

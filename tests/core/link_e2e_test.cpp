@@ -31,24 +31,32 @@ PortMap portsWithSimulatorOn(const test::TempProgramDir& dir, const test::SimPro
 }
 
 TEST(LinkEndToEnd, DetectionAndLoginThroughTheSerialPort) {
-    test::SimProgram sim({QStringLiteral("--language"), QStringLiteral("1")});
-    ASSERT_TRUE(sim.ok()) << test::SimProgram::path().toStdString();
-    test::TempProgramDir dir;
-    ConKvr conKvr(portsWithSimulatorOn(dir, sim, 1));
-    SteadyClock clock;
+    // Whole answers, and answers in pieces with pauses as a slow line delivers them.
+    for (const QString& pieces : {QStringLiteral("none"), QStringLiteral("1-8:0-20")}) {
+        SCOPED_TRACE(pieces.toStdString());
+        test::SimProgram sim({QStringLiteral("--language"), QStringLiteral("1"),
+                              QStringLiteral("--pieces"), pieces});
+        ASSERT_TRUE(sim.ok()) << test::SimProgram::path().toStdString();
+        test::TempProgramDir dir;
+        ConKvr conKvr(portsWithSimulatorOn(dir, sim, 1));
+        SteadyClock clock;
 
-    EXPECT_FALSE(chkConKVR(conKvr, clock, 1, kFrancese, QStringLiteral("9600,N,8,1")));
-    EXPECT_FALSE(conKvr.PortOpen());  // closed after a false result
-    ASSERT_TRUE(chkConKVR(conKvr, clock, 1, kItaliano, QStringLiteral("9600,N,8,1")));
-    EXPECT_TRUE(conKvr.PortOpen());
+        EXPECT_FALSE(chkConKVR(conKvr, clock, 1, kFrancese, QStringLiteral("9600,N,8,1")));
+        EXPECT_FALSE(conKvr.PortOpen());  // closed after a false result
+        ASSERT_TRUE(chkConKVR(conKvr, clock, 1, kItaliano, QStringLiteral("9600,N,8,1")));
+        EXPECT_TRUE(conKvr.PortOpen());
 
-    Console console(conKvr, clock, kItalian);
-    EXPECT_EQ(console.login("87654321").code(), Code::Refused);
-    ASSERT_TRUE(console.login("12345678"));
-    EXPECT_TRUE(sim.status().contains("level=main"));
-    // Three ESCs lead back to "]" from the listings; one is enough from the main menu.
-    ASSERT_TRUE(console.stepWithRetry(token::kEsc, {token::kTop}));
-    EXPECT_TRUE(console.has(token::kTop));
+        {
+            Console console(conKvr, clock, kItalian);
+            EXPECT_EQ(console.login("87654321").code(), Code::Refused);
+            ASSERT_TRUE(console.login("12345678"));
+            EXPECT_TRUE(sim.status().contains("level=main"));
+            ASSERT_TRUE(console.stepWithRetry("4", {token::kMenu}));
+            EXPECT_TRUE(sim.status().contains("level=listings"));
+        }
+        // The console went back to the top when the conversation ended inside the menus.
+        EXPECT_TRUE(sim.status().contains("level=top"));
+    }
 }
 
 TEST(LinkEndToEnd, TheLinkThreadRunsAConversationAndReportsBack) {

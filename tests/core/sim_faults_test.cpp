@@ -166,6 +166,38 @@ TEST(SimFaults, SlowUnitAnswersLateAndInOrder) {
     EXPECT_EQ(unit.takeOutput(700), "##");
 }
 
+TEST(SimFaults, PiecesSplitEveryOutputWithGapsTheSameWayForTheSameSeed) {
+    // The answer to TAB as it reaches the PC: each piece with its arrival time.
+    const auto prompt = [](quint32 seed) {
+        SimConfig config;
+        config.pieces = Pieces{2, 5, 10, 20};
+        config.seed = seed;
+        SimUnit unit(config);
+        unit.receive("\t", 0, 9600);
+        QList<std::pair<qint64, QByteArray>> pieces;
+        while (const auto at = unit.nextOutputAt()) pieces.append({*at, unit.takeOutput(*at)});
+        return pieces;
+    };
+    const auto pieces = prompt(7);
+    QByteArray whole;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const auto& [at, bytes] = pieces[i];
+        whole += bytes;
+        EXPECT_LE(bytes.size(), 5);
+        if (i + 1 < pieces.size()) {
+            EXPECT_GE(bytes.size(), 2);  // only the last piece may be short
+        }
+        if (i > 0) {
+            EXPECT_GE(at - pieces[i - 1].first, 10);
+            EXPECT_LE(at - pieces[i - 1].first, 20);
+        }
+    }
+    EXPECT_EQ(pieces.first().first, 0);
+    EXPECT_EQ(whole, SimUnit().texts().prompt);
+    EXPECT_EQ(prompt(7), pieces);
+    EXPECT_NE(prompt(8), pieces);
+}
+
 // A full login and listing; the unit falls silent at the step named, and from there on nothing
 // comes back at all, live events included.
 TEST(SimFaults, SilenceFromAStepCutsEverythingAfterIt) {

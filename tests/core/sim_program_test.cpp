@@ -55,6 +55,13 @@ TEST(SimSettings, GoodAndBadValues) {
         {"garbage", "5000:40", true},
         {"garbage", "5000", false},
         {"slow-ms", "-1", false},
+        {"pieces", "1-8:0-30", true},
+        {"pieces", "3:10", true},
+        {"pieces", "none", true},
+        {"pieces", "0-4:5", false},
+        {"pieces", "8-1:5", false},
+        {"pieces", "1-8:30-0", false},
+        {"pieces", "1-8", false},
         {"live-every", "1.5", true},
         {"colour", "red", false},
     };
@@ -75,7 +82,7 @@ TEST(SimSettings, FileSettingsReachTheConfiguration) {
         "language=fr\nspeed=2400\npassword=ab cd ef\nclock=05/03/26 09:07:03\n\n"
         "user=0001,SNSN,A,ROSSI, MARIO\nuser=0002,NNNN,D\n"
         "event=12/05 14:23:45,0007,-,1\n"
-        "no-echo-char=4x3\nprompt=\\r\\nENTER\\x2e\\b\n");
+        "no-echo-char=4x3\nprompt=\\r\\nENTER\\x2e\\b\npieces=2-6:15\n");
     file.close();
 
     SimConfig config;
@@ -95,13 +102,18 @@ TEST(SimSettings, FileSettingsReachTheConfiguration) {
     EXPECT_EQ(config.noEchoChar->position, 4);
     EXPECT_EQ(config.noEchoChar->times, 3);
     EXPECT_EQ(config.prompt, QByteArray("\r\nENTER.\b"));
+    ASSERT_TRUE(config.pieces.has_value());
+    EXPECT_EQ(config.pieces->minBytes, 2);
+    EXPECT_EQ(config.pieces->maxBytes, 6);
+    EXPECT_EQ(config.pieces->minGapMs, 15);
+    EXPECT_EQ(config.pieces->maxGapMs, 15);
 
     file.open(QIODevice::Append);
     file.write("speed 9600\n");
     file.close();
     const Status bad = loadSettingsFile(config, path);
     EXPECT_EQ(bad.code(), Code::Protocol);
-    EXPECT_TRUE(bad.detail().contains(":12:")) << bad.detail().toStdString();
+    EXPECT_TRUE(bad.detail().contains(":13:")) << bad.detail().toStdString();
 }
 
 // The kvr220-sim program beside this test binary: <build>/bin/.. /app/kvr220-sim.
