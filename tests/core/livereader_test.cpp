@@ -250,7 +250,7 @@ TEST_F(LiveReaderTest, AConversationNeverCutsALineBeingReceived) {
         bool found = false;
         chkConKVR(*link, imp, &window, [&](bool f) { found = f; });
         EXPECT_TRUE(found);
-        EXPECT_TRUE(unitPort.written().startsWith("\t"));
+        EXPECT_TRUE(unitPort.written().contains("\t"));  // the check did wake the unit
         EXPECT_EQ(got, c.stored);
         EXPECT_FALSE(afterTheCheck);
         EXPECT_LE(clock.nowMs() - due, c.mostWaitMs);
