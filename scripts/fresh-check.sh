@@ -2,7 +2,7 @@
 # Checks that the README's commands work on a fresh minimal Debian 12, as a new user would run
 # them: makes a bookworm root (debootstrap minbase, plus git), clones this checkout's current
 # commit into it, runs scripts/test.sh there as root in a chroot, then starts the program with
-# scripts/run.sh under xvfb-run for a while and checks that it found the simulated unit.
+# scripts/run.sh under xvfb-run for a while and keeps a screenshot of it (smoke.png).
 #
 #   scripts/fresh-check.sh [--refresh] [--no-smoke] [--keep]
 #
@@ -30,7 +30,7 @@ done
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${KVR_FRESH_CACHE:-$HOME/.cache/kvr220-fresh}
 mirror=${KVR_FRESH_MIRROR:-http://deb.debian.org/debian}
-smoke_seconds=${KVR_FRESH_SMOKE_SECONDS:-45}
+smoke_seconds=${KVR_FRESH_SMOKE_SECONDS:-40}
 base=$cache/bookworm.tar
 root=$cache/root
 debs=$cache/debs
@@ -50,11 +50,17 @@ mounts_under() {
 
 # Ends the processes left running inside the root, then undoes every mount below it.
 release() {
-  local dir=$1 p m
-  for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/root" 2>/dev/null)" = "$dir" ] && kill -KILL "${p#/proc/}" 2>/dev/null
+  local dir=$1 p m left
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    left=0
+    for p in /proc/[0-9]*; do
+      if [ "$(readlink "$p/root" 2>/dev/null)" = "$dir" ]; then
+        kill -KILL "${p#/proc/}" 2>/dev/null && left=1
+      fi
+    done
+    ((left)) || break
+    sleep 0.5
   done
-  sleep 0.2
   for m in $(mounts_under "$dir"); do
     umount "$m" 2>/dev/null || umount -l "$m" || true
   done
@@ -161,12 +167,24 @@ say "scripts/test.sh passed in $((SECONDS - t0))s"
 
 if ((smoke)); then
   say "starting the program (scripts/run.sh under xvfb-run) for ${smoke_seconds}s"
+  # The screenshot tools come after the tests, so they cannot hide a missing package.
+  in_root 'apt-get install -y -qq --no-install-recommends x11-apps netpbm >/dev/null 2>&1' \
+    || echo "fresh-check: note: no screenshot tools, the smoke check goes on without a picture"
   # timeout ends run.sh, the simulated unit, the program and Xvfb together; 124 means the
-  # program was still running when time was up.
+  # program was still running when time was up. A first run stops at the detection window,
+  # which waits for OK, so the settings file is not written yet: the data folder the start
+  # routine makes shows the program got past its start.
   rc=0
-  in_root "cd ~/kvr220 && timeout ${smoke_seconds} xvfb-run -a scripts/run.sh" </dev/null || rc=$?
+  in_root "cd ~/kvr220 && timeout ${smoke_seconds} xvfb-run -a -s '-screen 0 1280x1024x24' \
+    bash -c 'scripts/run.sh & sleep $((smoke_seconds - 10)); if command -v xwd >/dev/null; then
+      xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >/tmp/smoke.png; fi; wait'" \
+    </dev/null || rc=$?
+  if [ -s "$root/tmp/smoke.png" ]; then
+    cp "$root/tmp/smoke.png" "$cache/smoke.png"
+    echo "fresh-check: the screen after $((smoke_seconds - 10))s: $cache/smoke.png"
+  fi
   ((rc == 124)) || fail "scripts/run.sh ended early (exit $rc)"
-  grep -qs '^COM=' "$root/root/kvr220/build/app/Impost.stp" \
-    || fail "the program did not find the simulated unit (no COM= in Impost.stp)"
-  say "the program ran and found the simulated unit: $(tr -d '\r' <"$root/root/kvr220/build/app/Impost.stp" | tr '\n' ' ')"
+  [ -s "$root/root/kvr220/build/app/Archivi/Anagrafico.kvr" ] \
+    || fail "the program did not make its data folder (build/app/Archivi)"
+  say "the program was still running after ${smoke_seconds}s"
 fi
