@@ -41,7 +41,9 @@ say() { printf '\n=== fresh-check: %s (%ds)\n' "$*" "$((SECONDS - started))"; }
 fail() { verdict="FAIL: $*"; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || { echo "fresh-check: must run as root (chroot, mounts)" >&2; exit 2; }
-case $cache in *[[:space:]]*) echo "fresh-check: cache path must have no spaces" >&2; exit 2 ;; esac
+case $cache in
+  *[[:space:]]*) echo "fresh-check: cache path must have no spaces" >&2; exit 2 ;;
+esac
 
 # Every mount point at or below $1, deepest first.
 mounts_under() {
@@ -72,7 +74,10 @@ remove_root() {
   local dir=$1
   [ -e "$dir" ] || return 0
   release "$dir"
-  [ -z "$(mounts_under "$dir")" ] || { echo "fresh-check: $dir still has mounts" >&2; return 1; }
+  if [ -n "$(mounts_under "$dir")" ]; then
+    echo "fresh-check: $dir still has mounts" >&2
+    return 1
+  fi
   rm -rf --one-file-system "$dir"
 }
 
@@ -80,7 +85,12 @@ finish() {
   local rc=$?
   trap - EXIT INT TERM
   if [ -e "$root" ]; then
-    if ((keep)); then release "$root"; echo "fresh-check: root kept in $root"; else remove_root "$root"; fi
+    if ((keep)); then
+      release "$root"
+      echo "fresh-check: root kept in $root"
+    else
+      remove_root "$root"
+    fi
   fi
   remove_root "$cache/base.tmp" || true
   [ -n "$verdict" ] || { ((rc == 0)) && verdict="PASS" || verdict="FAIL: stopped (exit $rc)"; }
