@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-pdf-dev qt6-translations-l10n libgl-dev
   libsqlcipher-dev sqlcipher sqlite3
-  libxlsxwriter-dev libssl-dev
+  libxlsxwriter-dev zlib1g-dev libssl-dev  # libxlsxwriter links zlib, without its -dev
   fonts-liberation
   googletest libgtest-dev libgmock-dev
   xvfb xauth
@@ -20,7 +20,13 @@ done
 
 if ((${#missing[@]})); then
   sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || {
+      echo "setup.sh: run as root (no sudo here) to install: ${missing[*]}" >&2
+      exit 1
+    }
+    sudo="sudo"
+  fi
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
