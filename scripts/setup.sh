@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the program, its tests and its benchmarks need.
-# Safe to run again: packages already present are left alone.
+# Installs every Debian package the program, its tests and its benchmarks need; with --fuzz
+# also clang and its fuzzer and sanitizer runtimes (scripts/fuzz.sh). Safe to run again:
+# packages already present are left alone.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,11 @@ packages=(
   googletest libgtest-dev libgmock-dev
   xvfb xauth
 )
+# libFuzzer itself comes with clang's runtimes (libclang-rt-14-dev); llvm-14 brings the
+# symbolizer that names the lines of a finding.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

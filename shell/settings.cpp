@@ -138,6 +138,15 @@ int leadingNumber(QStringView s) {
     return static_cast<int>(negative ? -value : value);
 }
 
+// Whether `line` holds `key`: key + "=" anywhere in it. The passphrase line is the site's own
+// text, and a passphrase may hold anything, "COM=" too: no other key is read from that line or
+// written over it, or a change of port would lose the key of every database.
+bool holdsKey(const QString& line, QStringView key) {
+    static const QString passphrase = QStringLiteral("DBKEY=");
+    const QString needle = key.toString() + QLatin1Char('=');
+    return line.contains(needle) && (needle == passphrase || !line.contains(passphrase));
+}
+
 bool inRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
@@ -155,18 +164,16 @@ QString SettingsFile::percorso() const {
 }
 
 bool SettingsFile::HaChiave(QStringView key) const {
-    const QString needle = key.toString() + QLatin1Char('=');
     const std::optional<QStringList> lines = readLines(paths_.path(kSettingsFile));
     return lines && std::any_of(lines->cbegin(), lines->cend(),
-                                [&](const QString& line) { return line.contains(needle); });
+                                [&](const QString& line) { return holdsKey(line, key); });
 }
 
 QString SettingsFile::LeggiImpostazione(QStringView key) const {
-    const QString needle = key.toString() + QLatin1Char('=');
     const std::optional<QStringList> lines = readLines(paths_.path(kSettingsFile));
     if (!lines) return {};
     for (const QString& line : *lines) {
-        if (line.contains(needle)) {
+        if (holdsKey(line, key)) {
             // Behind the first "=" of the line, which may stand before the key's own.
             return trimSpaces(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1));
         }
@@ -185,10 +192,9 @@ Status SettingsFile::ScriviImpostazioni(const QList<std::pair<QString, QString>>
     if (!lines) return Status(Code::Io, QStringLiteral("cannot read ") + path);
 
     for (const auto& [key, newLine] : righe) {
-        const QString needle = key + QLatin1Char('=');
         bool found = false;
         for (QString& line : *lines) {
-            if (!line.contains(needle)) continue;
+            if (!holdsKey(line, key)) continue;
             line = newLine;
             found = true;
         }

@@ -2,7 +2,8 @@
 // The settings file "\Impost.stp" under the program folder: 8-bit text (Latin-1), one setting
 // per line written as key, "=", value, lines ended by CR LF. A key is found by the key name
 // followed by "=" anywhere in a line, so the order of the lines does not matter, and a line that
-// holds no known key is carried along unchanged when another key is rewritten.
+// holds no known key is carried along unchanged when another key is rewritten. The DBKEY line
+// holds the site's passphrase and no other key, whatever its text.
 //
 // The program's own lines are written at the first successful detection. Until the file holds a
 // COM line every start is a first run, so a file holding only the DBKEY line that a site writes

@@ -59,6 +59,8 @@ TEST(SettingsRead, FindsTheValueBehindTheFirstEqualsSign) {
         {"lone CR ends a line", "A=1\rCOM=4\rB=2", "COM", "4"},
         {"empty value", "PRN=\r\n", "PRN", ""},
         {"empty file", "", "COM", ""},
+        {"never from the passphrase line", "DBKEY=aCOM=9\r\nCOM=3\r\n", "COM", "3"},
+        {"the passphrase holding another key", "DBKEY=aCOM=9\r\n", "DBKEY", "aCOM=9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +112,9 @@ TEST(SettingsRewrite, ReplacesEveryLineOfTheKeyAddsAMissingOneAndCarriesTheRestI
         {"empty lines kept", "COM=3\r\n\r\nCHECK=60\r\n\r\n", "COM", "COM=1",
          "COM=1\r\n\r\nCHECK=60\r\n\r\n"},
         {"empty file gets the line", "", "COM", "COM=1", "COM=1\r\n"},
+        // The passphrase line of this one was lost to the port's line once.
+        {"passphrase holding another key's name: kept", "DBKEY=sTTINGSCOM=1\r\nCOM=2\r\n",
+         "COM", "COM=3", "DBKEY=sTTINGSCOM=1\r\nCOM=3\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
