@@ -129,11 +129,15 @@ crop_against_main() {
   box_top=$((y + MENU_BAR))
 }
 
+# The width of the active window: the screen's for the main window.
+active_width() {
+  xdotool getwindowgeometry "$(xdotool getactivewindow)" | awk '/Geometry/ { split($2, g, "x"); print g[1] }'
+}
+
 shot_window() {
-  local active w
-  active=$(xdotool getactivewindow)
-  w=$(xdotool getwindowgeometry "$active" | awk '/Geometry/ { split($2, g, "x"); print g[1] }')
-  if [ "$w" -lt "$WIDTH" ]; then
+  if [ "$(active_width)" -lt "$WIDTH" ]; then
+    local active
+    active=$(xdotool getactivewindow)
     import -window "$active" -frame "$shots/$1.png"
   else
     screen_png "$work/now.png"
@@ -163,20 +167,53 @@ choose_from_menu() {
   fi
 }
 
+# Whether a menu of the menu bar is open (its title is highlighted).
+menu_open() {
+  screen_png "$work/menu.png"
+  local differ
+  differ=$(compare -metric AE -crop "${WIDTH}x${MENU_BAR}+0+0" "$shots/main-window.png" \
+             "$work/menu.png" null: 2>&1 || true)
+  [ "${differ%% *}" != "0" ]
+}
+
+# Presses a button by its access key. Inside the main window the key may also be the letter of
+# a menu of the menu bar: then Alt+key goes in turns to the menu and to the button, and gives
+# the button only the focus; the menu is closed again, and Space presses the button.
+press_button() {
+  local key menu
+  key=$(access_key "$1")
+  xdotool key --clearmodifiers "alt+$key"
+  [ "$(active_width)" -ge "$WIDTH" ] || return 0
+  for menu in "${!MENU_ITEMS[@]}"; do
+    [ "$(access_key "$menu")" = "$key" ] || continue
+    sleep 0.3
+    if menu_open; then
+      xdotool key Escape Escape
+      sleep 0.2
+      xdotool key --clearmodifiers "alt+$key"
+      sleep 0.3
+    fi
+    xdotool key space
+    return 0
+  done
+}
+
 run_step() {
   local verb=${1%% *} args=
   [ "$verb" = "$1" ] || args=${1#* }
   case $verb in
     menu) choose_from_menu "${args%% / *}" "${args#* / }" ;;
-    button) xdotool key --clearmodifiers "alt+$(access_key "$args")" ;;
+    button) press_button "$args" ;;
     type) xdotool type --delay 60 "$args" ;;
     key) xdotool key --clearmodifiers $args ;;
     wait) sleep "$args" ;;
     sim) echo "$args" >&7 ;;
     shot) shot_window "$name" ;;
     activate)
-      timeout 10 xdotool search --sync --onlyvisible --name "^$(row_text "$args" | tr -d '&')\$" \
-        windowactivate --sync >/dev/null ;;
+      # Window names may reach xdotool in another encoding: accented letters match anything.
+      local title
+      title=$(row_text "$args" | tr -d '&' | LC_ALL=C sed -E 's/[^ -~]+/.+/g')
+      timeout 10 xdotool search --sync --onlyvisible --name "^$title\$" windowactivate --sync >/dev/null ;;
     close)
       screen_png "$work/now.png"
       crop_against_main "$work/now.png"

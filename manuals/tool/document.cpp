@@ -252,6 +252,12 @@ void style(QTextDocument& doc) {
     }
 }
 
+// Qt lays a long document out in steps, between events; the tool has no event loop, so it
+// asks for the whole layout before it reads any position.
+void layOutWhole(QTextDocument& doc) {
+    doc.documentLayout()->documentSize();
+}
+
 int pageOf(QAbstractTextDocumentLayout* layout, const QTextBlock& b, double pageHeight) {
     return int(std::floor(layout->blockBoundingRect(b).top() / pageHeight));
 }
@@ -262,6 +268,7 @@ int pageOf(QAbstractTextDocumentLayout* layout, const QTextBlock& b, double page
 void keepWithNext(QTextDocument& doc, const Page& page) {
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
     for (int pass = 0; pass < 50; ++pass) {
+        layOutWhole(doc);
         bool moved = false;
         for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
             const bool keeper = b.blockFormat().headingLevel() > 0 || isPictureBlock(b);
@@ -312,6 +319,8 @@ bool readSource(const QString& path, Source& source, QString& error) {
         }
     }
     source.markdown = lines.mid(i + 1).join(QLatin1Char('\n'));
+    // Qt's Markdown reader drops a picture whose description is empty: give it one.
+    source.markdown.replace(QLatin1String("![]("), QLatin1String("![picture]("));
     source.folder = QFileInfo(path).absolutePath();
     return true;
 }
@@ -335,6 +344,7 @@ bool layOut(const Source& source, const Page& page, Text& text, QString& error) 
     style(doc);
     keepWithNext(doc, page);
 
+    layOutWhole(doc);
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const int level = b.blockFormat().headingLevel();
