@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-pdf-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-pdf-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libsqlcipher-dev sqlcipher sqlite3
   libxlsxwriter-dev zlib1g-dev libssl-dev  # libxlsxwriter links zlib, without its -dev
   fonts-liberation
