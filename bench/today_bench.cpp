@@ -16,7 +16,7 @@
 #include "events/ui/frmeventiodierni.h"
 #include "link/unitlink.h"
 #include "shell/avvio.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/messaggi.h"
 #include "shell/ui/qtprinters.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db/dbkey.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 struct sqlite3;
 

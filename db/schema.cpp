@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "db/database.h"
-#include "shell/fileops.h"
+#include "base/fileops.h"
 
 namespace kvr {
 

@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include "db/dbkey.h"
-#include "shell/paths.h"
-#include "shell/status.h"
+#include "base/paths.h"
+#include "base/status.h"
 
 namespace kvr {
 

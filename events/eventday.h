@@ -7,7 +7,7 @@
 
 #include "db/database.h"
 #include "events/eventline.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace kvr {
 

@@ -1,6 +1,6 @@
 #include "events/eventline.h"
 
-#include "shell/routines.h"
+#include "base/routines.h"
 
 namespace kvr {
 

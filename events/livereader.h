@@ -27,7 +27,7 @@
 #include "link/byteport.h"
 #include "link/clock.h"
 #include "link/console.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 namespace kvr {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "events/eventline.h"
-#include "shell/fileops.h"
-#include "shell/lingua.h"
+#include "base/fileops.h"
+#include "base/lingua.h"
 
 namespace kvr {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "db/database.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace kvr {
 

@@ -1,6 +1,6 @@
 #include "link/console.h"
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 namespace kvr {
 

@@ -2,7 +2,7 @@
 
 #include "link/linesettings.h"
 #include "link/unitlink.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 namespace kvr {
 

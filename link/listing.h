@@ -21,7 +21,7 @@
 #include <functional>
 
 #include "link/console.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 class QFile;
 

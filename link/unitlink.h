@@ -26,7 +26,7 @@
 #include "link/byteport.h"
 #include "link/clock.h"
 #include "link/portmap.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 class QThread;
 

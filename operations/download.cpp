@@ -9,8 +9,8 @@
 #include "events/eventstore.h"
 #include "link/listing.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
-#include "shell/routines.h"
+#include "base/lingua.h"
+#include "base/routines.h"
 
 namespace kvr {
 

@@ -28,7 +28,7 @@
 #include <functional>
 
 #include "link/console.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 namespace kvr {
 

@@ -1,7 +1,7 @@
 #include "operations/unitsettings.h"
 
 #include "link/linesettings.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 
 namespace kvr {
 

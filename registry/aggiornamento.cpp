@@ -6,7 +6,7 @@
 
 #include "db/database.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 namespace kvr {
 

@@ -35,7 +35,7 @@
 
 #include "link/console.h"
 #include "link/listing.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 namespace kvr {
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "db/schema.h"
-#include "shell/fileops.h"
+#include "base/fileops.h"
 
 namespace kvr {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "db/database.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace kvr {
 

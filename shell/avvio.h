@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "db/dbkey.h"
-#include "shell/paths.h"
-#include "shell/printers.h"
-#include "shell/settings.h"
-#include "shell/status.h"
+#include "base/paths.h"
+#include "base/printers.h"
+#include "base/settings.h"
+#include "base/status.h"
 
 namespace kvr {
 

@@ -9,7 +9,7 @@
 #include <QRandomGenerator>
 
 #include "shell/avvio.h"
-#include "shell/fileops.h"
+#include "base/fileops.h"
 
 namespace kvr {
 namespace {

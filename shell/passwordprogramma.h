@@ -27,8 +27,8 @@
 #include <QString>
 #include <optional>
 
-#include "shell/paths.h"
-#include "shell/status.h"
+#include "base/paths.h"
+#include "base/status.h"
 
 namespace kvr {
 

@@ -10,7 +10,7 @@
 
 #include "db/dbkey.h"
 #include "db/schema.h"
-#include "shell/fileops.h"
+#include "base/fileops.h"
 
 using namespace kvr;
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "events/eventline.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/forms.h"
 #include "shell/ui/messaggi.h"
 

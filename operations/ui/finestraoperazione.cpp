@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/forms.h"
 #include "shell/ui/messaggi.h"

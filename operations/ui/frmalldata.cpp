@@ -1,7 +1,7 @@
 #include "operations/ui/frmalldata.h"
 
 #include "operations/unitsettings.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/forms.h"
 #include "shell/ui/messaggi.h"

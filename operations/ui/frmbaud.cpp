@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 
 #include "operations/unitsettings.h"
-#include "shell/lingua.h"
-#include "shell/settings.h"
+#include "base/lingua.h"
+#include "base/settings.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/forms.h"
 #include "shell/ui/messaggi.h"

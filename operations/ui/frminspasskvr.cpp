@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "operations/unitsettings.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/forms.h"
 #include "shell/ui/messaggi.h"

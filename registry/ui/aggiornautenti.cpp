@@ -10,7 +10,7 @@
 #include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
 #include "registry/ui/frmscatx.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/messaggi.h"

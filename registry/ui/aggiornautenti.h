@@ -24,7 +24,7 @@
 #include <QTimer>
 
 #include "registry/aggiornamento.h"
-#include "shell/status.h"
+#include "base/status.h"
 
 namespace kvr {
 

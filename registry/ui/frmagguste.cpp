@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "registry/aggiornamento.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/forms.h"
 

@@ -20,7 +20,7 @@
 #include <functional>
 
 #include "registry/ui/aggiornautenti.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/forms.h"
 #include "shell/ui/messaggi.h"
 

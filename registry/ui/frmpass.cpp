@@ -7,7 +7,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/forms.h"
 
 namespace kvr {

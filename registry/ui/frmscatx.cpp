@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/ambiente.h"
 
 namespace kvr {

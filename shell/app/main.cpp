@@ -7,7 +7,7 @@
 
 #include "link/unitlink.h"
 #include "shell/avvio.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/messaggi.h"
 #include "shell/ui/qtprinters.h"

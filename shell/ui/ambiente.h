@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "shell/avvio.h"
-#include "shell/paths.h"
-#include "shell/printers.h"
+#include "base/paths.h"
+#include "base/printers.h"
 
 namespace kvr {
 

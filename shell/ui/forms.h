@@ -10,7 +10,7 @@
 #include <QStringView>
 #include <initializer_list>
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 namespace kvr {
 

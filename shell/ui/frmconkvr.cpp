@@ -10,7 +10,7 @@
 
 #include "link/detection.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/artwork.h"
 #include "shell/ui/forms.h"
 #include "shell/ui/messaggi.h"

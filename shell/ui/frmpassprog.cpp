@@ -11,7 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/passwordprogramma.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/forms.h"

@@ -6,7 +6,7 @@
 
 #include "link/detection.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/forms.h"
 
 namespace kvr {

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "shell/status.h"
+#include "base/status.h"
 #include "shell/ui/ambiente.h"
 
 class QMenu;

@@ -6,8 +6,8 @@
 #include <QPointer>
 
 #include "shell/avvio.h"
-#include "shell/lingua.h"
-#include "shell/status.h"
+#include "base/lingua.h"
+#include "base/status.h"
 
 namespace kvr {
 

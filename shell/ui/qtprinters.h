@@ -2,7 +2,7 @@
 // The system's printers, as the core's printer routines see them, and the program's current
 // printer (the system's default until the user or the settings choose another).
 
-#include "shell/printers.h"
+#include "base/printers.h"
 
 namespace kvr {
 

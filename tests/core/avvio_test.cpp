@@ -6,7 +6,7 @@
 
 #include "db/database.h"
 #include "shell/avvio.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "support/support.h"
 
 namespace kvr {

@@ -1,4 +1,4 @@
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 #include <gtest/gtest.h>
 #include <QDirIterator>
@@ -394,7 +394,7 @@ TEST(LinguaSorgenti, OgniChiaveCitataEsisteNellaTabella) {
             }
         }
     }
-    // shell/lingua.h shows calls in its own comments, so a scan that finds nothing is broken.
+    // base/lingua.h shows calls in its own comments, so a scan that finds nothing is broken.
     EXPECT_GT(citate, 0) << "the scan found no L(...) call at all";
 }
 

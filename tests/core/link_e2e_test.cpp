@@ -10,7 +10,7 @@
 #include "link/console.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "support/simprogram.h"
 #include "support/support.h"
 

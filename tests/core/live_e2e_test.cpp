@@ -9,7 +9,7 @@
 #include "events/eventstore.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "support/simprogram.h"
 #include "support/support.h"
 

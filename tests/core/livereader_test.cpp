@@ -5,8 +5,8 @@
 #include "events/livereader.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
-#include "shell/settings.h"
+#include "base/lingua.h"
+#include "base/settings.h"
 #include "support/scriptedport.h"
 #include "support/support.h"
 

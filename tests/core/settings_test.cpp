@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/printers.h"
+#include "base/printers.h"
 #include "support/support.h"
 
 namespace kvr {

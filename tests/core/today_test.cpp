@@ -7,7 +7,7 @@
 #include "db/schema.h"
 #include "events/eventday.h"
 #include "events/todayevents.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "support/support.h"
 
 namespace kvr {

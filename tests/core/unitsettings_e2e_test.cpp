@@ -7,7 +7,7 @@
 #include "link/conkvr.h"
 #include "link/detection.h"
 #include "operations/unitsettings.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "support/simprogram.h"
 #include "support/support.h"
 

@@ -11,7 +11,7 @@
 #include "db/database.h"
 #include "link/unitlink.h"
 #include "shell/avvio.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/messaggi.h"
 #include "sim/simport.h"

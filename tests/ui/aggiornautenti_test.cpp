@@ -25,7 +25,7 @@
 #include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
 #include "registry/ui/frmscatx.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/messaggi.h"
 #include "support/simprogram.h"
 #include "support/testenv.h"

@@ -15,7 +15,7 @@
 #include "link/unitlink.h"
 #include "operations/download.h"
 #include "operations/ui/frmreclast.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/passwordprogramma.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/messaggi.h"

@@ -12,7 +12,7 @@
 #include "db/database.h"
 #include "registry/registro.h"
 #include "registry/ui/frmlstutenti.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/messaggi.h"
 #include "support/testenv.h"

@@ -10,7 +10,7 @@
 #include "db/database.h"
 #include "link/unitlink.h"
 #include "mainbench.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/passwordprogramma.h"
 #include "shell/ui/frminspass.h"
 #include "shell/ui/frmprobcoll.h"

@@ -11,7 +11,7 @@
 
 #include "link/unitlink.h"
 #include "shell/avvio.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/passwordprogramma.h"
 #include "shell/ui/ambiente.h"
 #include "shell/ui/frminspass.h"

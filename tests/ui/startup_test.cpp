@@ -6,7 +6,7 @@
 
 #include "mainbench.h"
 #include "shell/avvio.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/passwordprogramma.h"
 #include "shell/ui/frminspass.h"
 #include "shell/ui/messaggi.h"

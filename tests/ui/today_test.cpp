@@ -12,7 +12,7 @@
 #include "events/eventday.h"
 #include "events/ui/frmeventiodierni.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
+#include "base/lingua.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/messaggi.h"
 #include "sim/simport.h"

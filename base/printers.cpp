@@ -1,4 +1,4 @@
-#include "shell/printers.h"
+#include "base/printers.h"
 
 namespace kvr {
 

@@ -14,8 +14,8 @@
 #include <QStringView>
 #include <utility>
 
-#include "shell/paths.h"
-#include "shell/status.h"
+#include "base/paths.h"
+#include "base/status.h"
 
 namespace kvr {
 

@@ -1,4 +1,4 @@
-#include "shell/fileops.h"
+#include "base/fileops.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <array>
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 namespace kvr {
 

@@ -1,4 +1,4 @@
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 #include <QFile>
 #include <QtDebug>
@@ -65,7 +65,7 @@ std::optional<QStringList> leggiCampi(QStringView riga, QString& errore) {
 const TabellaLingua& TabellaLingua::incorporata() {
     static const TabellaLingua tabella = [] {
         // Registered by data/CMakeLists.txt; Qt links its initializer into every program that
-        // links kvr_core, so no Q_INIT_RESOURCE is needed.
+        // links kvr_base, so no Q_INIT_RESOURCE is needed.
         QFile file(QStringLiteral(":/kvr/lingua.txt"));
         if (!file.open(QIODevice::ReadOnly)) {
             TabellaLingua vuota;
