@@ -6,6 +6,10 @@
 
 namespace kvr {
 
+QString dayFilePath(const QString& key) {
+    return QStringLiteral("\\Archivi\\Eventi_") + key + QStringLiteral(".kvr");
+}
+
 AppPaths::AppPaths(QString programDir) : programDir_(QDir::cleanPath(std::move(programDir))) {}
 
 QString AppPaths::path(QStringView relative) const {

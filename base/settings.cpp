@@ -15,9 +15,6 @@ namespace kvr {
 
 namespace {
 
-constexpr QStringView kSettingsFile = u"\\Impost.stp";
-constexpr QStringView kTempFile = u"\\Setup.tmp";
-
 // Splits text into lines. CR LF, a lone LF and a lone CR each end a line; a last line without
 // an end still counts, and a text that ends with a line end has no empty line after it.
 QStringList splitLines(const QString& text) {
@@ -76,8 +73,8 @@ void syncFolder(const QString& folder) {
 // is either the complete old one or the complete new one; the temporary file never remains.
 // A "\Setup.tmp" left by an earlier crash is simply overwritten.
 Status writeAtomically(const AppPaths& paths, const QStringList& lines) {
-    const QString target = paths.path(kSettingsFile);
-    const QString temp = paths.path(kTempFile);
+    const QString target = paths.path(kImpostazioni);
+    const QString temp = paths.path(kImpostazioniTmp);
 
     QByteArray bytes;
     for (const QString& line : lines) {
@@ -147,23 +144,23 @@ bool inRange(int value, int low, int high) {
 SettingsFile::SettingsFile(AppPaths paths) : paths_(std::move(paths)) {}
 
 bool SettingsFile::exists() const {
-    return paths_.exists(kSettingsFile);
+    return paths_.exists(kImpostazioni);
 }
 
 QString SettingsFile::percorso() const {
-    return paths_.path(kSettingsFile);
+    return paths_.path(kImpostazioni);
 }
 
 bool SettingsFile::HaChiave(QStringView key) const {
     const QString needle = key.toString() + QLatin1Char('=');
-    const std::optional<QStringList> lines = readLines(paths_.path(kSettingsFile));
+    const std::optional<QStringList> lines = readLines(paths_.path(kImpostazioni));
     return lines && std::any_of(lines->cbegin(), lines->cend(),
                                 [&](const QString& line) { return line.contains(needle); });
 }
 
 QString SettingsFile::LeggiImpostazione(QStringView key) const {
     const QString needle = key.toString() + QLatin1Char('=');
-    const std::optional<QStringList> lines = readLines(paths_.path(kSettingsFile));
+    const std::optional<QStringList> lines = readLines(paths_.path(kImpostazioni));
     if (!lines) return {};
     for (const QString& line : *lines) {
         if (line.contains(needle)) {
@@ -179,7 +176,7 @@ Status SettingsFile::ScriviImpostazione(QStringView key, const QString& newLine)
 }
 
 Status SettingsFile::ScriviImpostazioni(const QList<std::pair<QString, QString>>& righe) {
-    const QString path = paths_.path(kSettingsFile);
+    const QString path = paths_.path(kImpostazioni);
     if (!QFile::exists(path)) return Status(Code::NotFound, QStringLiteral("missing ") + path);
     std::optional<QStringList> lines = readLines(path);
     if (!lines) return Status(Code::Io, QStringLiteral("cannot read ") + path);
@@ -201,7 +198,7 @@ Status SettingsFile::ScriviTutto(const QStringList& lines) {
     const QString needle = QStringLiteral("DBKEY=");
     const auto holdsKey = [&](const QString& line) { return line.contains(needle); };
     QStringList all = lines;
-    const QString path = paths_.path(kSettingsFile);
+    const QString path = paths_.path(kImpostazioni);
     if (QFile::exists(path) && std::none_of(lines.cbegin(), lines.cend(), holdsKey)) {
         const std::optional<QStringList> old = readLines(path);
         if (!old) return Status(Code::Io, QStringLiteral("cannot read ") + path);
@@ -209,6 +206,27 @@ Status SettingsFile::ScriviTutto(const QStringList& lines) {
             if (holdsKey(line)) all.append(line);
     }
     return writeAtomically(paths_, all);
+}
+
+QString settingLine(QStringView key, const QString& value) {
+    return key.toString() + QLatin1Char('=') + value;
+}
+
+QStringList settingsLines(const Impostazioni& imp) {
+    return {settingLine(u"COM", QString::number(imp.NumCom)),
+            settingLine(u"SETTINGS", imp.Settings),
+            settingLine(u"LINGUA", QString::number(imp.Lingua)),
+            settingLine(u"CHECK", QString::number(imp.MinutiCheck)),
+            settingLine(u"NUMEVOD", QString::number(imp.NumEvOd)),
+            settingLine(u"PRN", QString::number(imp.IndiceStampante))};
+}
+
+Status writeLineSpeed(SettingsFile& file, const QString& settings) {
+    return file.ScriviImpostazione(u"SETTINGS", settingLine(u"SETTINGS", settings));
+}
+
+Status writeCheckMinutes(SettingsFile& file, int minutes) {
+    return file.ScriviImpostazione(u"CHECK", settingLine(u"CHECK", QString::number(minutes)));
 }
 
 Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema) {

@@ -73,6 +73,18 @@ struct Impostazioni {
     bool operator==(const Impostazioni&) const = default;
 };
 
+// The line of one setting as the program writes it: the key, "=", the value.
+QString settingLine(QStringView key, const QString& value);
+
+// The six lines of the program's own settings, in the order the first detection writes them:
+// COM, SETTINGS, LINGUA, CHECK, NUMEVOD, PRN.
+QStringList settingsLines(const Impostazioni& imp);
+
+// The settings changed while the program runs, each written at once: the line speed (SETTINGS,
+// after the unit's speed changed) and the minutes between presence checks (CHECK).
+[[nodiscard]] Status writeLineSpeed(SettingsFile& file, const QString& settings);
+[[nodiscard]] Status writeCheckMinutes(SettingsFile& file, int minutes);
+
 // Reads the settings, one LeggiImpostazione per key: COM, LINGUA, SETTINGS, CHECK, NUMEVOD, PRN
 // and the optional DBKEY. The program writes every key itself, so a missing, empty or
 // non-numeric value means a damaged file; each then gets the default documented at its line

@@ -13,12 +13,13 @@
 
 #include "db/database.h"
 #include "link/unitlink.h"
+#include "link/unitstate.h"
 #include "registry/registro.h"
 #include "registry/ui/frmlstutenti.h"
-#include "shell/avvio.h"
+#include "app/avvio.h"
 #include "base/lingua.h"
-#include "shell/ui/messaggi.h"
-#include "shell/ui/qtprinters.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtprinters.h"
 
 using namespace kvr;
 
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));
         MessaggiScript messaggi;  // nothing may stop the run with a message box
-        Ambiente env{paths, stato, *link, messaggi, printers};
+        UnitState unita;
+        Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};
 
         // Opening: the working copy, the grid's and both lists' queries, and the first paint.
         QElapsedTimer t;

@@ -9,11 +9,12 @@
 #include <QTemporaryDir>
 
 #include "link/unitlink.h"
-#include "shell/avvio.h"
+#include "link/unitstate.h"
+#include "app/avvio.h"
 #include "base/lingua.h"
-#include "shell/ui/mdiform1.h"
-#include "shell/ui/messaggi.h"
-#include "shell/ui/qtprinters.h"
+#include "app/ui/mdiform1.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtprinters.h"
 
 using namespace kvr;
 
@@ -35,9 +36,10 @@ int main(int argc, char** argv) {
         const double avvioMs = t.nsecsElapsed() / 1e6;
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));
+        UnitState unita;
         MessaggiQt messaggi;
-        Ambiente env{paths, stato, *link, messaggi, printers};
-        MDIForm1 window(env);
+        Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};
+        MDIForm1 window(env, stato);
         window.show();
         QApplication::processEvents();
         const double shownMs = t.nsecsElapsed() / 1e6;

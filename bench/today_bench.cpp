@@ -15,10 +15,11 @@
 #include "events/todayevents.h"
 #include "events/ui/frmeventiodierni.h"
 #include "link/unitlink.h"
-#include "shell/avvio.h"
+#include "link/unitstate.h"
+#include "app/avvio.h"
 #include "base/lingua.h"
-#include "shell/ui/messaggi.h"
-#include "shell/ui/qtprinters.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtprinters.h"
 
 using namespace kvr;
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         const DbKey& key = stato.chiave();
         {
             Status s;
-            auto registry = Database::OpenDatabase(paths.path(TodayEvents::kRegistry), key, &s);
+            auto registry = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
             registry->BeginTrans();
             for (int u = 1; u <= 500; ++u)
                 registry->Execute(
@@ -125,8 +126,9 @@ int main(int argc, char** argv) {
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));
         MessaggiQt messaggi;
-        Ambiente env{paths,    stato,
-                     *link,    messaggi,
+        UnitState unita;
+        Ambiente env{paths,    stato.imp, stato.chiave(),
+                     *link,    unita,     messaggi,
                      printers, [] { return QDateTime(QDate(2026, 12, 5), QTime(23, 59)); }};
         double windowIdle = 0, window1000 = 0;
         {

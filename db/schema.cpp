@@ -10,11 +10,11 @@ namespace kvr {
 QString templatePath(Template t) {
     switch (t) {
         case Template::Events:
-            return QStringLiteral("\\Archivi\\Eventiorg.kvr");
+            return kEventiOrg.toString();
         case Template::SearchResults:
-            return QStringLiteral("\\Archivi\\Eventitmp.kvr");
+            return kEventiTmp.toString();
         case Template::Registry:
-            return QStringLiteral("\\Archivi\\AnagraficoOrg.kvr");
+            return kAnagraficoOrg.toString();
     }
     return {};
 }

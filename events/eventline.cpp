@@ -60,8 +60,4 @@ QString dayKey(int day, int month, int year) {
         .arg(year, 4, 10, QLatin1Char('0'));
 }
 
-QString dayFilePath(const QString& key) {
-    return QStringLiteral("\\Archivi\\Eventi_") + key + QStringLiteral(".kvr");
-}
-
 }  // namespace kvr

@@ -36,9 +36,8 @@ class BasLingua;
 class EventStore;
 struct LinkSession;
 
-// The capture file, under the program's folder. Rewritten by every download, deleted when a
-// download ends well, left in place when it does not.
-inline constexpr QStringView kFileScarico = u"\\Archivi\\EventiKVR.tmp";
+// The capture file is kFileScarico. Rewritten by every download, deleted when a download ends
+// well, left in place when it does not.
 
 // Prefixes of the counter texts, in the interface language ("Trasferimento Evento: " and
 // "Elaborazione Evento: " in Italian). Read from the language table on the windows' thread.

@@ -43,9 +43,8 @@ class BasLingua;
 class Database;
 struct LinkSession;
 
-// The capture file, under the program's folder. Rewritten by every update, deleted when the
-// registry has been rebuilt from it, left in place when the update failed.
-inline constexpr QStringView kFileCodTx = u"\\Archivi\\CodTx.tmp";
+// The capture file is kFileCodTx. Rewritten by every update, deleted when the registry has been
+// rebuilt from it, left in place when the update failed.
 
 // Texts and letters of the current language, read on the windows' thread.
 struct UserUpdateTexts {

@@ -13,10 +13,6 @@
 
 namespace kvr {
 
-inline constexpr QStringView kAnagrafico = u"\\Archivi\\Anagrafico.kvr";
-inline constexpr QStringView kAnatmp = u"\\Archivi\\Anatmp.$$$";
-inline constexpr QStringView kAnaBack = u"\\Archivi\\BackUp\\AnaBack.kvr";
-
 class RegistroLavoro {
   public:
     // Copies the registry to a fresh working copy (a stale one, left by an earlier run, is

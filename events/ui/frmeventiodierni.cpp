@@ -12,8 +12,8 @@
 
 #include "events/eventline.h"
 #include "base/lingua.h"
-#include "shell/ui/forms.h"
-#include "shell/ui/messaggi.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
 
 namespace kvr {
 
@@ -102,7 +102,7 @@ class GrigliaEventiOdierni : public QAbstractTableModel {
 };
 
 FrmEventiOdierni::FrmEventiOdierni(Ambiente& env, QWidget* parent)
-    : QWidget(parent), env_(env), model_(env.paths, env.stato.chiave()) {
+    : QWidget(parent), env_(env), model_(env.paths, env.chiave) {
     setObjectName(QStringLiteral("frmEventiOdierni"));
     setWindowTitle(L(u"Ultimi Eventi"));
 
@@ -207,7 +207,7 @@ FrmEventiOdierni* FrmEventiOdierni::apri(Ambiente& env, QMainWindow* main) {
             frm->show();
         }
     }
-    frm->setNumRighe(env.stato.imp.NumEvOd);
+    frm->setNumRighe(env.imp.NumEvOd);
     return frm;
 }
 

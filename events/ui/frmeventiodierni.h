@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "events/todayevents.h"
-#include "shell/ui/ambiente.h"
+#include "base/ui/ambiente.h"
 
 class QMainWindow;
 

@@ -6,9 +6,9 @@
 #include "link/unitlink.h"
 #include "operations/download.h"
 #include "base/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/forms.h"
-#include "shell/ui/messaggi.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
 
 namespace kvr {
 
@@ -17,15 +17,14 @@ constexpr int kPasswordLength = 8;
 constexpr int kDialogueSteps = 8;
 }  // namespace
 
-FrmRecLast::FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QTimer* presenceCheck,
-                       QWidget* parent)
-    : FinestraOperazione(env, presenceCheck, parent, "frmRecLast",
+FrmRecLast::FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QWidget* parent)
+    : FinestraOperazione(env, parent, "frmRecLast",
                          L(u"Recupero ultimi eventi dell'KVR")),
       store_(std::move(store)) {
     txtPassword = casellaPassword("txtPassword", kPasswordLength);
     cmdOk = pulsante(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdOk->setEnabled(env_.stato.Collegato);
+    cmdOk->setEnabled(env_.unita.Collegato());
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
     prgbarSca = barra("prgbarSca", kDialogueSteps);
     lblTrasfEv = new QLabel(this);

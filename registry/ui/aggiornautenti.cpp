@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "link/unitlink.h"
+#include "link/unitstate.h"
 #include "registry/ui/frmagguste.h"
 #include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
 #include "registry/ui/frmscatx.h"
 #include "base/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/mdiform1.h"
-#include "shell/ui/messaggi.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/messaggi.h"
 
 namespace kvr {
 
@@ -22,12 +22,6 @@ namespace {
 constexpr int kPassMs = 500;
 // The processing counter is painted every this many users; the rebuild is short.
 constexpr int kPaintEvery = 50;
-
-QTimer* presenceCheckOf(QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* main = qobject_cast<MDIForm1*>(w)) return &main->tmrCheck;
-    return nullptr;
-}
 
 // A window's frame on the screen, for a window and for a child of an MDI area alike.
 QRect frameOnScreen(const QWidget* w) {
@@ -38,11 +32,8 @@ QRect frameOnScreen(const QWidget* w) {
 
 }  // namespace
 
-AggiornaUtenti::AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env, QTimer* presenceCheck)
-    : QObject(&editor),
-      editor_(&editor),
-      env_(env),
-      presenceCheck_(presenceCheck ? presenceCheck : presenceCheckOf(&editor)) {
+AggiornaUtenti::AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env)
+    : QObject(&editor), editor_(&editor), env_(env) {
     setObjectName(QStringLiteral("aggiornaUtenti"));
     chiedi = [this](const QString& numUte, const QString& nome) {
         return FrmAggUte::chiedi(numUte, nome, proprietario());
@@ -58,7 +49,7 @@ AggiornaUtenti::~AggiornaUtenti() {
     delete frmScaTx;
     // Gone in the middle of an update: the link reports to no one, so the presence check is
     // given back here. It queues behind the update on the link.
-    if (inCorso_ && checkWasRunning_ && presenceCheck_) presenceCheck_->start();
+    if (inCorso_) env_.unita.resumeCheck(checkWasRunning_);
 }
 
 QWidget* AggiornaUtenti::cornice() const {
@@ -124,8 +115,7 @@ void AggiornaUtenti::esegui() {
     // talk to the unit.
     inCorso_ = true;
     cornice()->setEnabled(false);
-    checkWasRunning_ = presenceCheck_ && presenceCheck_->isActive();
-    if (presenceCheck_) presenceCheck_->stop();
+    checkWasRunning_ = env_.unita.stopCheck();
 
     // Everything the link's thread needs is read here; the password leaves this object.
     UserDownloadRequest request;
@@ -185,7 +175,7 @@ void AggiornaUtenti::termina(const Status& status, bool fileProblem) {
         editor_->ricaricaDati();
         editor_->setModificato();
     }
-    if (checkWasRunning_ && presenceCheck_) presenceCheck_->start();
+    env_.unita.resumeCheck(checkWasRunning_);
     checkWasRunning_ = false;
 
     QWidget* over = editor_ ? static_cast<QWidget*>(editor_) : proprietario();

@@ -37,14 +37,10 @@ class FrmScaTx;
 class AggiornaUtenti : public QObject {
     Q_OBJECT
   public:
-    // Answers `editor`'s aggiornaUtentiRichiesto. `presenceCheck` is the main window's tmrCheck;
-    // without one, the tmrCheck of the main window the editor belongs to, if any.
-    AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env, QTimer* presenceCheck = nullptr);
+    // Answers `editor`'s aggiornaUtentiRichiesto.
+    AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env);
     // Closes its windows; a presence check it stopped runs again.
     ~AggiornaUtenti() override;
-
-    // The presence check to stop while the unit is busy.
-    void setControlloPresenza(QTimer* presenceCheck) { presenceCheck_ = presenceCheck; }
 
     // The question about a name stored in the unit; FrmAggUte unless replaced.
     ChiediNome chiedi;
@@ -82,7 +78,6 @@ class AggiornaUtenti : public QObject {
 
     QPointer<FrmLstUtenti> editor_;
     Ambiente& env_;
-    QPointer<QTimer> presenceCheck_;
     QString password_;
     bool inCorso_ = false;
     bool checkWasRunning_ = false;

@@ -9,8 +9,8 @@
 
 #include "registry/aggiornamento.h"
 #include "base/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/forms.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/forms.h"
 
 namespace kvr {
 

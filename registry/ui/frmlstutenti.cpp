@@ -21,8 +21,9 @@
 
 #include "registry/ui/aggiornautenti.h"
 #include "base/lingua.h"
-#include "shell/ui/forms.h"
-#include "shell/ui/messaggi.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
+#include "link/unitstate.h"
 
 namespace kvr {
 
@@ -37,8 +38,6 @@ constexpr const char16_t* kCampi[kColonne] = {u"NumUte",  u"ChA",  u"ChB",  u"Ch
 // Widths the columns have at least, in twips; wider when the screen's font needs it.
 constexpr int kLarghezze[kColonne] = {1300, 600, 600, 600, 600, 2200, 2200, 2500, 1200};
 constexpr int kRigheVisibili = 16;
-constexpr int kTickMs = 100;
-constexpr int kTickMassimi = 100;
 
 const QString kQueryDati = QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte");
 // Users with the same surname (or name) keep the order of their numbers.
@@ -345,10 +344,12 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     layout->addWidget(dbgrdDati, 1);
     layout->addLayout(sotto);
 
-    connect(&tmrRicOn, &QTimer::timeout, this, &FrmLstUtenti::tmrRicOn_Timer);
+    recognition_ = new TxRecognition(env_.unita, this);
+    connect(recognition_, &TxRecognition::recognised, this, &FrmLstUtenti::showRecognisedUser);
+    connect(recognition_, &TxRecognition::gaveUp, this, [this] { cmdRicTx->setEnabled(true); });
 
     Status s;
-    registro_ = RegistroLavoro::apri(env_.paths, env_.stato.chiave(), &s);
+    registro_ = RegistroLavoro::apri(env_.paths, env_.chiave, &s);
     if (registro_) s = apriRecordset();
     if (!s) mostraErroreFile(s);
     sincronizza_ = true;
@@ -356,7 +357,7 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     dbcmbNome->setCurrentIndex(-1);
     sincronizza_ = false;
 
-    if (!env_.stato.Collegato) {
+    if (!env_.unita.Collegato()) {
         cmdScaTx->setEnabled(false);
         cmdRicTx->setEnabled(false);
     }
@@ -366,7 +367,7 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
 }
 
 FrmLstUtenti::~FrmLstUtenti() {
-    tmrRicOn.stop();
+    recognition_->cancel();
     // The models read the record sets directly: they let go of them first.
     chiudiRecordset();
 }
@@ -683,7 +684,7 @@ void FrmLstUtenti::closeEvent(QCloseEvent* event) {
             scarta();
         }
     }
-    tmrRicOn.stop();
+    recognition_->cancel();
     chiuso_ = true;
     event->accept();
 }
@@ -692,7 +693,7 @@ void FrmLstUtenti::closeEvent(QCloseEvent* event) {
 // The user update and the transmitter recognition
 
 void FrmLstUtenti::cmdScaTx_Click() {
-    if (!env_.stato.Collegato) {
+    if (!env_.unita.Collegato()) {
         env_.messaggi.mostra(this, L("Non c'è nessun KVR220 collegato!\r\nImpossibile continuare!"),
                              Icona::Critica);
         return;
@@ -705,35 +706,21 @@ void FrmLstUtenti::cmdScaTx_Click() {
 void FrmLstUtenti::cmdRicTx_Click() {
     // Only an event stored after the press counts.
     cmdRicTx->setEnabled(false);
-    env_.stato.EventoRicevuto = false;
-    env_.stato.NumUteRicevuto.clear();
-    contaRic_ = 1;
-    tmrRicOn.setInterval(kTickMs);
-    tmrRicOn.start();
+    recognition_->start();
 }
 
-void FrmLstUtenti::tmrRicOn_Timer() {
-    tmrRicOn.stop();
-    if (env_.stato.EventoRicevuto) {
-        const QString numUte = env_.stato.NumUteRicevuto;
-        if (rsDati_ && rsDati_->FindFirst({{QStringLiteral("NumUte"), numUte}})) {
-            vaiAUtente(numUte, Colonna::NumUte);
-        } else {
-            env_.messaggi.mostra(
-                this,
-                L(u"Il numero utente ") + numUte +
-                    L(" non è ancora presente in anagrafica!\r\nSi consiglia di eseguire un 'AGGIORNAMENTO UTENTI'"),
-                Icona::Informazione);
-            vaiAColonna(Colonna::NumUte);
-        }
-        env_.stato.EventoRicevuto = false;
-        cmdRicTx->setEnabled(true);
-        return;
+void FrmLstUtenti::showRecognisedUser(const QString& numUte) {
+    if (rsDati_ && rsDati_->FindFirst({{QStringLiteral("NumUte"), numUte}})) {
+        vaiAUtente(numUte, Colonna::NumUte);
+    } else {
+        env_.messaggi.mostra(
+            this,
+            L(u"Il numero utente ") + numUte +
+                L(" non è ancora presente in anagrafica!\r\nSi consiglia di eseguire un 'AGGIORNAMENTO UTENTI'"),
+            Icona::Informazione);
+        vaiAColonna(Colonna::NumUte);
     }
-    if (++contaRic_ < kTickMassimi)
-        tmrRicOn.start();
-    else
-        cmdRicTx->setEnabled(true);
+    cmdRicTx->setEnabled(true);
 }
 
 }  // namespace kvr

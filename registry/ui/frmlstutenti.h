@@ -18,7 +18,8 @@
 
 #include "db/database.h"
 #include "registry/registro.h"
-#include "shell/ui/ambiente.h"
+#include "registry/txrecognition.h"
+#include "base/ui/ambiente.h"
 
 class QMainWindow;
 
@@ -59,7 +60,8 @@ class FrmLstUtenti : public QWidget {
     QLabel *lblCognome, *lblNome, *lblMessage;
     QComboBox *dbcmbCognome, *dbcmbNome;
     QPushButton *cmdChiudi, *cmdSalva, *cmdScaTx, *cmdStampa, *cmdRicTx;
-    QTimer tmrRicOn;
+    // The transmitter recognition that RICONOSCIMENTO TX starts.
+    TxRecognition& txRecognition() { return *recognition_; }
 
     // Grid columns, in order.
     enum Colonna { NumUte, ChA, ChB, ChC, ChD, Cognome, Nome, Note, UteAb, NumColonne };
@@ -71,7 +73,6 @@ class FrmLstUtenti : public QWidget {
     void cmdChiudi_Click();
     void cmdScaTx_Click();
     void cmdRicTx_Click();
-    void tmrRicOn_Timer();
 
   signals:
     // "AGGIORNA UTENTI" was pressed with the unit connected: the user update takes over.
@@ -116,6 +117,7 @@ class FrmLstUtenti : public QWidget {
     void scarta();
     void chiudiFinestra();
     void mostraErroreFile(const Status& s);
+    void showRecognisedUser(const QString& numUte);
 
     Ambiente& env_;
     std::unique_ptr<RegistroLavoro> registro_;
@@ -124,13 +126,13 @@ class FrmLstUtenti : public QWidget {
     GrigliaUtenti* griglia_;
     ListaRicerca *listaCognome_, *listaNome_;
     DelegatoTesto* delegato_;
+    TxRecognition* recognition_;
     bool modificato_ = false;
     bool chiuso_ = false;
     // The window's own buttons close it: the close-box question is not asked again.
     bool chiusuraDecisa_ = false;
     // One search box is being set to follow the other (or its list refilled): no search runs.
     bool sincronizza_ = false;
-    qint16 contaRic_ = 0;
 };
 
 }  // namespace kvr

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/lingua.h"
-#include "shell/ui/forms.h"
+#include "base/ui/forms.h"
 
 namespace kvr {
 

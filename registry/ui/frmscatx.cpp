@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/lingua.h"
-#include "shell/ui/ambiente.h"
+#include "base/ui/ambiente.h"
 
 namespace kvr {
 

@@ -10,10 +10,12 @@
 
 #include "db/database.h"
 #include "link/unitlink.h"
-#include "shell/avvio.h"
+#include "link/unitstate.h"
+#include "app/avvio.h"
+#include "base/filetexts.h"
 #include "base/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/messaggi.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/messaggi.h"
 #include "sim/simport.h"
 #include "support/support.h"
 
@@ -51,7 +53,8 @@ struct TestEnv {
         Avvio(dir.paths(), kItaliano, Lingua(), stato);
         link = UnitLink::inlined(conKvr, provaCon, clock);
         env = std::make_unique<Ambiente>(
-            Ambiente{dir.paths(), stato, *link, messaggi, printers, [this] { return now; }});
+            Ambiente{dir.paths(), stato.imp,  stato.chiave(), *link,
+                     unita,       messaggi,  printers,       [this] { return now; }});
     }
 
     // Puts the unit on port `port`, with ports 1 to `port` present, for both port objects.
@@ -91,6 +94,7 @@ struct TestEnv {
     sim::SimPort conKvr{clock};
     sim::SimPort provaCon{clock};
     std::unique_ptr<UnitLink> link;
+    UnitState unita;
     MessaggiScript messaggi;
     FakePrinters printers;
     std::unique_ptr<Ambiente> env;

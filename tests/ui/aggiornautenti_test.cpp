@@ -26,7 +26,7 @@
 #include "registry/ui/frmpass.h"
 #include "registry/ui/frmscatx.h"
 #include "base/lingua.h"
-#include "shell/ui/messaggi.h"
+#include "base/ui/messaggi.h"
 #include "support/simprogram.h"
 #include "support/testenv.h"
 
@@ -108,7 +108,7 @@ struct Answerer : QObject {
 struct Bench : test::TestEnv {
     explicit Bench(const sim::SimConfig& config = unitWithUsers())
         : TestEnv(config, test::kSettingsPort1) {
-        stato.Collegato = true;
+        unita.setCollegato(true);
         conKvr.attach(1, &unit);
         conKvr.open(1, QStringLiteral("9600,N,8,1"));
         seedRegistry(dir.paths(), stato.chiave());
@@ -116,8 +116,7 @@ struct Bench : test::TestEnv {
         editor->resize(900, 600);
         editor->show();
         update = editor->findChild<AggiornaUtenti*>();
-        update->setControlloPresenza(&presenceCheck);
-        presenceCheck.start(60000);
+        unita.tmrCheck.start(60000);
         QObject::connect(update, &AggiornaUtenti::concluso, update,
                          [this](const Status& s) { ended.append(s); });
     }
@@ -136,7 +135,6 @@ struct Bench : test::TestEnv {
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
     }
 
-    QTimer presenceCheck;
     std::unique_ptr<FrmLstUtenti> editor;
     AggiornaUtenti* update;
     QList<Status> ended;
@@ -322,7 +320,7 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(b.messaggi.mostrati[0].icona, icon);
         // The frame is given back; the registry and the editor are as they were.
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.isActive());
         QTRY_VERIFY(!b.update->frmScaTx);
         QVERIFY(!b.editor->modificato());
         QCOMPARE(gridOf(*b.editor), before);
@@ -346,7 +344,7 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(gridOf(*b.editor), before);
         QVERIFY(!b.editor->modificato());
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.isActive());
         QVERIFY(QFile::exists(b.dir.path(kFileCodTx)));
     }
 
@@ -358,7 +356,7 @@ class UserUpdateWindowsTest : public QObject {
         answers.during = [&] {
             if (sentAtQuestion < 0) sentAtQuestion = b.conKvr.sent().size();
             // While the questions are asked the update still holds the frame.
-            if (!b.editor->isEnabled() && !b.presenceCheck.isActive() && b.update->frmScaTx &&
+            if (!b.editor->isEnabled() && !b.unita.tmrCheck.isActive() && b.update->frmScaTx &&
                 b.update->frmScaTx->windowTitle() == u"Elaborazione Utenti" &&
                 b.update->frmScaTx->lblTrasfTx->text().startsWith(u"Elaborazione Utente: "))
                 ++framed;
@@ -380,7 +378,7 @@ class UserUpdateWindowsTest : public QObject {
         // Reloaded, modified, the frame given back; the registry file waits for a save.
         QVERIFY(b.editor->modificato());
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.isActive());
         QTRY_VERIFY(!b.update->frmScaTx);
         QVERIFY(!QFile::exists(b.dir.path(kFileCodTx)));
         QCOMPARE(b.dir.readFile(kAnagrafico), registryFile);
@@ -425,9 +423,10 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(Lingua().lingua(), lingua);
         seedRegistry(dir.paths(), stato.chiave());
         const auto link = UnitLink::threaded(PortMap::load(dir.paths()));
+        UnitState unita;
         MessaggiScript messaggi;
         test::NoPrinters printers;
-        Ambiente env{dir.paths(), stato, *link, messaggi, printers};
+        Ambiente env{dir.paths(), stato.imp, stato.chiave(), *link, unita, messaggi, printers};
 
         // The start of the program: the unit found on its port, in its language.
         QObject context;
@@ -438,14 +437,13 @@ class UserUpdateWindowsTest : public QObject {
         });
         QTRY_VERIFY_WITH_TIMEOUT(detected, 10000);
         QVERIFY(found);
-        stato.Collegato = true;
+        unita.setCollegato(true);
 
         FrmLstUtenti editor(env);
         editor.show();
         auto* update = editor.findChild<AggiornaUtenti*>();
-        QTimer presenceCheck;
+        QTimer& presenceCheck = unita.tmrCheck;
         presenceCheck.start(60000);
-        update->setControlloPresenza(&presenceCheck);
         QList<Status> ended;
         QStringList captions;
         connect(update, &AggiornaUtenti::concluso, update,

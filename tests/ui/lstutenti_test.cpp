@@ -13,8 +13,8 @@
 #include "registry/registro.h"
 #include "registry/ui/frmlstutenti.h"
 #include "base/lingua.h"
-#include "shell/ui/mdiform1.h"
-#include "shell/ui/messaggi.h"
+#include "app/ui/mdiform1.h"
+#include "base/ui/messaggi.h"
 #include "support/testenv.h"
 
 using namespace kvr;
@@ -43,7 +43,7 @@ struct Bench : test::TestEnv {
     explicit Bench(bool collegato = false, sim::SimConfig unitConfig = {},
                    const QByteArray& settings = {})
         : TestEnv(std::move(unitConfig), settings) {
-        stato.Collegato = collegato;
+        unita.setCollegato(collegato);
         Status s;
         auto db = Database::OpenDatabase(dir.path(kAnagrafico), stato.chiave(), &s);
         db->BeginTrans();
@@ -307,7 +307,7 @@ class LstUtentiTest : public QObject {
 
     void theMainWindowOpensOneEditorAndItsCloseAsksIt() {
         Bench b(false, {}, test::kSettingsPort1);
-        MDIForm1 main(*b.env);
+        MDIForm1 main(*b.env, b.stato);
         main.resize(1200, 900);
         main.show();
         main.tmrShow_Timer();  // the start-up ends without a unit; the close box works from now
@@ -556,32 +556,30 @@ class LstUtentiTest : public QObject {
         Bench b(true);
         FrmLstUtenti& w = b.window();
         w.dbgrdDati->setCurrentIndex(w.dbgrdDati->model()->index(1, Col::Nome));
-        b.stato.EventoRicevuto = !before.isEmpty();
-        b.stato.NumUteRicevuto = before;
+        if (!before.isEmpty()) b.unita.eventoRicevuto(before);
 
         w.cmdRicTx_Click();
         QVERIFY(!w.cmdRicTx->isEnabled());
-        QVERIFY(w.tmrRicOn.isActive());
-        QCOMPARE(w.tmrRicOn.interval(), 100);
-        if (!after.isEmpty()) {
-            b.stato.EventoRicevuto = true;
-            b.stato.NumUteRicevuto = after;
-        }
-        w.tmrRicOn_Timer();
+        QVERIFY(w.txRecognition().waiting());
+        if (!after.isEmpty()) b.unita.eventoRicevuto(after);
 
         QCOMPARE(currentUser(w), user);
         if (after.isEmpty()) {
             // Still waiting, where it was.
             QVERIFY(!w.cmdRicTx->isEnabled());
-            QVERIFY(w.tmrRicOn.isActive());
+            QVERIFY(w.txRecognition().waiting());
             QCOMPARE(w.dbgrdDati->currentIndex().column(), int(Col::Nome));
             QVERIFY(b.messaggi.mostrati.isEmpty());
             return;
         }
         QVERIFY(w.cmdRicTx->isEnabled());
-        QVERIFY(!w.tmrRicOn.isActive());
-        QVERIFY(!b.stato.EventoRicevuto);
+        QVERIFY(!w.txRecognition().waiting());
         QCOMPARE(w.dbgrdDati->currentIndex().column(), int(Col::NumUte));
+        // The recognition is over: a later event selects no one.
+        const int shown = int(b.messaggi.mostrati.size());
+        b.unita.eventoRicevuto(QStringLiteral("0001"));
+        QCOMPARE(currentUser(w), user);
+        QCOMPARE(b.messaggi.mostrati.size(), shown);
         if (message.isEmpty()) {
             QVERIFY(b.messaggi.mostrati.isEmpty());
         } else {
@@ -590,36 +588,34 @@ class LstUtentiTest : public QObject {
         }
     }
 
-    void recognitionGivesUpSilentlyAfter99Ticks() {
+    void recognitionGivesUpSilentlyAfterAboutTenSeconds() {
         Bench b(true);
         FrmLstUtenti& w = b.window();
         w.cmdRicTx_Click();
-        for (int tick = 1; tick < 99; ++tick) w.tmrRicOn_Timer();
+        QVERIFY(w.txRecognition().tmrRicOn.isActive());
+        QCOMPARE(w.txRecognition().tmrRicOn.interval(), 9900);
         QVERIFY(!w.cmdRicTx->isEnabled());
-        QVERIFY(w.tmrRicOn.isActive());
-        w.tmrRicOn_Timer();
+        w.txRecognition().tmrRicOn_Timer();
         QVERIFY(w.cmdRicTx->isEnabled());
-        QVERIFY(!w.tmrRicOn.isActive());
+        QVERIFY(!w.txRecognition().waiting());
         QVERIFY(b.messaggi.mostrati.isEmpty());
     }
 
     void recognitionFindsTheUserOfALiveEventFromTheUnit() {
         Bench b(false, {}, test::kSettingsPort1);
         b.plugUnit(1);
-        MDIForm1 main(*b.env);
+        MDIForm1 main(*b.env, b.stato);
         main.tmrShow_Timer();  // detection finds the unit and the live path is armed
-        QVERIFY(b.stato.Collegato);
+        QVERIFY(b.unita.Collegato());
         main.mnuUtenti->trigger();
         auto* w = main.findChild<FrmLstUtenti*>();
         QVERIFY(w && w->cmdRicTx->isEnabled());
 
         w->cmdRicTx_Click();
-        w->tmrRicOn_Timer();
         b.unit.scheduleLiveEvent({5, 12, QTime(9, 31, 5), QStringLiteral("0005"), 'C', true},
                                  b.clock.nowMs() + 500);
         b.clock.advance(600);
         b.link->pumpIdle();
-        w->tmrRicOn_Timer();
         QCOMPARE(currentUser(*w), QStringLiteral("0005"));
         QVERIFY(w->cmdRicTx->isEnabled());
         QVERIFY(b.messaggi.mostrati.isEmpty());

@@ -13,8 +13,8 @@
 #include "events/ui/frmeventiodierni.h"
 #include "link/unitlink.h"
 #include "base/lingua.h"
-#include "shell/ui/mdiform1.h"
-#include "shell/ui/messaggi.h"
+#include "app/ui/mdiform1.h"
+#include "base/ui/messaggi.h"
 #include "sim/simport.h"
 #include "support/testenv.h"
 
@@ -159,7 +159,7 @@ class TodayWindowTest : public QObject {
         Bench b;
         b.store(1, 3);
         b.stato.imp.NumEvOd = 40;
-        MDIForm1 main(*b.env);
+        MDIForm1 main(*b.env, b.stato);
         main.tmrShow.stop();  // no start-up detection here, and not shown: no splash
         auto* area = main.findChild<QMdiArea*>(QStringLiteral("mdiArea"));
         QVERIFY(area);
