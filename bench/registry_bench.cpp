@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
 
         // The reload after the user update has rewritten the table.
         t.restart();
-        w->ricaricaDati();
+        w->reloadData();
         w->dbgrdDati->viewport()->repaint();
         const double reload = ms(t);
 

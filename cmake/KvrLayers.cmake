@@ -17,6 +17,21 @@ set(KVR_LAYERS_DIR ${CMAKE_BINARY_DIR}/layers)
 # Staged afresh at every configure, so that a removed or moved header leaves nothing behind.
 file(REMOVE_RECURSE ${KVR_LAYERS_DIR})
 
+# moc runs when a header it already read changes, but a header added to a library goes unseen
+# until something else changes. When a library's list of headers differs from the last
+# configure's, its moc step is made to run again.
+function(kvr_moc_on_new_headers target headers)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers.txt)
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL "${headers}")
+    file(WRITE ${list_file} "${headers}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # kvr_layer(<folder> LINKS <core libraries> [UI_LINKS <windows' libraries>] [EXCLUDE <files>])
 #   LINKS     what the folder's top level uses: lower core layers and Qt Core modules.
 #   UI_LINKS  what its ui/ folder uses besides its own core: lower kvr_*_ui and Qt GUI modules.
@@ -41,12 +56,15 @@ function(kvr_layer folder)
   endforeach()
   target_include_directories(${core} PUBLIC ${root})
   target_link_libraries(${core} PUBLIC ${arg_LINKS})
+  kvr_moc_on_new_headers(${core} "${headers}")
 
   # The windows: the ui/ folder, staged whole under a root of its own.
   if(IS_DIRECTORY ${src}/ui)
-    file(GLOB ui_sources CONFIGURE_DEPENDS ${src}/ui/*.cpp ${src}/ui/*.h)
+    file(GLOB ui_sources CONFIGURE_DEPENDS ${src}/ui/*.cpp)
+    file(GLOB ui_headers CONFIGURE_DEPENDS ${src}/ui/*.h)
     set(ui kvr_${folder}_ui)
-    add_library(${ui} STATIC ${ui_sources})
+    add_library(${ui} STATIC ${ui_sources} ${ui_headers})
+    kvr_moc_on_new_headers(${ui} "${ui_headers}")
     set(ui_root ${KVR_LAYERS_DIR}/${folder}-ui)
     file(MAKE_DIRECTORY ${ui_root}/${folder})
     file(CREATE_LINK ${src}/ui ${ui_root}/${folder}/ui SYMBOLIC)

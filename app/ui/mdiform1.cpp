@@ -115,13 +115,13 @@ void MDIForm1::buildMenus() {
 
     mnuAnagrafica = menu("mnuAnagrafica");
     mnuUtenti = item(mnuAnagrafica, "mnuUtenti");
-    connect(mnuUtenti, &QAction::triggered, this, [this] { FrmLstUtenti::apri(env_, this); });
+    connect(mnuUtenti, &QAction::triggered, this, [this] { FrmLstUtenti::open(env_, this); });
 
     mnuConsult = menu("mnuConsult");
     mnuEventi = item(mnuConsult, "mnuEventi");
     mnuEventiOdierni = item(mnuConsult, "mnuEventiOdierni");
     connect(mnuEventiOdierni, &QAction::triggered, this,
-            [this] { FrmEventiOdierni::apri(env_, this); });
+            [this] { FrmEventiOdierni::open(env_, this); });
     mnuPrnLastEv = item(mnuConsult, "mnuPrnLastEv");
 
     mnuStrumenti = menu("mnuStrumenti");
@@ -339,7 +339,7 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     // An open user list asks about its unsaved changes first; Cancel keeps the program open.
-    if (!FrmLstUtenti::chiudiAperto(this)) {
+    if (!FrmLstUtenti::closeOpen(this)) {
         exitRequested_ = false;
         event->ignore();
         return;

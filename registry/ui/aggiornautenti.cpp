@@ -107,7 +107,7 @@ void AggiornaUtenti::tmrPass_Timer() {
 }
 
 void AggiornaUtenti::esegui() {
-    if (!editor_ || !editor_->haRegistro()) {
+    if (!editor_ || !editor_->hasWorkingCopy()) {
         termina(Status(Code::Cancelled), false);
         return;
     }
@@ -148,7 +148,7 @@ void AggiornaUtenti::trasferito(const Status& status, bool fileFault) {
     if (frmScaTx) frmScaTx->elaborazione();
     const UserUpdateTexts texts = UserUpdateTexts::from(Lingua());
     const Status rebuilt = aggiornaDaCattura(
-        editor_->registro(), env_.paths.path(kFileCodTx), texts, chiedi,
+        editor_->workingCopy(), env_.paths.path(kFileCodTx), texts, chiedi,
         [this](int n, const QString& text) {
             if (!frmScaTx) return;
             frmScaTx->lblTrasfTx->setText(text);
@@ -172,8 +172,8 @@ void AggiornaUtenti::termina(const Status& status, bool fileProblem) {
         frmScaTx->deleteLater();
     }
     if (status && editor_) {
-        editor_->ricaricaDati();
-        editor_->setModificato();
+        editor_->reloadData();
+        editor_->setModified();
     }
     env_.unita.resumeCheck(checkWasRunning_);
     checkWasRunning_ = false;

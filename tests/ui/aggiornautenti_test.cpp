@@ -278,7 +278,7 @@ class UserUpdateWindowsTest : public QObject {
         QTest::qWait(700);  // past the half second the update would wait
         QCOMPARE(int(b.conKvr.sent().size()), before);
         QVERIFY(b.ended.isEmpty());
-        QVERIFY(!b.editor->modificato());
+        QVERIFY(!b.editor->modified());
     }
 
     void outcomesThatLeaveTheRegistry_data() {
@@ -322,7 +322,7 @@ class UserUpdateWindowsTest : public QObject {
         QVERIFY(b.editor->isEnabled());
         QVERIFY(b.unita.tmrCheck.isActive());
         QTRY_VERIFY(!b.update->frmScaTx);
-        QVERIFY(!b.editor->modificato());
+        QVERIFY(!b.editor->modified());
         QCOMPARE(gridOf(*b.editor), before);
         QCOMPARE(QFile::exists(b.dir.path(kFileCodTx)), captureLeft);
     }
@@ -331,7 +331,7 @@ class UserUpdateWindowsTest : public QObject {
         Bench b;
         b.update->chiedi = [](const QString&, const QString&) { return int(RispSiATutti); };
         // Utenti refuses to lose its rows, as a full disk or a damaged file would.
-        QVERIFY(b.editor->registro().Execute(
+        QVERIFY(b.editor->workingCopy().Execute(
             {QStringLiteral("CREATE TRIGGER guard BEFORE DELETE ON Utenti "
                             "BEGIN SELECT RAISE(ABORT, 'kept'); END")}));
         const QStringList before = gridOf(*b.editor);
@@ -342,7 +342,7 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(b.messaggi.mostrati.size(), 1);
         QCOMPARE(b.messaggi.ultimo(), "File mancante o danneggiato!\r\n" + b.dir.path(kAnatmp));
         QCOMPARE(gridOf(*b.editor), before);
-        QVERIFY(!b.editor->modificato());
+        QVERIFY(!b.editor->modified());
         QVERIFY(b.editor->isEnabled());
         QVERIFY(b.unita.tmrCheck.isActive());
         QVERIFY(QFile::exists(b.dir.path(kFileCodTx)));
@@ -376,7 +376,7 @@ class UserUpdateWindowsTest : public QObject {
                  QStringList({"0001| |X   |ROSSI M||portineria",
                               "0002| | X  |D'Angelo|Anna|badge \"12\"", "0004|X|XXXX|||"}));
         // Reloaded, modified, the frame given back; the registry file waits for a save.
-        QVERIFY(b.editor->modificato());
+        QVERIFY(b.editor->modified());
         QVERIFY(b.editor->isEnabled());
         QVERIFY(b.unita.tmrCheck.isActive());
         QTRY_VERIFY(!b.update->frmScaTx);
@@ -467,7 +467,7 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(gridOf(editor),
                  QStringList({"0001| |X   |ROSSI MARIO||portineria",
                               "0002|X| XX |D'Angelo|Anna|badge \"12\"", "0010| |   X|BLU||"}));
-        QVERIFY(editor.modificato());
+        QVERIFY(editor.modified());
         QVERIFY(editor.isEnabled());
         QVERIFY(presenceCheck.isActive());
         QVERIFY(!QFile::exists(dir.path(kFileCodTx)));

@@ -167,7 +167,7 @@ class LstUtentiTest : public QObject {
         QCOMPARE(entries(w.dbcmbNome), QStringList({"Anna", "Luca", "Mario", "Paolo"}));
         QCOMPARE(w.dbcmbCognome->currentText(), QString());
         QCOMPARE(w.dbcmbNome->currentText(), QString());
-        QVERIFY(!w.modificato());
+        QVERIFY(!w.modified());
         QVERIFY(b.messaggi.mostrati.isEmpty());
     }
 
@@ -178,7 +178,7 @@ class LstUtentiTest : public QObject {
         Bench b;
         typeInto(b.window(), "0005", Col::Cognome, QStringLiteral("D'Angelo"));
         typeInto(b.window(), "0002", Col::Note, QStringLiteral("dice \"ciao\""));
-        QVERIFY(b.window().modificato());
+        QVERIFY(b.window().modified());
         QCOMPARE(b.users(kAnagrafico), unchanged());  // nothing reaches the registry before
         b.window().cmdSalva_Click();
         QVERIFY(!b.window().isVisible());
@@ -239,7 +239,7 @@ class LstUtentiTest : public QObject {
         QVERIFY2(b.messaggi.ultimo().contains(QStringLiteral("AnaBack.kvr")),
                  qPrintable(b.messaggi.ultimo()));
         QVERIFY(w.isVisible());
-        QVERIFY(w.modificato());
+        QVERIFY(w.modified());
         QCOMPARE(b.dir.readFile(kAnagrafico), before);
         // Still on the working copy, where it was, and still editable.
         QCOMPARE(currentUser(w), QStringLiteral("0003"));
@@ -342,7 +342,7 @@ class LstUtentiTest : public QObject {
     void onlyTextColumnsTakeTypingAndStopAtFifteen_data() {
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("typed");
-        for (int c = 0; c < FrmLstUtenti::NumColonne; ++c) {
+        for (int c = 0; c < UserGridModel::NumColonne; ++c) {
             const bool text = c == Col::Cognome || c == Col::Nome || c == Col::Note;
             QTest::addRow("column %d", c) << c << text;
         }
@@ -383,7 +383,7 @@ class LstUtentiTest : public QObject {
         w.dbgrdDati->setCurrentIndex(cell.siblingAtRow(0));
         QCOMPARE(w.lblMessage->text(), QString());
         QCOMPARE(cell.data().toString(), QStringLiteral("ABCDEFGHIJKLMNX"));
-        QVERIFY(w.modificato());
+        QVERIFY(w.modified());
         w.cmdSalva_Click();
         QVERIFY(b.users(kAnagrafico)[2].contains(QStringLiteral("ABCDEFGHIJKLMNX")));
     }
@@ -447,7 +447,7 @@ class LstUtentiTest : public QObject {
         QCOMPARE(currentUser(w), user);
         QCOMPARE(w.dbgrdDati->currentIndex().column(), int(Col::Note));
         QCOMPARE(otherBox->currentText(), other);
-        QVERIFY(!w.modificato());
+        QVERIFY(!w.modified());
     }
 
     void theListsFollowTheEdits() {
@@ -503,12 +503,12 @@ class LstUtentiTest : public QObject {
         FrmLstUtenti& w = b.window();
         w.dbcmbCognome->setCurrentIndex(entryOf(w.dbcmbCognome, QStringLiteral("Verdi")));
         // What the user update does: rewrite the table of the working copy.
-        QVERIFY(w.registro().Execute({QStringLiteral("DELETE FROM Utenti WHERE NumUte='0001'")}));
-        QVERIFY(w.registro().Execute(
+        QVERIFY(w.workingCopy().Execute({QStringLiteral("DELETE FROM Utenti WHERE NumUte='0001'")}));
+        QVERIFY(w.workingCopy().Execute(
             {QStringLiteral("INSERT INTO Utenti VALUES ('0009',' ','X','X','X','X',?,'','')"),
              {QStringLiteral("Gialli")}}));
-        w.ricaricaDati();
-        w.setModificato();
+        w.reloadData();
+        w.setModified();
         QCOMPARE(w.dbgrdDati->model()->rowCount(), 6);
         QCOMPARE(rowOf(w, "0001"), -1);
         QCOMPARE(rowOf(w, "0009"), 5);

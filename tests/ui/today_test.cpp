@@ -94,7 +94,7 @@ class TodayWindowTest : public QObject {
         QCOMPARE(m->columnCount(), 5);
         for (int c = 0; c < 5; ++c) {
             QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), headers[c]);
-            QVERIFY(m->headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+            QVERIFY(w.flxgrdEventi->horizontalHeader()->font().bold());
             QVERIFY(w.flxgrdEventi->columnWidth(c) >= twips(&w, widths[c]));
         }
 
