@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kPromptsAtEnd = 3;
 const QByteArray kLineEnd("\r\n");
+const QByteArray kListings("4");
 
 }  // namespace
 
@@ -64,6 +65,45 @@ Status captureListing(Console& console, const QByteArray& command, QFile& file,
             }
         }
     }
+}
+
+Status fetchListing(Console& console, const QByteArray& password, const QByteArray& command,
+                    const QString& path, const ListingLayout& layout, ListingCounters& counters,
+                    const std::function<void(int items)>& onItem,
+                    const std::function<void()>& captured) {
+    counters = {};
+    // PC: TAB, password, CR      unit: prompt, "#" per character, main menu ">>>"
+    if (Status s = console.login(password); !s) return s;
+    // PC: "4"                    unit: "4" + "\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n
+    //                                  2 - LISTA EVENTI\r\n>>>"
+    if (Status s = console.stepWithRetry(kListings, {token::kMenu}); !s) return s;
+    console.drain();
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        counters.fileFault = true;
+        return Status(Code::Io, path + QStringLiteral(": ") + file.errorString());
+    }
+    console.progress();
+    Status listed = captureListing(console, command, file, counters, [&](const QByteArray& line) {
+        counters.lines = line.isEmpty() ? layout.afterList : counters.lines + 1;
+        if (counters.lines >= layout.firstItem && counters.lines <= layout.lastItem) {
+            ++counters.items;
+            if (onItem) onItem(counters.items);
+        }
+    });
+    if (listed && !file.flush()) {
+        counters.fileFault = true;
+        listed = Status(Code::Io, path + QStringLiteral(": ") + file.errorString());
+    }
+    file.close();
+    if (!listed) return listed;
+    if (captured) captured();
+    console.drain();
+    console.progress();
+
+    // Back to the top: listing -> listings menu -> main menu -> "]".
+    return console.backOut(2);
 }
 
 }  // namespace kvr

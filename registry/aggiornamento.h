@@ -55,16 +55,14 @@ struct UserUpdateTexts {
     static UserUpdateTexts from(const BasLingua& lingua);
 };
 
-// The counters of a capture.
-struct UserCaptureCounters {
-    int lines = 0;  // lines written; 4000 from the first empty line on
-    int users = 0;  // lines 4 to 3999: the echo, the title and the rule come first
-    ListingCounters listing;
-};
+// The counters of a capture: the users are lines 4 to 3999 (the echo of "1", the title and the
+// rule come first), and the line counter is 4000 from the first empty line on.
+using UserCaptureCounters = ListingCounters;
+inline constexpr ListingLayout kUserListing{4, 3999, 4000};
 
-// Logs in with `password`, opens the listings menu, captures the user list into
-// `tempFilePath` and backs out of the menus to "]". `note` gets "Trasferimento Utente: " + n
-// after each user line; `captured` is called once the file is complete and closed.
+// The user list ("1") fetched as link/listing.h describes: logs in with `password`, captures it
+// into `tempFilePath` and backs out to the top. `note` gets "Trasferimento Utente: " + n after
+// each user line; `captured` is called once the file is complete and closed.
 Status scaricaUtenti(Console& console, const QByteArray& password, const QString& tempFilePath,
                      const UserUpdateTexts& texts, UserCaptureCounters& counters,
                      const std::function<void(const QString&)>& note = {},

@@ -133,7 +133,7 @@ void AggiornaUtenti::esegui() {
                 if (frmScaTx) frmScaTx->elaborazione();
             });
         },
-        this, [this, counters](Status status) { trasferito(status, counters->listing.fileFault); },
+        this, [this, counters](Status status) { trasferito(status, counters->fileFault); },
         {},
         [this](const QString& text) {
             if (frmScaTx) frmScaTx->lblTrasfTx->setText(text);

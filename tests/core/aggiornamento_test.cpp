@@ -453,8 +453,8 @@ TEST_F(UserUpdateDialogue, CapturesTheListBacksOutAndRebuilds) {
               "\r\n\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n2 - LISTA EVENTI\r\n");
     EXPECT_EQ(notes, QStringList({"Trasferimento Utente: 1", "Trasferimento Utente: 2"}));
     EXPECT_TRUE(captured);
-    EXPECT_EQ(counters.users, 2);
-    EXPECT_EQ(counters.listing.requests, 1);
+    EXPECT_EQ(counters.items, 2);
+    EXPECT_EQ(counters.requests, 1);
     EXPECT_EQ(unit->level(), sim::Level::Top);
 
     ASSERT_TRUE(rebuild(dir.readFile(kFileCodTx), {RispSi}));
@@ -533,7 +533,7 @@ TEST_F(UserUpdateDialogue, FourThousandUsersAreAllKeptPastTheTransferCounter) {
     plug(config);
     ASSERT_TRUE(download());
     // The transfer counter stops at line 3999 of the capture: 3996 users.
-    EXPECT_EQ(counters.users, 3996);
+    EXPECT_EQ(counters.items, 3996);
     EXPECT_EQ(notes.last(), QStringLiteral("Trasferimento Utente: 3996"));
 
     ASSERT_TRUE(rebuild(dir.readFile(kFileCodTx), {RispNoATutti}));
