@@ -25,13 +25,14 @@ Status preparaCartella(const QString& path, const BasLingua& lingua) {
     if (info.isDir()) return Status::ok();
     const QString riga = lingua(u"Impossibile creare la cartella:");
     if (info.exists()) {
-        return Status(Code::Io,
+        return Status(Code::File,
                       MessaggioPercorso(riga, path,
                                         lingua(u"Al suo posto c'è un file con lo stesso nome: "
                                                u"spostarlo o rinominarlo, poi riavviare il "
-                                               u"programma.")));
+                                               u"programma.")),
+                      path);
     }
-    if (!QDir().mkpath(path)) return Status(Code::Io, MessaggioPercorso(riga, path));
+    if (!QDir().mkpath(path)) return Status(Code::File, MessaggioPercorso(riga, path), path);
     return Status::ok();
 }
 
@@ -57,19 +58,23 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
     // The data folder, its templates and the backup folder.
     for (const QStringView folder : {kArchivi, kBackup})
         if (Status s = preparaCartella(paths.path(folder), lingua); !s) return s;
-    const QString nonScritto = lingua(u"Impossibile scrivere il file:");
+    // A file that cannot be made is named in the program's language.
+    const auto notWritten = [&](const Status& s, const QString& path) {
+        return Status(s.code(), MessaggioPercorso(lingua(u"Impossibile scrivere il file:"), path),
+                      path);
+    };
     for (Template t : kAllTemplates) {
         if (Status s = ensureTemplate(paths, t, stato.chiave()); !s)
-            return Status(s.code(), MessaggioPercorso(nonScritto, paths.path(templatePath(t))));
+            return notWritten(s, paths.path(templatePath(t)));
     }
     if (Status s = createFromTemplate(paths, Template::Registry, kAnagrafico, stato.chiave()); !s)
-        return Status(s.code(), MessaggioPercorso(nonScritto, paths.path(kAnagrafico)));
+        return notWritten(s, paths.path(kAnagrafico));
 
     if (primoAvvio) {
         const QString passwordFile = paths.path(kPasswordFile);
         if (!QFileInfo::exists(passwordFile)) {
             if (Status s = writeFileAtomic(passwordFile, QByteArray(10, ' ') + "\r\n"); !s)
-                return Status(s.code(), MessaggioPercorso(nonScritto, passwordFile));
+                return notWritten(s, passwordFile);
         }
     }
     return Status::ok();

@@ -188,7 +188,9 @@ Status AggiornaSeLegacy(const AppPaths& paths, const QByteArray& line, const QSt
     if (FormaRigaPassword(line) != FormaPassword::Legacy || !VerificaPassword(line, typed))
         return Status::ok();
     const QByteArray nuova = RigaHash(typed);
-    if (nuova.isEmpty()) return Status(Code::Io, QStringLiteral("password hashing failed"));
+    if (nuova.isEmpty())
+        return Status(Code::File, QStringLiteral("password hashing failed"),
+                      paths.path(kPasswordFile));
     return ScriviRigaPassword(paths, nuova);
 }
 

@@ -84,8 +84,10 @@ Status writeAtomically(const AppPaths& paths, const QStringList& lines) {
 
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return Status(Code::Io, QStringLiteral("cannot create ") + temp + QStringLiteral(": ") +
-                                    file.errorString());
+        return Status(Code::File,
+                      QStringLiteral("cannot create ") + temp + QStringLiteral(": ") +
+                          file.errorString(),
+                      target);
     }
     bool written = file.write(bytes) == bytes.size() && file.flush();
     if (written && ::fsync(file.handle()) != 0) written = false;
@@ -93,14 +95,16 @@ Status writeAtomically(const AppPaths& paths, const QStringList& lines) {
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         QFile::remove(temp);
-        return Status(Code::Io,
-                      QStringLiteral("cannot write ") + temp + QStringLiteral(": ") + writeError);
+        return Status(Code::File,
+                      QStringLiteral("cannot write ") + temp + QStringLiteral(": ") + writeError,
+                      target);
     }
     // The new file keeps the access rights of the one it replaces.
     if (QFile::exists(target)) QFile::setPermissions(temp, QFile::permissions(target));
 
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const Status failed(Code::Io, systemError(QStringLiteral("cannot replace"), target));
+        const Status failed(Code::File, systemError(QStringLiteral("cannot replace"), target),
+                            target);
         QFile::remove(temp);
         return failed;
     }
@@ -177,9 +181,10 @@ Status SettingsFile::ScriviImpostazione(QStringView key, const QString& newLine)
 
 Status SettingsFile::ScriviImpostazioni(const QList<std::pair<QString, QString>>& righe) {
     const QString path = paths_.path(kImpostazioni);
-    if (!QFile::exists(path)) return Status(Code::NotFound, QStringLiteral("missing ") + path);
+    if (!QFile::exists(path))
+        return Status(Code::NotFound, QStringLiteral("missing ") + path, path);
     std::optional<QStringList> lines = readLines(path);
-    if (!lines) return Status(Code::Io, QStringLiteral("cannot read ") + path);
+    if (!lines) return Status(Code::File, QStringLiteral("cannot read ") + path, path);
 
     for (const auto& [key, newLine] : righe) {
         const QString needle = key + QLatin1Char('=');
@@ -201,7 +206,7 @@ Status SettingsFile::ScriviTutto(const QStringList& lines) {
     const QString path = paths_.path(kImpostazioni);
     if (QFile::exists(path) && std::none_of(lines.cbegin(), lines.cend(), holdsKey)) {
         const std::optional<QStringList> old = readLines(path);
-        if (!old) return Status(Code::Io, QStringLiteral("cannot read ") + path);
+        if (!old) return Status(Code::File, QStringLiteral("cannot read ") + path, path);
         for (const QString& line : *old)
             if (holdsKey(line)) all.append(line);
     }

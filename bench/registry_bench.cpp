@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include "must.h"
 #include "db/database.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
@@ -22,6 +23,7 @@
 #include "base/ui/qtprinters.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 namespace {
 
@@ -36,18 +38,18 @@ const char* const kNomi[] = {"Mario", "Anna", "Luca", "Giulia", "Paolo", "Sara",
 void fill(const AppPaths& paths, const DbKey& key, int users) {
     Status s;
     auto db = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
-    db->BeginTrans();
+    must(db->BeginTrans());
     for (int u = 1; u <= users; ++u) {
-        db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
+        must(db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
                      {QStringLiteral("%1").arg(u, 4, 10, QLatin1Char('0')),
                       u % 13 == 0 ? QStringLiteral("X") : QStringLiteral(" "), QStringLiteral("X"),
                       u % 2 ? QStringLiteral("X") : QStringLiteral(" "),
                       u % 3 ? QStringLiteral(" ") : QStringLiteral("X"), QStringLiteral(" "),
                       u % 10 == 9 ? QString()  // some users have no surname
                                   : QString::fromLatin1(kCognomi[u % 10]) + QString::number(u),
-                      QString::fromLatin1(kNomi[u % 7]), QStringLiteral("nota %1").arg(u)}});
+                      QString::fromLatin1(kNomi[u % 7]), QStringLiteral("nota %1").arg(u)}}));
     }
-    db->CommitTrans();
+    must(db->CommitTrans());
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         const AppPaths paths(dir.path());
         StatoProgramma stato;
-        Avvio(paths, kItaliano, Lingua(), stato);
+        must(Avvio(paths, kItaliano, Lingua(), stato));
         fill(paths, stato.chiave(), users);
 
         QtPrinters printers;
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
         t.restart();
         for (int i = 0; i < kWrites; ++i) {
             const QModelIndex cell =
-                w->dbgrdDati->model()->index(i * (users / kWrites), FrmLstUtenti::Cognome);
+                w->dbgrdDati->model()->index(i * (users / kWrites), FrmLstUtenti::Colonna::Cognome);
             w->dbgrdDati->model()->setData(cell, QStringLiteral("Nuovo%1").arg(i));
         }
         const double write = ms(t) / kWrites;

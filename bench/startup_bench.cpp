@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "must.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
 #include "app/avvio.h"
@@ -17,6 +18,7 @@
 #include "base/ui/qtprinters.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 int main(int argc, char** argv) {
     QElapsedTimer total;
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         StatoProgramma stato;
-        Avvio(paths, LinguaDiSistema(), Lingua(), stato);
+        must(Avvio(paths, LinguaDiSistema(), Lingua(), stato));
         const double avvioMs = t.nsecsElapsed() / 1e6;
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "must.h"
 #include "db/database.h"
 #include "events/eventday.h"
 #include "events/todayevents.h"
@@ -22,6 +23,7 @@
 #include "base/ui/qtprinters.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 namespace {
 
@@ -64,35 +66,35 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         const AppPaths paths(dir.path());
         StatoProgramma stato;
-        Avvio(paths, kItaliano, Lingua(), stato);
+        must(Avvio(paths, kItaliano, Lingua(), stato));
         const DbKey& key = stato.chiave();
         {
             Status s;
             auto registry = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
-            registry->BeginTrans();
+            must(registry->BeginTrans());
             for (int u = 1; u <= 500; ++u)
-                registry->Execute(
+                must(registry->Execute(
                     {QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, "
                                     "Nome) VALUES (?, ' ', ?, ?)"),
                      {QStringLiteral("%1").arg(u, 4, 10, QLatin1Char('0')),
-                      QStringLiteral("Cognome%1").arg(u), QStringLiteral("Nome%1").arg(u)}});
-            registry->CommitTrans();
+                      QStringLiteral("Cognome%1").arg(u), QStringLiteral("Nome%1").arg(u)}}));
+            must(registry->CommitTrans());
         }
         Status s;
         auto day = EventDay::open(paths, key, kDay, &s);
-        day->begin();
-        for (int k = 0; k < events; ++k) day->append(event(k, events));
-        day->commit();
+        must(day->begin());
+        for (int k = 0; k < events; ++k) must(day->append(event(k, events)));
+        must(day->commit());
         int next = events;
         // Events that arrive while the window is open: the last second of the day, one commit
         // each, through the storage's own connection.
         auto arrive = [&] {
-            day->append(event(next, next));
+            must(day->append(event(next, next)));
             ++next;
         };
 
         TodayEvents today(paths, key);
-        today.apri(kDay);
+        must(today.apri(kDay));
         today.setNumRighe(25);
         today.aggiorna();
 

@@ -43,15 +43,18 @@ QStringList schema(Template t) {
 }
 
 Status createFromSchema(const QString& path, Template t, const DbKey& key) {
+    // The file is built beside its place. A leftover of an earlier attempt that cannot be
+    // removed makes Create fail and say so; a half-built file that cannot be removed is
+    // removed by the next attempt.
     const QString building = path + QStringLiteral(".new");
-    removeFile(building);
+    (void)removeFile(building);
     if (Status s = Database::Create(building, key, schema(t)); !s) {
-        removeFile(building);
+        (void)removeFile(building);
         return s;
     }
     if (!QFile::rename(building, path)) {
-        removeFile(building);
-        return Status(Code::Io, path);
+        (void)removeFile(building);
+        return Status::fileFailure(Code::File, path);
     }
     return Status::ok();
 }

@@ -140,7 +140,8 @@ void TodayEvents::chiudi() {
     nomi_.clear();
     rows_.clear();
     shown_ = 0;
-    if (snapshotTaken_) removeFile(paths_.path(kAnaCon2));
+    // A snapshot that cannot be deleted is copied over at the next opening.
+    if (snapshotTaken_) (void)removeFile(paths_.path(kAnaCon2));
     snapshotTaken_ = false;
 }
 

@@ -86,7 +86,8 @@ Status Console::stepWithRetry(const QByteArray& text, const QList<QByteArray>& t
 Status Console::wakeUp() {
     drain();
     sessionOpen_ = true;
-    port_.write(token::kTab);
+    // A port that fails shows as silence: no prompt comes.
+    (void)port_.write(token::kTab);
     if (gather(clock_.nowMs(), limits_.wakeMs, [&] { return has(token::kBackspaces); }))
         return Status::ok();
     return Status(Code::Timeout, QStringLiteral("no password prompt"));

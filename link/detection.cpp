@@ -51,7 +51,9 @@ bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QSt
         conKvr.close();
         return false;
     }
-    conKvr.write(token::kEsc);
+    // One more ESC, so that the console surely stands at "]"; a port that fails says so at the
+    // next conversation.
+    (void)conKvr.write(token::kEsc);
     return true;
 }
 

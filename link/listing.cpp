@@ -27,7 +27,7 @@ Status captureListing(Console& console, const QByteArray& command, QFile& file,
     for (;;) {
         const QByteArray chunk = port.read();
         if (chunk.isEmpty()) {
-            if (!port.isOpen()) return Status(Code::Io, QStringLiteral("port closed"));
+            if (!port.isOpen()) return Status(Code::Port, QStringLiteral("port closed"));
             const qint64 left = lastMs + limits.listCharMs - clock.nowMs();
             if (left > 0) {
                 port.waitForData(int(left));
@@ -56,9 +56,7 @@ Status captureListing(Console& console, const QByteArray& command, QFile& file,
                 line += c;
             } else if (c == '\r') {
                 if (file.write(line + kLineEnd) < 0) {
-                    counters.fileFault = true;
-                    return Status(Code::Io,
-                                  file.fileName() + QStringLiteral(": ") + file.errorString());
+                    return Status::fileFailure(Code::File, file.fileName(), file.errorString());
                 }
                 if (onLine) onLine(line);
                 line.clear();
@@ -81,8 +79,7 @@ Status fetchListing(Console& console, const QByteArray& password, const QByteArr
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        counters.fileFault = true;
-        return Status(Code::Io, path + QStringLiteral(": ") + file.errorString());
+        return Status::fileFailure(Code::File, path, file.errorString());
     }
     console.progress();
     Status listed = captureListing(console, command, file, counters, [&](const QByteArray& line) {
@@ -93,8 +90,7 @@ Status fetchListing(Console& console, const QByteArray& password, const QByteArr
         }
     });
     if (listed && !file.flush()) {
-        counters.fileFault = true;
-        listed = Status(Code::Io, path + QStringLiteral(": ") + file.errorString());
+        listed = Status::fileFailure(Code::File, path, file.errorString());
     }
     file.close();
     if (!listed) return listed;

@@ -45,12 +45,12 @@ struct ListingCounters {
     int prompts = 0;   // consecutive ">" received; 3 once the capture ended well
     int lines = 0;     // the line counter (see ListingLayout)
     int items = 0;     // item lines captured
-    bool fileFault = false;  // the file refused a write (the unit is not to blame)
 };
 
 // Sends `command` and writes what the unit prints into `file`, open for writing. `onLine` is
 // called after each line is written, with the line as written (without its CR LF). A file
-// that refuses a write ends the capture with Io and sets counters.fileFault.
+// that refuses a write ends the capture with a File status naming it (the unit is not to
+// blame); the port's failures are Port.
 Status captureListing(Console& console, const QByteArray& command, QFile& file,
                       ListingCounters& counters,
                       const std::function<void(const QByteArray& line)>& onLine = {});
@@ -59,7 +59,8 @@ Status captureListing(Console& console, const QByteArray& command, QFile& file,
 // the file `path` (rewritten) and backs out to the top. Progress goes up through the console's
 // progress callback: 3 for the login, 1 when the file is ready, 1 after the capture, 2 during
 // the back-out. `onItem` gets the number of items so far after each item line; `captured` is
-// called once the file is complete and closed.
+// called once the file is complete and closed. A file that cannot be opened or written ends it
+// with a File status naming the file.
 Status fetchListing(Console& console, const QByteArray& password, const QByteArray& command,
                     const QString& path, const ListingLayout& layout, ListingCounters& counters,
                     const std::function<void(int items)>& onItem = {},

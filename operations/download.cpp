@@ -101,22 +101,24 @@ class Filing {
     // The open file's transaction failed: none of its events of this batch stays, and the
     // file takes no more of them.
     void abandon(const Status& why) {
-        day_->database().Rollback();
+        // The transaction ends either way: a rollback that fails leaves nothing of it committed.
+        (void)day_->database().Rollback();
         result_.stored -= batch_;
         result_.failed += batch_;
         fail(key_, why);
         // The store's file remembers the pairs it was given; open it afresh so that it only
-        // knows what is really on disk.
+        // knows what is really on disk. One that does not open again leaves no day open, and
+        // the store's appends then name the file.
         const bool reopen = ownedByStore_;
         const QString key = key_;
         close();
-        if (reopen) store_.openDay(key);
+        if (reopen) (void)store_.openDay(key);
     }
 
     void fail(const QString& key, const Status& why) {
         broken_.insert(key);
         if (status_.isOk()) {
-            status_ = why.isOk() ? Status(Code::Io, dayFilePath(key)) : why;
+            status_ = why.isOk() ? Status::fileFailure(Code::File, dayFilePath(key)) : why;
         }
     }
 
@@ -173,8 +175,8 @@ Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDat
 
     QFile file(tempFilePath);
     if (!file.open(QIODevice::ReadOnly))
-        return Status(file.exists() ? Code::Io : Code::NotFound,
-                      tempFilePath + QStringLiteral(": ") + file.errorString());
+        return Status::fileFailure(file.exists() ? Code::File : Code::NotFound, tempFilePath,
+                                  file.errorString());
     const QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
 
@@ -224,7 +226,8 @@ Status recuperaEventi(LinkSession& session, EventStore& store, const DownloadReq
     if (Status s = scaricaEventi(console, request.password, tempFile, request.texts,
                                  outcome.counters, session.note);
         !s) {
-        outcome.fileProblem = outcome.counters.fileFault;
+        // Only the capture file fails as a file here; the unit's failures are its own.
+        outcome.fileProblem = s.code() == Code::File;
         return s;
     }
 
@@ -238,7 +241,7 @@ Status recuperaEventi(LinkSession& session, EventStore& store, const DownloadReq
     }
     QFile::remove(tempFile);
     // PC: ESC      unit: nothing (the console is at the top)
-    console.send(token::kEsc);
+    (void)console.send(token::kEsc);
     return Status::ok();
 }
 

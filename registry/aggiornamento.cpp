@@ -119,8 +119,8 @@ Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& l
     list = {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Status(file.exists() ? Code::Io : Code::NotFound,
-                      path + QStringLiteral(": ") + file.errorString());
+        return Status::fileFailure(file.exists() ? Code::File : Code::NotFound, path,
+                                  file.errorString());
     QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
     // Every line of a capture ends with CR LF: what follows the last LF is no line.
@@ -222,12 +222,13 @@ Status ricostruisciUtenti(Database& db, const UserList& list, const QString& pro
 
     // Then the table, whole or not at all.
     if (s = db.BeginTrans(); !s) return s;
+    // A rollback that fails commits nothing either: the first failure is the one to tell.
     if (s = writeRows(db, rows); !s) {
-        db.Rollback();
+        (void)db.Rollback();
         return s;
     }
     if (s = db.CommitTrans(); !s) {
-        db.Rollback();
+        (void)db.Rollback();
         return s;
     }
     r.users = int(rows.size());

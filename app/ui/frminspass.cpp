@@ -75,7 +75,7 @@ void FrmInsPass::cmdOk_Click() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QByteArray line = RigaHash(typed);
     const Status scritta = line.isEmpty()
-                               ? Status(Code::Io, QStringLiteral("password hashing failed"))
+                               ? Status(Code::File, QStringLiteral("password hashing failed"))
                                : ScriviRigaPassword(env_.paths, line);
     QApplication::restoreOverrideCursor();
     if (!scritta) {

@@ -208,8 +208,7 @@ void MDIForm1::tmrRefresh_Timer() {
                   [this](Status s) {
                       if (s) return;
                       // Live events cannot be stored: say so now, and with every event.
-                      const QString text = damagedFileMessage(
-                          s.detail().section(QStringLiteral(": "), 0, 0), u" ");
+                      const QString text = damagedFileMessage(s.file(), u" ");
                       pannello[3]->setText(text);
                       env_.messaggi.mostra(this, text, Icona::Critica);
                   });
@@ -238,11 +237,9 @@ void MDIForm1::liveEventStored(const QByteArray& line, const QString& numUte,
                                const Status& stored) {
     // Shown only once it is on disk; a line that could not be stored says so.
     const QString text = QString::fromLatin1(line).trimmed();
-    pannello[3]->setText(
-        stored ? text
-               : text + QStringLiteral("  -  ") +
-                     damagedFileMessage(stored.detail().section(QStringLiteral(": "), 0, 0),
-                                        u" "));
+    pannello[3]->setText(stored ? text
+                                : text + QStringLiteral("  -  ") +
+                                      damagedFileMessage(stored.file(), u" "));
     env_.unita.eventoRicevuto(numUte);
 }
 

@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
         for (Template t : kAllTemplates) {
             const QString name = templatePath(t).section(QLatin1Char('\\'), -1);
             const QString path = folder + QLatin1Char('/') + name;
-            removeFile(path);
+            if (Status s = removeFile(path); !s) {
+                std::fprintf(stderr, "kvrdb: %s\n", qPrintable(s.detail()));
+                return 1;
+            }
             if (Status s = createFromSchema(path, t, key); !s) {
                 std::fprintf(stderr, "kvrdb: %s\n", qPrintable(s.detail()));
                 return 1;

@@ -5,6 +5,7 @@
 
 #include "link/unitlink.h"
 #include "operations/download.h"
+#include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
@@ -91,12 +92,7 @@ void FrmRecLast::finished(const Status& status, const DownloadOutcome& outcome) 
     if (outcome.fileProblem) {
         // The unit answered, but a file did not take the events: say which one. The capture
         // file stays; a new download stores what is missing and nothing twice.
-        const QString message = L("File mancante o danneggiato!\r\nRieseguire l'installazione!");
-        env_.messaggi.mostra(this,
-                             message.section(QStringLiteral("\r\n"), 0, 0) +
-                                 QStringLiteral("\r\n") +
-                                 status.detail().section(QStringLiteral(": "), 0, 0),
-                             Icona::Critica);
+        env_.messaggi.mostra(this, damagedFileMessage(status.file()), Icona::Critica);
         return;
     }
     esitoNegativo(status, prgbarSca, txtPassword);

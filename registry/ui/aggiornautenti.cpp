@@ -11,6 +11,7 @@
 #include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
 #include "registry/ui/frmscatx.h"
+#include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/messaggi.h"
@@ -133,16 +134,17 @@ void AggiornaUtenti::esegui() {
                 if (frmScaTx) frmScaTx->elaborazione();
             });
         },
-        this, [this, counters](Status status) { trasferito(status, counters->fileFault); },
+        this, [this](Status status) { trasferito(status); },
         {},
         [this](const QString& text) {
             if (frmScaTx) frmScaTx->lblTrasfTx->setText(text);
         });
 }
 
-void AggiornaUtenti::trasferito(const Status& status, bool fileFault) {
+void AggiornaUtenti::trasferito(const Status& status) {
     if (!status || !editor_) {
-        termina(status, fileFault);
+        // Only the capture file fails as a file here; the unit's failures are its own.
+        termina(status, status.code() == Code::File);
         return;
     }
     if (frmScaTx) frmScaTx->elaborazione();
@@ -181,12 +183,7 @@ void AggiornaUtenti::termina(const Status& status, bool fileProblem) {
     QWidget* over = editor_ ? static_cast<QWidget*>(editor_) : proprietario();
     if (fileProblem) {
         // The unit did its part; a file of the PC did not: say which one.
-        env_.messaggi.mostra(over,
-                             L("File mancante o danneggiato!\r\nRieseguire l'installazione!")
-                                     .section(QStringLiteral("\r\n"), 0, 0) +
-                                 QStringLiteral("\r\n") +
-                                 status.detail().section(QStringLiteral(": "), 0, 0),
-                             Icona::Critica);
+        env_.messaggi.mostra(over, damagedFileMessage(status.file()), Icona::Critica);
     } else if (status.code() == Code::Protocol) {
         // The unit answered, but what it listed is no whole user list.
         env_.messaggi.mostra(

@@ -67,7 +67,7 @@ class AggiornaUtenti : public QObject {
 
   private:
     void esegui();
-    void trasferito(const Status& status, bool fileFault);
+    void trasferito(const Status& status);
     // `fileProblem`: a file of the PC failed, not the unit.
     void termina(const Status& status, bool fileProblem);
     // The window that is disabled: the editor's MDI frame, or the editor itself.

@@ -314,15 +314,17 @@ void FrmLstUtenti::reloadData() {
 }
 
 void FrmLstUtenti::requeryLists(bool surnames, bool names) {
+    // The lists are only read; a failure to read the working copy is told by the grid's reads
+    // and writes, which the operator acts on.
     syncing_ = true;
     if (surnames) {
         surnameList_->setRecordset(rsSurnames_.get(), [this] {
-            if (rsSurnames_) rsSurnames_->Requery();
+            if (rsSurnames_) (void)rsSurnames_->Requery();
         });
     }
     if (names) {
         nameList_->setRecordset(rsNames_.get(), [this] {
-            if (rsNames_) rsNames_->Requery();
+            if (rsNames_) (void)rsNames_->Requery();
         });
     }
     syncing_ = false;
@@ -430,7 +432,8 @@ bool FrmLstUtenti::save() {
         showFileError(s);
         return false;
     }
-    openRecordsets();
+    // The save's failure is the one to tell.
+    (void)openRecordsets();
     restore(p, true);
     showFileError(s);
     return false;

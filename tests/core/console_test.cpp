@@ -42,7 +42,7 @@ struct GoodUnit {
 
 class ConsoleTest : public ::testing::Test {
   protected:
-    ConsoleTest() { port.open(1, QStringLiteral("9600,N,8,1")); }
+    ConsoleTest() { EXPECT_TRUE(port.open(1, QStringLiteral("9600,N,8,1"))); }
     VirtualClock clock;
     GoodUnit unit;
     ScriptedPort port{clock,

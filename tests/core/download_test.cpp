@@ -510,7 +510,8 @@ TEST(DownloadEndToEnd, StoresTheUnitsEventsAndASecondDownloadAddsNothing) {
             [&, store](LinkSession& s) {
                 if (!s.conKvr.isOpen())
                     if (Status o = s.conKvr.open(1, QStringLiteral("9600,N,8,1")); !o) return o;
-                if (store->dayKey().isEmpty()) store->openDay(kTodayKey);
+                if (store->dayKey().isEmpty())
+                    if (Status o = store->openDay(kTodayKey); !o) return o;
                 return recuperaEventi(s, *store, request, outcome);
             },
             &window,

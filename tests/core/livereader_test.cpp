@@ -25,7 +25,7 @@ QByteArray line(int user, const char* time = "14:23:45") {
 // The reader on a port whose other end the test writes, storing into a list.
 class LiveReaderTest : public ::testing::Test {
   protected:
-    LiveReaderTest() { port.open(1, QStringLiteral("9600,N,8,1")); }
+    LiveReaderTest() { EXPECT_TRUE(port.open(1, QStringLiteral("9600,N,8,1"))); }
 
     void feed(const QByteArray& bytes) {
         port.arrive(bytes);

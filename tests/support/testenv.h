@@ -50,7 +50,8 @@ struct TestEnv {
             dir.writeFile(u"\\Impost.stp", settingsFile);
             dir.writeFile(kPasswordFile, QByteArray(10, ' ') + "\r\n");
         }
-        Avvio(dir.paths(), kItaliano, Lingua(), stato);
+        if (const Status s = Avvio(dir.paths(), kItaliano, Lingua(), stato); !s)
+            qFatal("start routine failed: %s", qPrintable(s.detail()));
         link = UnitLink::inlined(conKvr, provaCon, clock);
         env = std::make_unique<Ambiente>(
             Ambiente{dir.paths(), stato.imp,  stato.chiave(), *link,

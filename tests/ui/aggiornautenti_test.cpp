@@ -110,7 +110,7 @@ struct Bench : test::TestEnv {
         : TestEnv(config, test::kSettingsPort1) {
         unita.setCollegato(true);
         conKvr.attach(1, &unit);
-        conKvr.open(1, QStringLiteral("9600,N,8,1"));
+        QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
         seedRegistry(dir.paths(), stato.chiave());
         editor = std::make_unique<FrmLstUtenti>(*env);
         editor->resize(900, 600);
@@ -337,7 +337,7 @@ class UserUpdateWindowsTest : public QObject {
         const QStringList before = gridOf(*b.editor);
         b.run(QStringLiteral("12345678"));
         if (QTest::currentTestFailed()) return;
-        QCOMPARE(b.ended[0].code(), Code::Io);
+        QCOMPARE(b.ended[0].code(), Code::File);
         // A file of the PC failed, not the unit: the file message names the working copy.
         QCOMPARE(b.messaggi.mostrati.size(), 1);
         QCOMPARE(b.messaggi.ultimo(), "File mancante o danneggiato!\r\n" + b.dir.path(kAnatmp));

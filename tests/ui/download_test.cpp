@@ -43,9 +43,9 @@ struct Bench : test::TestEnv {
         : TestEnv(config, test::kSettingsPort1) {
         unita.setCollegato(connected);
         conKvr.attach(1, &unit);
-        conKvr.open(1, QStringLiteral("9600,N,8,1"));
+        QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
         store = std::make_shared<EventStore>(dir.paths(), stato.chiave());
-        store->openDay(kTodayKey);
+        QVERIFY(store->openDay(kTodayKey));
         main.resize(1200, 800);
         presenceCheck.start(60000);
     }
@@ -60,7 +60,7 @@ struct Bench : test::TestEnv {
         Status s;
         auto db = Database::OpenDatabase(dir.path(dayFilePath(key)), stato.chiave(), &s);
         QString n;
-        if (db) db->QueryValue({QStringLiteral("SELECT COUNT(*) FROM Eventi")}, &n);
+        if (db && !db->QueryValue({QStringLiteral("SELECT COUNT(*) FROM Eventi")}, &n)) return -1;
         return n.toInt();
     }
 

@@ -46,15 +46,16 @@ struct Bench : test::TestEnv {
         unita.setCollegato(collegato);
         Status s;
         auto db = Database::OpenDatabase(dir.path(kAnagrafico), stato.chiave(), &s);
-        db->BeginTrans();
+        QVERIFY(db->BeginTrans());
         for (const Utente& u : kUtenti) {
             const QString f = QString::fromLatin1(u.flags);
-            db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
-                         {QString::fromLatin1(u.numUte), f.mid(0, 1), f.mid(1, 1), f.mid(2, 1),
-                          f.mid(3, 1), f.mid(4, 1), QString::fromLatin1(u.cognome),
-                          QString::fromLatin1(u.nome), QString::fromLatin1(u.note)}});
+            QVERIFY(db->Execute(
+                {QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
+                 {QString::fromLatin1(u.numUte), f.mid(0, 1), f.mid(1, 1), f.mid(2, 1),
+                  f.mid(3, 1), f.mid(4, 1), QString::fromLatin1(u.cognome),
+                  QString::fromLatin1(u.nome), QString::fromLatin1(u.note)}}));
         }
-        db->CommitTrans();
+        QVERIFY(db->CommitTrans());
     }
 
     FrmLstUtenti& window() {

@@ -43,9 +43,9 @@ struct Bench : test::TestEnv {
         Status s;
         auto registry =
             Database::OpenDatabase(dir.path(u"\\Archivi\\Anagrafico.kvr"), stato.chiave(), &s);
-        registry->Execute(
+        QVERIFY(registry->Execute(
             {QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, Nome) "
-                            "VALUES ('0007', ' ', 'Rossi', 'Mario')")});
+                            "VALUES ('0007', ' ', 'Rossi', 'Mario')")}));
     }
     // Stores events the way the live path does: its own connection, one commit per event.
     void store(int from, int to) {

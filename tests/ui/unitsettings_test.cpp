@@ -18,7 +18,7 @@ namespace {
 struct Bench : test::TestEnv {
     explicit Bench(sim::SimConfig config = {}) : TestEnv(std::move(config), test::kSettingsPort1) {
         plugUnit(1);
-        conKvr.open(1, QStringLiteral("9600,N,8,1"));
+        QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
         unita.setCollegato(true);
         main.resize(1000, 700);
         presenceCheck.start(60000);
