@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "db/schema.h"
-#include "base/filetexts.h"
 #include "base/fileops.h"
+#include "base/filetexts.h"
 #include "base/lingua.h"
+#include "db/schema.h"
 
 namespace kvr {
 

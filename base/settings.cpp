@@ -84,10 +84,10 @@ Status writeAtomically(const AppPaths& paths, const QStringList& lines) {
 
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return Status(Code::File,
-                      QStringLiteral("cannot create ") + temp + QStringLiteral(": ") +
-                          file.errorString(),
-                      target);
+        return Status(
+            Code::File,
+            QStringLiteral("cannot create ") + temp + QStringLiteral(": ") + file.errorString(),
+            target);
     }
     bool written = file.write(bytes) == bytes.size() && file.flush();
     if (written && ::fsync(file.handle()) != 0) written = false;

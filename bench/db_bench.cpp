@@ -9,9 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "must.h"
 #include "db/database.h"
 #include "db/schema.h"
+#include "must.h"
 
 using namespace kvr;
 using kvr::bench::must;

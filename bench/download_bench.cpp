@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "must.h"
 #include "events/eventstore.h"
+#include "must.h"
 #include "operations/download.h"
 
 using namespace kvr;

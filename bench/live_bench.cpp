@@ -10,9 +10,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "must.h"
 #include "events/eventstore.h"
 #include "events/livereader.h"
+#include "must.h"
 
 using namespace kvr;
 using kvr::bench::must;

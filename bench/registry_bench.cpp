@@ -11,16 +11,16 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "must.h"
-#include "db/database.h"
-#include "link/unitlink.h"
-#include "link/unitstate.h"
-#include "registry/registro.h"
-#include "registry/ui/frmlstutenti.h"
 #include "app/avvio.h"
 #include "base/lingua.h"
 #include "base/ui/messaggi.h"
 #include "base/ui/qtprinters.h"
+#include "db/database.h"
+#include "link/unitlink.h"
+#include "link/unitstate.h"
+#include "must.h"
+#include "registry/registro.h"
+#include "registry/ui/frmlstutenti.h"
 
 using namespace kvr;
 using kvr::bench::must;
@@ -41,13 +41,13 @@ void fill(const AppPaths& paths, const DbKey& key, int users) {
     must(db->BeginTrans());
     for (int u = 1; u <= users; ++u) {
         must(db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
-                     {QStringLiteral("%1").arg(u, 4, 10, QLatin1Char('0')),
-                      u % 13 == 0 ? QStringLiteral("X") : QStringLiteral(" "), QStringLiteral("X"),
-                      u % 2 ? QStringLiteral("X") : QStringLiteral(" "),
-                      u % 3 ? QStringLiteral(" ") : QStringLiteral("X"), QStringLiteral(" "),
-                      u % 10 == 9 ? QString()  // some users have no surname
-                                  : QString::fromLatin1(kCognomi[u % 10]) + QString::number(u),
-                      QString::fromLatin1(kNomi[u % 7]), QStringLiteral("nota %1").arg(u)}}));
+                          {QStringLiteral("%1").arg(u, 4, 10, QLatin1Char('0')),
+                           u % 13 == 0 ? QStringLiteral("X") : QStringLiteral(" "),
+                           QStringLiteral("X"), u % 2 ? QStringLiteral("X") : QStringLiteral(" "),
+                           u % 3 ? QStringLiteral(" ") : QStringLiteral("X"), QStringLiteral(" "),
+                           u % 10 == 9 ? QString()  // some users have no surname
+                                       : QString::fromLatin1(kCognomi[u % 10]) + QString::number(u),
+                           QString::fromLatin1(kNomi[u % 7]), QStringLiteral("nota %1").arg(u)}}));
     }
     must(db->CommitTrans());
 }

@@ -8,14 +8,14 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "must.h"
-#include "link/unitlink.h"
-#include "link/unitstate.h"
 #include "app/avvio.h"
-#include "base/lingua.h"
 #include "app/ui/mdiform1.h"
+#include "base/lingua.h"
 #include "base/ui/messaggi.h"
 #include "base/ui/qtprinters.h"
+#include "link/unitlink.h"
+#include "link/unitstate.h"
+#include "must.h"
 
 using namespace kvr;
 using kvr::bench::must;

@@ -10,17 +10,17 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "must.h"
+#include "app/avvio.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtprinters.h"
 #include "db/database.h"
 #include "events/eventday.h"
 #include "events/todayevents.h"
 #include "events/ui/frmeventiodierni.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
-#include "app/avvio.h"
-#include "base/lingua.h"
-#include "base/ui/messaggi.h"
-#include "base/ui/qtprinters.h"
+#include "must.h"
 
 using namespace kvr;
 using kvr::bench::must;
@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
         const auto link = UnitLink::threaded(PortMap::load(paths));
         MessaggiQt messaggi;
         UnitState unita;
-        Ambiente env{paths,    stato.imp, stato.chiave(),
-                     *link,    unita,     messaggi,
-                     printers, [] { return QDateTime(QDate(2026, 12, 5), QTime(23, 59)); }};
+        Ambiente env{paths,          stato.imp,
+                     stato.chiave(), *link,
+                     unita,          messaggi,
+                     printers,       [] { return QDateTime(QDate(2026, 12, 5), QTime(23, 59)); }};
         double windowIdle = 0, window1000 = 0;
         {
             FrmEventiOdierni w(env);

@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "must.h"
 #include "db/database.h"
 #include "db/schema.h"
+#include "must.h"
 #include "registry/aggiornamento.h"
 #include "registry/registro.h"
 
@@ -76,10 +76,11 @@ Round round(const DbKey& key, const QByteArray& text) {
         must(db->BeginTrans());
         for (int i = 1; i <= kUsers; ++i) {
             const QString n = QString::fromLatin1(number(i));
-            must(db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?, ' ', 'X', ' ', ' ', ' ', "
-                                        "?, ?, ?)"),
-                         {n, QStringLiteral("Cognome ") + n, QStringLiteral("Nome ") + n,
-                          QStringLiteral("nota ") + n}}));
+            must(db->Execute(
+                {QStringLiteral("INSERT INTO Utenti VALUES (?, ' ', 'X', ' ', ' ', ' ', "
+                                "?, ?, ?)"),
+                 {n, QStringLiteral("Cognome ") + n, QStringLiteral("Nome ") + n,
+                  QStringLiteral("nota ") + n}}));
         }
         must(db->CommitTrans());
     }

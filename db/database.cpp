@@ -84,7 +84,8 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString& path, const DbKe
 }
 
 Status Database::Create(const QString& path, const DbKey& key, const QStringList& schema) {
-    if (QFileInfo::exists(path)) return Status::fileFailure(Code::File, path, QStringLiteral("exists"));
+    if (QFileInfo::exists(path))
+        return Status::fileFailure(Code::File, path, QStringLiteral("exists"));
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "db/dbkey.h"
 #include "base/status.h"
+#include "db/dbkey.h"
 
 struct sqlite3;
 

@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "db/database.h"
 #include "base/fileops.h"
+#include "db/database.h"
 
 namespace kvr {
 

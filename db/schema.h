@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "db/dbkey.h"
 #include "base/paths.h"
 #include "base/status.h"
+#include "db/dbkey.h"
 
 namespace kvr {
 

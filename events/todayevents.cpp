@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "events/eventline.h"
 #include "base/fileops.h"
 #include "base/lingua.h"
+#include "events/eventline.h"
 
 namespace kvr {
 

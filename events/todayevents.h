@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "db/database.h"
 #include "base/paths.h"
+#include "db/database.h"
 
 namespace kvr {
 

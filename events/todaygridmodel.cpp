@@ -7,8 +7,8 @@ namespace kvr {
 
 namespace {
 
-constexpr const char16_t* kHeaders[TodayGridModel::kColumns] = {
-    u"N°", u"Utente", u"Nominativo", u"Data - Ora", u"Informazione"};
+constexpr const char16_t* kHeaders[TodayGridModel::kColumns] = {u"N°", u"Utente", u"Nominativo",
+                                                                u"Data - Ora", u"Informazione"};
 
 Qt::Alignment alignment(int column) {
     return (column == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;

@@ -1,8 +1,8 @@
 #include "link/detection.h"
 
+#include "base/settings.h"
 #include "link/linesettings.h"
 #include "link/unitlink.h"
-#include "base/settings.h"
 
 namespace kvr {
 

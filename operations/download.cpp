@@ -4,12 +4,12 @@
 #include <QSet>
 #include <memory>
 
+#include "base/lingua.h"
+#include "base/routines.h"
 #include "events/eventday.h"
 #include "events/eventline.h"
 #include "events/eventstore.h"
 #include "link/unitlink.h"
-#include "base/lingua.h"
-#include "base/routines.h"
 
 namespace kvr {
 
@@ -176,7 +176,7 @@ Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDat
     QFile file(tempFilePath);
     if (!file.open(QIODevice::ReadOnly))
         return Status::fileFailure(file.exists() ? Code::File : Code::NotFound, tempFilePath,
-                                  file.errorString());
+                                   file.errorString());
     const QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
 

@@ -27,9 +27,9 @@
 #include <QStringView>
 #include <functional>
 
+#include "base/status.h"
 #include "link/console.h"
 #include "link/listing.h"
-#include "base/status.h"
 
 namespace kvr {
 

@@ -1,7 +1,7 @@
 #include "operations/unitsettings.h"
 
-#include "link/linesettings.h"
 #include "base/routines.h"
+#include "link/linesettings.h"
 
 namespace kvr {
 

@@ -4,9 +4,9 @@
 #include <QSet>
 #include <vector>
 
+#include "base/lingua.h"
 #include "db/database.h"
 #include "link/unitlink.h"
-#include "base/lingua.h"
 
 namespace kvr {
 
@@ -120,7 +120,7 @@ Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& l
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Status::fileFailure(file.exists() ? Code::File : Code::NotFound, path,
-                                  file.errorString());
+                                   file.errorString());
     QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
     // Every line of a capture ends with CR LF: what follows the last LF is no line.

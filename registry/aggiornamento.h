@@ -33,9 +33,9 @@
 #include <functional>
 #include <optional>
 
+#include "base/status.h"
 #include "link/console.h"
 #include "link/listing.h"
-#include "base/status.h"
 
 namespace kvr {
 

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "db/schema.h"
 #include "base/fileops.h"
+#include "db/schema.h"
 
 namespace kvr {
 
@@ -33,8 +33,8 @@ Status RegistroLavoro::reopen() {
 Status RegistroLavoro::salva() {
     db_->Close();
     const QString backupFolder = QFileInfo(paths_.path(kAnaBack)).path();
-    Status s = QDir().mkpath(backupFolder) ? Status::ok()
-                                           : Status::fileFailure(Code::File, backupFolder);
+    Status s =
+        QDir().mkpath(backupFolder) ? Status::ok() : Status::fileFailure(Code::File, backupFolder);
     if (s) s = copyFileAtomic(paths_.path(kAnagrafico), paths_.path(kAnaBack));
     if (s) s = copyFileAtomic(paths_.path(kAnatmp), paths_.path(kAnagrafico));
     if (!s) {

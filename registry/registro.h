@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "db/database.h"
 #include "base/paths.h"
+#include "db/database.h"
 
 namespace kvr {
 

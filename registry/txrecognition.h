@@ -4,8 +4,8 @@
 // (tmrRicOn) and listens to the unit state's live events meanwhile; an event that came before
 // the wait began does not count.
 
-#include <QObject>
 #include <QMetaObject>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 

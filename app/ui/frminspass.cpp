@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/avvio.h"
-#include "base/lingua.h"
 #include "app/passwordprogramma.h"
+#include "app/ui/frmpassprog.h"
+#include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
-#include "app/ui/frmpassprog.h"
 #include "base/ui/messaggi.h"
 
 namespace kvr {

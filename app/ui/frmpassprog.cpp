@@ -11,8 +11,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "base/lingua.h"
 #include "app/passwordprogramma.h"
+#include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"

@@ -44,8 +44,8 @@ class FrmPassProg : public QDialog {
   public slots:
     // Checks the typed text against the password file: a wrong password shows "Password
     // errata!" and keeps the prompt open with the text selected for another try; the right one
-    // reports LoginAccettato or PasswordDisattivata and closes. A password still in the legacy scrambled
-    // form is rewritten in the hashed form on the way.
+    // reports LoginAccettato or PasswordDisattivata and closes. A password still in the legacy
+    // scrambled form is rewritten in the hashed form on the way.
     void cmdOk_Click();
     // Reports LoginAbbandonato or DisattivazioneAnnullata and closes.
     void cmdAnnulla_Click();

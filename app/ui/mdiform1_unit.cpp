@@ -237,9 +237,8 @@ void MDIForm1::liveEventStored(const QByteArray& line, const QString& numUte,
                                const Status& stored) {
     // Shown only once it is on disk; a line that could not be stored says so.
     const QString text = QString::fromLatin1(line).trimmed();
-    pannello[3]->setText(stored ? text
-                                : text + QStringLiteral("  -  ") +
-                                      damagedFileMessage(stored.file(), u" "));
+    pannello[3]->setText(
+        stored ? text : text + QStringLiteral("  -  ") + damagedFileMessage(stored.file(), u" "));
     env_.unita.eventoRicevuto(numUte);
 }
 

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QString>
 
+#include "base/fileops.h"
 #include "db/dbkey.h"
 #include "db/schema.h"
-#include "base/fileops.h"
 
 using namespace kvr;
 

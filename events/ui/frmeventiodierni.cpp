@@ -10,11 +10,11 @@
 #include <algorithm>
 
 #include "base/filetexts.h"
-#include "events/eventline.h"
-#include "events/todaygridmodel.h"
 #include "base/lingua.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "events/eventline.h"
+#include "events/todaygridmodel.h"
 
 namespace kvr {
 
@@ -63,10 +63,9 @@ FrmEventiOdierni::FrmEventiOdierni(Ambiente& env, QWidget* parent)
     const int margin = 2 * cell.horizontalAdvance(u' ') + 4;
     int width = 0;
     for (int c = 0; c < kColumns; ++c) {
-        const int w =
-            std::max({twips(this, kColumnWidths[c]),
-                      headerFont.horizontalAdvance(TodayGridModel::header(c)) + margin,
-                      cell.horizontalAdvance(longest[c]) + margin});
+        const int w = std::max({twips(this, kColumnWidths[c]),
+                                headerFont.horizontalAdvance(TodayGridModel::header(c)) + margin,
+                                cell.horizontalAdvance(longest[c]) + margin});
         flxgrdEventi->setColumnWidth(c, w);
         width += w;
     }

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "events/todayevents.h"
 #include "base/ui/ambiente.h"
+#include "events/todayevents.h"
 
 class QMainWindow;
 

@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "link/detection.h"
-#include "link/unitlink.h"
 #include "base/lingua.h"
 #include "base/ui/artwork.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "link/detection.h"
+#include "link/unitlink.h"
 
 namespace kvr {
 

@@ -4,10 +4,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "link/detection.h"
-#include "link/unitlink.h"
 #include "base/lingua.h"
 #include "base/ui/forms.h"
+#include "link/detection.h"
+#include "link/unitlink.h"
 
 namespace kvr {
 

@@ -4,12 +4,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 
-#include "operations/unitsettings.h"
 #include "base/lingua.h"
 #include "base/settings.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "operations/unitsettings.h"
 
 namespace kvr {
 

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "operations/unitsettings.h"
 #include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "operations/unitsettings.h"
 
 namespace kvr {
 

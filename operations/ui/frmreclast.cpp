@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "link/unitlink.h"
-#include "operations/download.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "link/unitlink.h"
+#include "operations/download.h"
 
 namespace kvr {
 
@@ -19,8 +19,7 @@ constexpr int kDialogueSteps = 8;
 }  // namespace
 
 FrmRecLast::FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QWidget* parent)
-    : FinestraOperazione(env, parent, "frmRecLast",
-                         L(u"Recupero ultimi eventi dell'KVR")),
+    : FinestraOperazione(env, parent, "frmRecLast", L(u"Recupero ultimi eventi dell'KVR")),
       store_(std::move(store)) {
     txtPassword = casellaPassword("txtPassword", kPasswordLength);
     cmdOk = pulsante(this, u"&OK", "cmdOk");

@@ -23,8 +23,8 @@
 #include <QString>
 #include <QTimer>
 
-#include "registry/aggiornamento.h"
 #include "base/status.h"
+#include "registry/aggiornamento.h"
 
 namespace kvr {
 
@@ -43,7 +43,7 @@ class AggiornaUtenti : public QObject {
     ~AggiornaUtenti() override;
 
     // The question about a name stored in the unit; FrmAggUte unless replaced.
-    ChiediNome chiedi;
+    ChiediNome askName;
 
     // From the password's confirmation to the start of the dialogue.
     QTimer tmrPass;
@@ -51,37 +51,37 @@ class AggiornaUtenti : public QObject {
     QPointer<FrmScaTx> frmScaTx;
 
     // The dialogue or the rebuild is running.
-    bool inCorso() const { return inCorso_; }
+    bool running() const { return running_; }
     // What the last rebuild did.
-    const RebuildResult& risultato() const { return risultato_; }
+    const RebuildResult& result() const { return result_; }
 
   public slots:
     // The editor found the unit connected: ask for its password.
-    void avvia();
-    void frmPass_Chiudi(int risultato, const QString& password);
+    void start();
+    void frmPass_Chiudi(int result, const QString& password);
     void tmrPass_Timer();
 
   signals:
     // The update ended (Ok, or why not); the frame is restored and any message shown.
-    void concluso(const Status& status);
+    void finished(const Status& status);
 
   private:
-    void esegui();
-    void trasferito(const Status& status);
+    void run();
+    void transferred(const Status& status);
     // `fileProblem`: a file of the PC failed, not the unit.
-    void termina(const Status& status, bool fileProblem);
+    void finish(const Status& status, bool fileProblem);
     // The window that is disabled: the editor's MDI frame, or the editor itself.
-    QWidget* cornice() const;
+    QWidget* operationFrame() const;
     // The window the small windows belong to: the one that holds the editor.
-    QWidget* proprietario() const;
-    void piazza(QWidget* w) const;
+    QWidget* owner() const;
+    void place(QWidget* w) const;
 
     QPointer<FrmLstUtenti> editor_;
     Ambiente& env_;
     QString password_;
-    bool inCorso_ = false;
+    bool running_ = false;
     bool checkWasRunning_ = false;
-    RebuildResult risultato_;
+    RebuildResult result_;
 };
 
 }  // namespace kvr

@@ -7,10 +7,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "registry/aggiornamento.h"
 #include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
+#include "registry/aggiornamento.h"
 
 namespace kvr {
 

@@ -77,21 +77,17 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     int width = 0;
     for (int c = 0; c < kColumns; ++c) {
         // A surname, name or note of the longest length the operator can type.
-        const int content = UserGridModel::editable(c)
-                                  ? cell.averageCharWidth() * (kMaxTesto + 1)
-                              : c == Colonna::NumUte
-                                  ? cell.horizontalAdvance(QStringLiteral("0000"))
-                                  : cell.horizontalAdvance(u'X');
-        const int w =
-            std::max({twips(this, kColumnWidths[c]),
-                      headerFont.horizontalAdvance(UserGridModel::header(c)) + margin,
-                      content + margin});
+        const int content = UserGridModel::editable(c) ? cell.averageCharWidth() * (kMaxTesto + 1)
+                            : c == Colonna::NumUte ? cell.horizontalAdvance(QStringLiteral("0000"))
+                                                   : cell.horizontalAdvance(u'X');
+        const int w = std::max({twips(this, kColumnWidths[c]),
+                                headerFont.horizontalAdvance(UserGridModel::header(c)) + margin,
+                                content + margin});
         dbgrdDati->setColumnWidth(c, w);
         width += w;
     }
     const int frame = 2 * dbgrdDati->frameWidth();
-    dbgrdDati->setMinimumWidth(width + frame +
-                               dbgrdDati->verticalScrollBar()->sizeHint().width());
+    dbgrdDati->setMinimumWidth(width + frame + dbgrdDati->verticalScrollBar()->sizeHint().width());
     dbgrdDati->setMinimumHeight(dbgrdDati->horizontalHeader()->sizeHint().height() + frame +
                                 kVisibleRows * dbgrdDati->verticalHeader()->defaultSectionSize());
     connect(dbgrdDati->selectionModel(), &QItemSelectionModel::currentChanged, this,

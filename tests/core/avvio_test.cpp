@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "db/database.h"
 #include "app/avvio.h"
 #include "base/lingua.h"
+#include "db/database.h"
 #include "support/support.h"
 
 namespace kvr {
@@ -106,7 +106,8 @@ TEST(AvvioTest, AFileWithoutACOMLineIsAFirstRun) {
         SCOPED_TRACE(c.name);
         const Started start(c.settings, kFrancese);
         ASSERT_TRUE(start.status);
-        EXPECT_EQ(start.stato.PrimoAvvio, c.firstRun ? DetectionMode::FirstRun : DetectionMode::None);
+        EXPECT_EQ(start.stato.PrimoAvvio,
+                  c.firstRun ? DetectionMode::FirstRun : DetectionMode::None);
         EXPECT_EQ(QFile::exists(start.dir.path(kPasswordFile)), c.firstRun);
         if (c.firstRun) {
             EXPECT_EQ(start.stato.imp.Lingua, kFrancese);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <QRandomGenerator>
 
+#include "base/lingua.h"
+#include "base/settings.h"
 #include "events/eventstore.h"
 #include "events/livereader.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
-#include "base/lingua.h"
-#include "base/settings.h"
 #include "support/scriptedport.h"
 #include "support/support.h"
 
@@ -207,13 +207,21 @@ TEST_F(LiveReaderTest, AConversationNeverCutsALineBeingReceived) {
     };
     const int conversationMs = 50;
     const Case cases[] = {
-        {"the rest of the line still to come", line(7).left(20), line(7).mid(20) + "\r\n",
-         {"0007"}, 200 + conversationMs},
-        {"the date still to come", "]1", line(7).mid(1) + "\r\n", {"0007"},
+        {"the rest of the line still to come",
+         line(7).left(20),
+         line(7).mid(20) + "\r\n",
+         {"0007"},
          200 + conversationMs},
-        {"two lines, the second still coming", line(7) + "\r\n" + line(8).left(5),
-         line(8).mid(5) + "\r\n", {"0007", "0008"}, 200 + conversationMs},
-        {"a line whose rest never comes", line(7).left(20), {}, {},
+        {"the date still to come", "]1", line(7).mid(1) + "\r\n", {"0007"}, 200 + conversationMs},
+        {"two lines, the second still coming",
+         line(7) + "\r\n" + line(8).left(5),
+         line(8).mid(5) + "\r\n",
+         {"0007", "0008"},
+         200 + conversationMs},
+        {"a line whose rest never comes",
+         line(7).left(20),
+         {},
+         {},
          LiveReader::kLineQuietMs + conversationMs},
         {"the prompt, no line", "]", {}, {}, conversationMs},
     };

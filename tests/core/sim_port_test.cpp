@@ -21,7 +21,8 @@ TEST(SimPortBank, AbsentPresentAndAttachedPorts) {
     port.setPresent(2, true);
     port.attach(5, &unit);
 
-    for (int absent : {0, 1, 3, 8, 9}) EXPECT_EQ(port.open(absent, "9600,N,8,1").code(), Code::Port);
+    for (int absent : {0, 1, 3, 8, 9})
+        EXPECT_EQ(port.open(absent, "9600,N,8,1").code(), Code::Port);
     EXPECT_EQ(port.open(5, "fast").code(), Code::Port);
 
     // Present with nothing on the line: the wait runs its full time and nothing comes.

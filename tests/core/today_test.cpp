@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/lingua.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "events/eventday.h"
 #include "events/todayevents.h"
-#include "base/lingua.h"
 #include "support/support.h"
 
 namespace kvr {
@@ -44,8 +44,7 @@ class TodayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Lingua().CaricaLingua(kItaliano);
-        ASSERT_TRUE(
-            createFromTemplate(dir.paths(), Template::Registry, kAnagrafico, testKey()));
+        ASSERT_TRUE(createFromTemplate(dir.paths(), Template::Registry, kAnagrafico, testKey()));
         addUser(QStringLiteral("0007"), QStringLiteral("Rossi"), QStringLiteral("Mario"));
     }
     void TearDown() override { Lingua().CaricaLingua(kItaliano); }

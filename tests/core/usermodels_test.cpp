@@ -19,8 +19,8 @@ class UserModelsTest : public ::testing::Test {
         Status s;
         db = Database::OpenDatabase(dir.path(kAnagrafico), key, &s);
         ASSERT_TRUE(db) << s.detail().toStdString();
-        for (const auto& [num, cognome] : {std::pair{"0001", "Rossi"}, std::pair{"0002", "Bianchi"},
-                                           std::pair{"0003", ""}}) {
+        for (const auto& [num, cognome] :
+             {std::pair{"0001", "Rossi"}, std::pair{"0002", "Bianchi"}, std::pair{"0003", ""}}) {
             ASSERT_TRUE(db->Execute({QStringLiteral("INSERT INTO Utenti (NumUte, Cognome, Nome, "
                                                     "Note) VALUES (?, ?, '', '')"),
                                      {QString::fromLatin1(num), QString::fromLatin1(cognome)}}));
@@ -62,10 +62,10 @@ const EditCase kEdits[] = {
      "written Cognome"},
     {"note", Col::Note, "badge \"12\"", RecordsetType::Dynaset, true, "Note", "badge \"12\"",
      "written Note"},
-    {"the same text writes nothing", Col::Cognome, "Rossi", RecordsetType::Dynaset, true,
-     "Cognome", "Rossi", ""},
-    {"the number is not typed into", Col::NumUte, "0009", RecordsetType::Dynaset, false,
-     "NumUte", "0001", ""},
+    {"the same text writes nothing", Col::Cognome, "Rossi", RecordsetType::Dynaset, true, "Cognome",
+     "Rossi", ""},
+    {"the number is not typed into", Col::NumUte, "0009", RecordsetType::Dynaset, false, "NumUte",
+     "0001", ""},
     {"a right is not typed into", Col::ChA, "X", RecordsetType::Dynaset, false, "ChA", "", ""},
     {"a write the set refuses", Col::Cognome, "Verdi", RecordsetType::Snapshot, false, "Cognome",
      "Rossi", "failed"},
@@ -77,8 +77,9 @@ TEST_F(UserModelsTest, TypedCellsAreWrittenThroughOrReported) {
     for (const EditCase& c : kEdits) {
         SCOPED_TRACE(c.name);
         reports.clear();
-        ASSERT_TRUE(db->Execute({QStringLiteral("UPDATE Utenti SET Cognome='Rossi', ChA='' "
-                                                "WHERE NumUte='0001'")}));
+        ASSERT_TRUE(
+            db->Execute({QStringLiteral("UPDATE Utenti SET Cognome='Rossi', ChA='' "
+                                        "WHERE NumUte='0001'")}));
         Status s;
         auto rs = db->OpenRecordset({kGrid}, c.type, &s);
         ASSERT_TRUE(rs);
@@ -88,8 +89,7 @@ TEST_F(UserModelsTest, TypedCellsAreWrittenThroughOrReported) {
 
         EXPECT_EQ(grid.setData(cell, QString::fromUtf8(c.typed), Qt::EditRole), c.accepted);
         EXPECT_EQ(stored(QString::fromLatin1(c.field)), QString::fromUtf8(c.stored));
-        EXPECT_EQ(cell.data().toString(),
-                  c.accepted ? QString::fromUtf8(c.typed) : before);
+        EXPECT_EQ(cell.data().toString(), c.accepted ? QString::fromUtf8(c.typed) : before);
         EXPECT_EQ(reports.join(u','), QString::fromLatin1(c.report));
         grid.setRecordset(nullptr);
     }
@@ -105,8 +105,8 @@ TEST_F(UserModelsTest, SearchListFindsTheEntryOfAUser) {
     ASSERT_TRUE(rs);
     SearchListModel list(u"Cognome");
     list.setRecordset(rs.get());
-    const std::pair<const char*, int> cases[] = {{"0002", 0}, {"0001", 1}, {"0003", -1},
-                                                 {"0'1", -1}};
+    const std::pair<const char*, int> cases[] = {
+        {"0002", 0}, {"0001", 1}, {"0003", -1}, {"0'1", -1}};
     for (const auto& [numUte, row] : cases) {
         EXPECT_EQ(list.rowOf(QString::fromLatin1(numUte)), row) << numUte;
         if (row >= 0) {

@@ -8,14 +8,14 @@
 #include <QFile>
 #include <memory>
 
-#include "db/database.h"
-#include "link/unitlink.h"
-#include "link/unitstate.h"
 #include "app/avvio.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/messaggi.h"
+#include "db/database.h"
+#include "link/unitlink.h"
+#include "link/unitstate.h"
 #include "sim/simport.h"
 #include "support/support.h"
 
@@ -53,9 +53,9 @@ struct TestEnv {
         if (const Status s = Avvio(dir.paths(), kItaliano, Lingua(), stato); !s)
             qFatal("start routine failed: %s", qPrintable(s.detail()));
         link = UnitLink::inlined(conKvr, provaCon, clock);
-        env = std::make_unique<Ambiente>(
-            Ambiente{dir.paths(), stato.imp,  stato.chiave(), *link,
-                     unita,       messaggi,  printers,       [this] { return now; }});
+        env =
+            std::make_unique<Ambiente>(Ambiente{dir.paths(), stato.imp, stato.chiave(), *link,
+                                                unita, messaggi, printers, [this] { return now; }});
     }
 
     // Puts the unit on port `port`, with ports 1 to `port` present, for both port objects.

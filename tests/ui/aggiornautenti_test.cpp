@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
 #include "link/detection.h"
 #include "link/portmap.h"
@@ -25,8 +27,6 @@
 #include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
 #include "registry/ui/frmscatx.h"
-#include "base/lingua.h"
-#include "base/ui/messaggi.h"
 #include "support/simprogram.h"
 #include "support/testenv.h"
 
@@ -117,7 +117,7 @@ struct Bench : test::TestEnv {
         editor->show();
         update = editor->findChild<AggiornaUtenti*>();
         unita.tmrCheck.start(60000);
-        QObject::connect(update, &AggiornaUtenti::concluso, update,
+        QObject::connect(update, &AggiornaUtenti::finished, update,
                          [this](const Status& s) { ended.append(s); });
     }
 
@@ -329,7 +329,7 @@ class UserUpdateWindowsTest : public QObject {
 
     void aWorkingCopyThatRefusesTheRebuildIsLeftAsItWas() {
         Bench b;
-        b.update->chiedi = [](const QString&, const QString&) { return int(RispSiATutti); };
+        b.update->askName = [](const QString&, const QString&) { return int(RispSiATutti); };
         // Utenti refuses to lose its rows, as a full disk or a damaged file would.
         QVERIFY(b.editor->workingCopy().Execute(
             {QStringLiteral("CREATE TRIGGER guard BEFORE DELETE ON Utenti "
@@ -446,7 +446,7 @@ class UserUpdateWindowsTest : public QObject {
         presenceCheck.start(60000);
         QList<Status> ended;
         QStringList captions;
-        connect(update, &AggiornaUtenti::concluso, update,
+        connect(update, &AggiornaUtenti::finished, update,
                 [&](const Status& s) { ended.append(s); });
         Answerer answers({QStringLiteral("cmdSiATutti")});
         answers.during = [&] {

@@ -10,15 +10,15 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/passwordprogramma.h"
+#include "app/ui/mdiform1.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
 #include "events/eventstore.h"
 #include "link/unitlink.h"
 #include "operations/download.h"
 #include "operations/ui/frmreclast.h"
-#include "base/lingua.h"
-#include "app/passwordprogramma.h"
-#include "app/ui/mdiform1.h"
-#include "base/ui/messaggi.h"
 #include "sim/simport.h"
 #include "support/testenv.h"
 

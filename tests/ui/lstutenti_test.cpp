@@ -1,6 +1,8 @@
 // The user list editor over a real program folder: the working copy it edits, saving (with
 // the backup) and discarding, the questions on closing, the 15-character rule, the search
 // boxes, and the transmitter recognition, also with a live event from the in-process unit.
+// Longer than most files: the window tests build one program per file, and every case here
+// shares the one fixture of a seeded registry, so splitting would repeat it.
 
 #include <QDir>
 #include <QLineEdit>
@@ -9,12 +11,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/ui/mdiform1.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
 #include "registry/registro.h"
 #include "registry/ui/frmlstutenti.h"
-#include "base/lingua.h"
-#include "app/ui/mdiform1.h"
-#include "base/ui/messaggi.h"
 #include "support/testenv.h"
 
 using namespace kvr;
@@ -49,11 +51,11 @@ struct Bench : test::TestEnv {
         QVERIFY(db->BeginTrans());
         for (const Utente& u : kUtenti) {
             const QString f = QString::fromLatin1(u.flags);
-            QVERIFY(db->Execute(
-                {QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
-                 {QString::fromLatin1(u.numUte), f.mid(0, 1), f.mid(1, 1), f.mid(2, 1),
-                  f.mid(3, 1), f.mid(4, 1), QString::fromLatin1(u.cognome),
-                  QString::fromLatin1(u.nome), QString::fromLatin1(u.note)}}));
+            QVERIFY(
+                db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
+                             {QString::fromLatin1(u.numUte), f.mid(0, 1), f.mid(1, 1), f.mid(2, 1),
+                              f.mid(3, 1), f.mid(4, 1), QString::fromLatin1(u.cognome),
+                              QString::fromLatin1(u.nome), QString::fromLatin1(u.note)}}));
         }
         QVERIFY(db->CommitTrans());
     }
@@ -504,7 +506,8 @@ class LstUtentiTest : public QObject {
         FrmLstUtenti& w = b.window();
         w.dbcmbCognome->setCurrentIndex(entryOf(w.dbcmbCognome, QStringLiteral("Verdi")));
         // What the user update does: rewrite the table of the working copy.
-        QVERIFY(w.workingCopy().Execute({QStringLiteral("DELETE FROM Utenti WHERE NumUte='0001'")}));
+        QVERIFY(
+            w.workingCopy().Execute({QStringLiteral("DELETE FROM Utenti WHERE NumUte='0001'")}));
         QVERIFY(w.workingCopy().Execute(
             {QStringLiteral("INSERT INTO Utenti VALUES ('0009',' ','X','X','X','X',?,'','')"),
              {QStringLiteral("Gialli")}}));

@@ -5,9 +5,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "link/ui/frmconkvr.h"
 #include "app/ui/frmpassprog.h"
 #include "app/ui/mdiform1.h"
+#include "link/ui/frmconkvr.h"
 #include "support/testenv.h"
 
 namespace kvr::test {

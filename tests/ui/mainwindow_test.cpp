@@ -7,14 +7,14 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include "db/database.h"
-#include "link/unitlink.h"
-#include "mainbench.h"
-#include "base/lingua.h"
 #include "app/passwordprogramma.h"
 #include "app/ui/frminspass.h"
-#include "link/ui/frmprobcoll.h"
+#include "base/lingua.h"
 #include "base/ui/messaggi.h"
+#include "db/database.h"
+#include "link/ui/frmprobcoll.h"
+#include "link/unitlink.h"
+#include "mainbench.h"
 #include "sim/simport.h"
 
 using namespace kvr;

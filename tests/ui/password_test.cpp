@@ -9,16 +9,16 @@
 #include <QTest>
 #include <memory>
 
-#include "link/unitlink.h"
-#include "link/unitstate.h"
 #include "app/avvio.h"
-#include "base/lingua.h"
 #include "app/passwordprogramma.h"
-#include "base/filetexts.h"
-#include "base/ui/ambiente.h"
 #include "app/ui/frminspass.h"
 #include "app/ui/frmpassprog.h"
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
 #include "base/ui/messaggi.h"
+#include "link/unitlink.h"
+#include "link/unitstate.h"
 #include "support/scriptedport.h"
 #include "support/support.h"
 

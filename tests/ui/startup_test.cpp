@@ -4,12 +4,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "mainbench.h"
 #include "app/avvio.h"
-#include "base/lingua.h"
 #include "app/passwordprogramma.h"
 #include "app/ui/frminspass.h"
+#include "base/lingua.h"
 #include "base/ui/messaggi.h"
+#include "mainbench.h"
 
 using namespace kvr;
 using test::kSettingsPort1;

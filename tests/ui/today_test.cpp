@@ -8,13 +8,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/ui/mdiform1.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
 #include "events/eventday.h"
 #include "events/ui/frmeventiodierni.h"
 #include "link/unitlink.h"
-#include "base/lingua.h"
-#include "app/ui/mdiform1.h"
-#include "base/ui/messaggi.h"
 #include "sim/simport.h"
 #include "support/testenv.h"
 
@@ -43,9 +43,9 @@ struct Bench : test::TestEnv {
         Status s;
         auto registry =
             Database::OpenDatabase(dir.path(u"\\Archivi\\Anagrafico.kvr"), stato.chiave(), &s);
-        QVERIFY(registry->Execute(
-            {QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, Nome) "
-                            "VALUES ('0007', ' ', 'Rossi', 'Mario')")}));
+        QVERIFY(
+            registry->Execute({QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, Nome) "
+                                              "VALUES ('0007', ' ', 'Rossi', 'Mario')")}));
     }
     // Stores events the way the live path does: its own connection, one commit per event.
     void store(int from, int to) {
