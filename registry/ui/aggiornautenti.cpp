@@ -12,7 +12,6 @@
 #include "link/unitlink.h"
 #include "link/unitstate.h"
 #include "registry/ui/frmagguste.h"
-#include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
 #include "registry/ui/frmscatx.h"
 
@@ -33,15 +32,20 @@ QRect frameOnScreen(const QWidget* w) {
 
 }  // namespace
 
-AggiornaUtenti::AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env)
-    : QObject(&editor), editor_(&editor), env_(env) {
+AggiornaUtenti::AggiornaUtenti(QWidget& editor, Ambiente& env,
+                               std::function<Database*()> workingCopy,
+                               std::function<void()> rebuilt)
+    : QObject(&editor),
+      editor_(&editor),
+      env_(env),
+      workingCopy_(std::move(workingCopy)),
+      rebuilt_(std::move(rebuilt)) {
     setObjectName(QStringLiteral("aggiornaUtenti"));
     askName = [this](const QString& numUte, const QString& nome) {
         return FrmAggUte::chiedi(numUte, nome, owner());
     };
     tmrPass.setInterval(kPassMs);
     connect(&tmrPass, &QTimer::timeout, this, &AggiornaUtenti::tmrPass_Timer);
-    connect(&editor, &FrmLstUtenti::aggiornaUtentiRichiesto, this, &AggiornaUtenti::start);
 }
 
 AggiornaUtenti::~AggiornaUtenti() {
@@ -108,7 +112,7 @@ void AggiornaUtenti::tmrPass_Timer() {
 }
 
 void AggiornaUtenti::run() {
-    if (!editor_ || !editor_->hasWorkingCopy()) {
+    if (!editor_ || !workingCopy_()) {
         finish(Status(Code::Cancelled), false);
         return;
     }
@@ -141,7 +145,8 @@ void AggiornaUtenti::run() {
 }
 
 void AggiornaUtenti::transferred(const Status& status) {
-    if (!status || !editor_) {
+    Database* db = editor_ ? workingCopy_() : nullptr;
+    if (!status || !db) {
         // Only the capture file fails as a file here; the unit's failures are its own.
         finish(status, status.code() == Code::File);
         return;
@@ -149,7 +154,7 @@ void AggiornaUtenti::transferred(const Status& status) {
     if (frmScaTx) frmScaTx->elaborazione();
     const UserUpdateTexts texts = UserUpdateTexts::from(Lingua());
     const Status rebuilt = aggiornaDaCattura(
-        editor_->workingCopy(), env_.paths.path(kFileCodTx), texts, askName,
+        *db, env_.paths.path(kFileCodTx), texts, askName,
         [this](int n, const QString& text) {
             if (!frmScaTx) return;
             frmScaTx->lblTrasfTx->setText(text);
@@ -173,8 +178,7 @@ void AggiornaUtenti::finish(const Status& status, bool fileProblem) {
         frmScaTx->deleteLater();
     }
     if (status && editor_) {
-        editor_->reloadData();
-        editor_->setModified();
+        rebuilt_();
     }
     env_.unita.resumeCheck(checkWasRunning_);
     checkWasRunning_ = false;

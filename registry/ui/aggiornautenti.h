@@ -16,12 +16,14 @@
 // as it was (the capture stays in "\Archivi\CodTx.tmp" until the next update replaces it).
 // After the rebuild one more ESC goes to the unit, as at the end of every operation.
 //
-// The editor makes one of these; it lives as long as the editor.
+// The editor makes one of these; it lives as long as the editor. It knows the editor only as a
+// window, with its working copy and what to do once the table was rebuilt.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 #include "base/status.h"
 #include "registry/aggiornamento.h"
@@ -29,16 +31,18 @@
 namespace kvr {
 
 struct Ambiente;
+class Database;
 class FrmAggUte;
-class FrmLstUtenti;
 class FrmPass;
 class FrmScaTx;
 
 class AggiornaUtenti : public QObject {
     Q_OBJECT
   public:
-    // Answers `editor`'s aggiornaUtentiRichiesto.
-    AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env);
+    // `workingCopy` gives the editor's working copy (null when it has none); `rebuilt` runs
+    // after the table was rebuilt in it (the editor reads it again and counts as modified).
+    AggiornaUtenti(QWidget& editor, Ambiente& env, std::function<Database*()> workingCopy,
+                   std::function<void()> rebuilt);
     // Closes its windows; a presence check it stopped runs again.
     ~AggiornaUtenti() override;
 
@@ -56,7 +60,7 @@ class AggiornaUtenti : public QObject {
     const RebuildResult& result() const { return result_; }
 
   public slots:
-    // The editor found the unit connected: ask for its password.
+    // The editor's "AGGIORNA UTENTI" with the unit connected: ask for its password.
     void start();
     void frmPass_Chiudi(int result, const QString& password);
     void tmrPass_Timer();
@@ -76,8 +80,10 @@ class AggiornaUtenti : public QObject {
     QWidget* owner() const;
     void place(QWidget* w) const;
 
-    QPointer<FrmLstUtenti> editor_;
+    QPointer<QWidget> editor_;
     Ambiente& env_;
+    std::function<Database*()> workingCopy_;
+    std::function<void()> rebuilt_;
     QString password_;
     bool running_ = false;
     bool checkWasRunning_ = false;

@@ -185,7 +185,13 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     }
     // Without a working copy there is nothing for the update to rewrite.
     if (!working_) cmdScaTx->setEnabled(false);
-    new AggiornaUtenti(*this, env_);  // answers aggiornaUtentiRichiesto
+    auto* update = new AggiornaUtenti(
+        *this, env_, [this] { return working_ ? &working_->database() : nullptr; },
+        [this] {
+            reloadData();
+            setModified();
+        });
+    connect(this, &FrmLstUtenti::aggiornaUtentiRichiesto, update, &AggiornaUtenti::start);
 }
 
 FrmLstUtenti::~FrmLstUtenti() {
