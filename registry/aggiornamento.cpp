@@ -181,7 +181,7 @@ Status ricostruisciUtenti(Database& db, const UserList& list, const QString& pro
         bool aggiorna = false;
         if (!u.name.isEmpty() && !siATutti && !noATutti) {
             ++r.asked;
-            switch (ask ? ask(u.numUte, u.name) : int(RispNo)) {
+            switch (ask ? ask(u.numUte, u.name) : RispNo) {
                 case RispSi:
                     aggiorna = true;
                     break;

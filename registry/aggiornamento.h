@@ -113,7 +113,7 @@ Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& l
 // The operator's answer about a name stored in the unit (the question window's RitRisp).
 enum RispostaNome { RispSi = 1, RispNo = 2, RispSiATutti = 3, RispNoATutti = 4 };
 // Asks whether the unit's `name` becomes the surname of user `numUte`; returns a RispostaNome.
-using ChiediNome = std::function<int(const QString& numUte, const QString& name)>;
+using ChiediNome = std::function<RispostaNome(const QString& numUte, const QString& name)>;
 // After each user processed: its place in the list (from 1) and "Elaborazione Utente: " + n.
 using RebuildProgress = std::function<void(int n, const QString& text)>;
 

@@ -95,7 +95,7 @@ void AggiornaUtenti::start() {
     operationFrame()->setEnabled(false);
 }
 
-void AggiornaUtenti::frmPass_Chiudi(int result, const QString& password) {
+void AggiornaUtenti::frmPass_Chiudi(FrmPass::Risultato result, const QString& password) {
     if (QWidget* frame = operationFrame()) frame->setEnabled(true);
     if (frmPass) frmPass->deleteLater();
     if (result != FrmPass::Confermata || !editor_) return;

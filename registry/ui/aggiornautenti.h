@@ -27,6 +27,7 @@
 
 #include "base/status.h"
 #include "registry/aggiornamento.h"
+#include "registry/ui/frmpass.h"
 
 namespace kvr {
 
@@ -62,7 +63,7 @@ class AggiornaUtenti : public QObject {
   public slots:
     // The editor's "AGGIORNA UTENTI" with the unit connected: ask for its password.
     void start();
-    void frmPass_Chiudi(int result, const QString& password);
+    void frmPass_Chiudi(FrmPass::Risultato result, const QString& password);
     void tmrPass_Timer();
 
   signals:

@@ -51,10 +51,11 @@ FrmAggUte::FrmAggUte(const QString& numUte, const QString& nome, QWidget* parent
     connect(cmdNoATutti, &QPushButton::clicked, this, [this] { risposta(RispNoATutti); });
 }
 
-int FrmAggUte::chiedi(const QString& numUte, const QString& nome, QWidget* parent) {
+RispostaNome FrmAggUte::chiedi(const QString& numUte, const QString& nome, QWidget* parent) {
     FrmAggUte frm(numUte, nome, parent);
     frm.exec();
-    return frm.RitRisp();
+    // The window ends only through one of its four answers.
+    return RispostaNome(frm.RitRisp());
 }
 
 void FrmAggUte::risposta(int value) {

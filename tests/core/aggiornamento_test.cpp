@@ -97,7 +97,7 @@ class UserUpdateTest : public ::testing::Test {
     QString capturePath() const { return dir.path(kFileCodTx); }
 
     // Rebuilds from `text` with these answers, in order; every question is recorded.
-    Status rebuild(const QByteArray& text, QList<int> answers = {}) {
+    Status rebuild(const QByteArray& text, QList<RispostaNome> answers = {}) {
         dir.writeFile(kFileCodTx, text);
         questions.clear();
         progress.clear();
@@ -105,7 +105,7 @@ class UserUpdateTest : public ::testing::Test {
             db(), capturePath(), kTexts,
             [&](const QString& numUte, const QString& name) {
                 questions.append(numUte + u' ' + name);
-                return answers.isEmpty() ? int(RispNo) : answers.takeFirst();
+                return answers.isEmpty() ? RispNo : answers.takeFirst();
             },
             [&](int, const QString& t) { progress.append(t); }, &result);
     }
@@ -130,7 +130,7 @@ const QList<Row> kRegistry = {
 struct MergeCase {
     const char* name;
     QList<QByteArray> unit;
-    QList<int> answers;
+    QList<RispostaNome> answers;
     QStringList questions;
     QList<Row> expected;
 };

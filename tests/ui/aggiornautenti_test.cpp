@@ -329,7 +329,7 @@ class UserUpdateWindowsTest : public QObject {
 
     void aWorkingCopyThatRefusesTheRebuildIsLeftAsItWas() {
         Bench b;
-        b.update->askName = [](const QString&, const QString&) { return int(RispSiATutti); };
+        b.update->askName = [](const QString&, const QString&) { return RispSiATutti; };
         // Utenti refuses to lose its rows, as a full disk or a damaged file would.
         QVERIFY(b.editor->workingCopy().Execute(
             {QStringLiteral("CREATE TRIGGER guard BEFORE DELETE ON Utenti "
