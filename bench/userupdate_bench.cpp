@@ -100,7 +100,7 @@ Round round(const DbKey& key, const QByteArray& text) {
     t.restart();
     const Status done = aggiornaDaCattura(
         registro->database(), file, kTexts,
-        [](const QString&, const QString&) { return int(RispSiATutti); }, {}, &r.result);
+        [](const QString&, const QString&) { return RispSiATutti; }, {}, &r.result);
     r.rebuild = ms(t);
     if (!done) std::printf("  failed: %s\n", qPrintable(done.detail()));
     return r;
