@@ -11,8 +11,10 @@
 
 #include "db/database.h"
 #include "db/schema.h"
+#include "must.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 namespace {
 
@@ -26,7 +28,7 @@ QString dayFile(int day) {
 
 void fill(Recordset& rs, int rows, int day) {
     for (int i = 0; i < rows; ++i) {
-        rs.AddNew();
+        must(rs.AddNew());
         rs.SetField(u"NumUte", QStringLiteral("%1").arg(i % 500, 4, 10, QLatin1Char('0')));
         rs.SetField(u"Data",
                     QStringLiteral("%1/01/2026").arg(day % 28 + 1, 2, 10, QLatin1Char('0')));
@@ -38,7 +40,7 @@ void fill(Recordset& rs, int rows, int day) {
         rs.SetField(u"Canale", QStringLiteral("A"));
         rs.SetField(u"AbCh", QStringLiteral(" "));
         rs.SetField(u"DataOrd", QStringLiteral("20260101"));
-        rs.Update();
+        must(rs.Update());
     }
 }
 
@@ -58,16 +60,16 @@ int main() {
 
     const QString kAll = QStringLiteral("SELECT * FROM Eventi ORDER BY Data, Ora");
     Status s;
-    createFromTemplate(paths, Template::Events, dayFile(0), key);
+    must(createFromTemplate(paths, Template::Events, dayFile(0), key));
     {
         t.restart();
         auto db = Database::OpenDatabase(paths.path(dayFile(0)), key, &s);
         auto rs = db->OpenRecordset({kAll}, RecordsetType::Dynaset, &s);
         std::printf("open + first read, first file            %8.2f ms\n", ms(t));
         t.restart();
-        db->BeginTrans();
+        must(db->BeginTrans());
         fill(*rs, kRows, 0);
-        db->CommitTrans();
+        must(db->CommitTrans());
         std::printf("append %d rows in one transaction      %8.2f ms\n", kRows, ms(t));
     }
     for (int day = 1; day < kDays; ++day)
@@ -77,7 +79,7 @@ int main() {
     for (int i = 0; i < 50; ++i) {
         auto db = Database::OpenDatabase(paths.path(dayFile(i)), key, &s);
         QString count;
-        db->QueryValue({QStringLiteral("SELECT count(*) FROM Eventi")}, &count);
+        must(db->QueryValue({QStringLiteral("SELECT count(*) FROM Eventi")}, &count));
     }
     std::printf("open + first read, each later file       %8.2f ms\n", ms(t) / 50);
 

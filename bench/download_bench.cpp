@@ -13,9 +13,11 @@
 #include <QTemporaryDir>
 
 #include "events/eventstore.h"
+#include "must.h"
 #include "operations/download.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 namespace {
 
@@ -81,21 +83,21 @@ Figures storeRound(const DbKey& key, const QByteArray& text) {
     {
         // As at connection: the store has today's file open.
         EventStore store(paths, key);
-        store.openDay(QStringLiteral("05-12-2026"));
+        must(store.openDay(QStringLiteral("05-12-2026")));
         t.start();
-        archiviaEventi(file, store, kToday, "Attivato", kTexts, {}, &r);
+        must(archiviaEventi(file, store, kToday, "Attivato", kTexts, {}, &r));
         f.first = ms(t);
         f.stored = r.stored;
         t.restart();
-        archiviaEventi(file, store, kToday, "Attivato", kTexts, {}, &r);
+        must(archiviaEventi(file, store, kToday, "Attivato", kTexts, {}, &r));
         f.warm = ms(t);
     }
     {
         // A later run of the program: nothing of the day files is known yet.
         EventStore store(paths, key);
-        store.openDay(QStringLiteral("05-12-2026"));
+        must(store.openDay(QStringLiteral("05-12-2026")));
         t.restart();
-        archiviaEventi(file, store, kToday, "Attivato", kTexts, {}, &r);
+        must(archiviaEventi(file, store, kToday, "Attivato", kTexts, {}, &r));
         f.again = ms(t);
         f.duplicates = r.duplicates;
     }

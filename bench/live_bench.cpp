@@ -12,8 +12,10 @@
 
 #include "events/eventstore.h"
 #include "events/livereader.h"
+#include "must.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 namespace {
 
@@ -38,7 +40,7 @@ int main() {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Archivi"));
     EventStore store(AppPaths(dir.path()), DbKey::forPassphrase(DbKey::defaultPassphrase()));
-    store.openDay(dayKey(12, 5, 2026));
+    must(store.openDay(dayKey(12, 5, 2026)));
     LiveReader reader("Attivato", [] { return QDate(2026, 5, 12); });
     SteadyClock clock;
 

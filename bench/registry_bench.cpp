@@ -11,16 +11,19 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include "app/avvio.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtprinters.h"
 #include "db/database.h"
 #include "link/unitlink.h"
+#include "link/unitstate.h"
+#include "must.h"
 #include "registry/registro.h"
 #include "registry/ui/frmlstutenti.h"
-#include "shell/avvio.h"
-#include "shell/lingua.h"
-#include "shell/ui/messaggi.h"
-#include "shell/ui/qtprinters.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 namespace {
 
@@ -35,18 +38,18 @@ const char* const kNomi[] = {"Mario", "Anna", "Luca", "Giulia", "Paolo", "Sara",
 void fill(const AppPaths& paths, const DbKey& key, int users) {
     Status s;
     auto db = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
-    db->BeginTrans();
+    must(db->BeginTrans());
     for (int u = 1; u <= users; ++u) {
-        db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
-                     {QStringLiteral("%1").arg(u, 4, 10, QLatin1Char('0')),
-                      u % 13 == 0 ? QStringLiteral("X") : QStringLiteral(" "), QStringLiteral("X"),
-                      u % 2 ? QStringLiteral("X") : QStringLiteral(" "),
-                      u % 3 ? QStringLiteral(" ") : QStringLiteral("X"), QStringLiteral(" "),
-                      u % 10 == 9 ? QString()  // some users have no surname
-                                  : QString::fromLatin1(kCognomi[u % 10]) + QString::number(u),
-                      QString::fromLatin1(kNomi[u % 7]), QStringLiteral("nota %1").arg(u)}});
+        must(db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
+                          {QStringLiteral("%1").arg(u, 4, 10, QLatin1Char('0')),
+                           u % 13 == 0 ? QStringLiteral("X") : QStringLiteral(" "),
+                           QStringLiteral("X"), u % 2 ? QStringLiteral("X") : QStringLiteral(" "),
+                           u % 3 ? QStringLiteral(" ") : QStringLiteral("X"), QStringLiteral(" "),
+                           u % 10 == 9 ? QString()  // some users have no surname
+                                       : QString::fromLatin1(kCognomi[u % 10]) + QString::number(u),
+                           QString::fromLatin1(kNomi[u % 7]), QStringLiteral("nota %1").arg(u)}}));
     }
-    db->CommitTrans();
+    must(db->CommitTrans());
 }
 
 }  // namespace
@@ -61,13 +64,14 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         const AppPaths paths(dir.path());
         StatoProgramma stato;
-        Avvio(paths, kItaliano, Lingua(), stato);
+        must(Avvio(paths, kItaliano, Lingua(), stato));
         fill(paths, stato.chiave(), users);
 
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));
         MessaggiScript messaggi;  // nothing may stop the run with a message box
-        Ambiente env{paths, stato, *link, messaggi, printers};
+        UnitState unita;
+        Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};
 
         // Opening: the working copy, the grid's and both lists' queries, and the first paint.
         QElapsedTimer t;
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
         t.restart();
         for (int i = 0; i < kWrites; ++i) {
             const QModelIndex cell =
-                w->dbgrdDati->model()->index(i * (users / kWrites), FrmLstUtenti::Cognome);
+                w->dbgrdDati->model()->index(i * (users / kWrites), FrmLstUtenti::Colonna::Cognome);
             w->dbgrdDati->model()->setData(cell, QStringLiteral("Nuovo%1").arg(i));
         }
         const double write = ms(t) / kWrites;
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
 
         // The reload after the user update has rewritten the table.
         t.restart();
-        w->ricaricaDati();
+        w->reloadData();
         w->dbgrdDati->viewport()->repaint();
         const double reload = ms(t);
 

@@ -8,14 +8,17 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "app/avvio.h"
+#include "app/ui/mdiform1.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtprinters.h"
 #include "link/unitlink.h"
-#include "shell/avvio.h"
-#include "shell/lingua.h"
-#include "shell/ui/mdiform1.h"
-#include "shell/ui/messaggi.h"
-#include "shell/ui/qtprinters.h"
+#include "link/unitstate.h"
+#include "must.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 int main(int argc, char** argv) {
     QElapsedTimer total;
@@ -31,13 +34,14 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         StatoProgramma stato;
-        Avvio(paths, LinguaDiSistema(), Lingua(), stato);
+        must(Avvio(paths, LinguaDiSistema(), Lingua(), stato));
         const double avvioMs = t.nsecsElapsed() / 1e6;
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));
+        UnitState unita;
         MessaggiQt messaggi;
-        Ambiente env{paths, stato, *link, messaggi, printers};
-        MDIForm1 window(env);
+        Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};
+        MDIForm1 window(env, stato);
         window.show();
         QApplication::processEvents();
         const double shownMs = t.nsecsElapsed() / 1e6;

@@ -10,17 +10,20 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "app/avvio.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtprinters.h"
 #include "db/database.h"
 #include "events/eventday.h"
 #include "events/todayevents.h"
 #include "events/ui/frmeventiodierni.h"
 #include "link/unitlink.h"
-#include "shell/avvio.h"
-#include "shell/lingua.h"
-#include "shell/ui/messaggi.h"
-#include "shell/ui/qtprinters.h"
+#include "link/unitstate.h"
+#include "must.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 namespace {
 
@@ -63,35 +66,35 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         const AppPaths paths(dir.path());
         StatoProgramma stato;
-        Avvio(paths, kItaliano, Lingua(), stato);
+        must(Avvio(paths, kItaliano, Lingua(), stato));
         const DbKey& key = stato.chiave();
         {
             Status s;
-            auto registry = Database::OpenDatabase(paths.path(TodayEvents::kRegistry), key, &s);
-            registry->BeginTrans();
+            auto registry = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
+            must(registry->BeginTrans());
             for (int u = 1; u <= 500; ++u)
-                registry->Execute(
+                must(registry->Execute(
                     {QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, "
                                     "Nome) VALUES (?, ' ', ?, ?)"),
                      {QStringLiteral("%1").arg(u, 4, 10, QLatin1Char('0')),
-                      QStringLiteral("Cognome%1").arg(u), QStringLiteral("Nome%1").arg(u)}});
-            registry->CommitTrans();
+                      QStringLiteral("Cognome%1").arg(u), QStringLiteral("Nome%1").arg(u)}}));
+            must(registry->CommitTrans());
         }
         Status s;
         auto day = EventDay::open(paths, key, kDay, &s);
-        day->begin();
-        for (int k = 0; k < events; ++k) day->append(event(k, events));
-        day->commit();
+        must(day->begin());
+        for (int k = 0; k < events; ++k) must(day->append(event(k, events)));
+        must(day->commit());
         int next = events;
         // Events that arrive while the window is open: the last second of the day, one commit
         // each, through the storage's own connection.
         auto arrive = [&] {
-            day->append(event(next, next));
+            must(day->append(event(next, next)));
             ++next;
         };
 
         TodayEvents today(paths, key);
-        today.apri(kDay);
+        must(today.apri(kDay));
         today.setNumRighe(25);
         today.aggiorna();
 
@@ -125,9 +128,11 @@ int main(int argc, char** argv) {
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));
         MessaggiQt messaggi;
-        Ambiente env{paths,    stato,
-                     *link,    messaggi,
-                     printers, [] { return QDateTime(QDate(2026, 12, 5), QTime(23, 59)); }};
+        UnitState unita;
+        Ambiente env{paths,          stato.imp,
+                     stato.chiave(), *link,
+                     unita,          messaggi,
+                     printers,       [] { return QDateTime(QDate(2026, 12, 5), QTime(23, 59)); }};
         double windowIdle = 0, window1000 = 0;
         {
             FrmEventiOdierni w(env);

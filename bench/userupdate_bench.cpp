@@ -14,10 +14,12 @@
 
 #include "db/database.h"
 #include "db/schema.h"
+#include "must.h"
 #include "registry/aggiornamento.h"
 #include "registry/registro.h"
 
 using namespace kvr;
+using kvr::bench::must;
 
 namespace {
 
@@ -66,20 +68,21 @@ Round round(const DbKey& key, const QByteArray& text) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Archivi"));
     const AppPaths paths(dir.path());
-    createFromTemplate(paths, Template::Registry, kAnagrafico, key);
+    must(createFromTemplate(paths, Template::Registry, kAnagrafico, key));
     Status s;
     {
         // The registry knows every user, with texts typed on the PC.
         auto db = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
-        db->BeginTrans();
+        must(db->BeginTrans());
         for (int i = 1; i <= kUsers; ++i) {
             const QString n = QString::fromLatin1(number(i));
-            db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?, ' ', 'X', ' ', ' ', ' ', "
-                                        "?, ?, ?)"),
-                         {n, QStringLiteral("Cognome ") + n, QStringLiteral("Nome ") + n,
-                          QStringLiteral("nota ") + n}});
+            must(db->Execute(
+                {QStringLiteral("INSERT INTO Utenti VALUES (?, ' ', 'X', ' ', ' ', ' ', "
+                                "?, ?, ?)"),
+                 {n, QStringLiteral("Cognome ") + n, QStringLiteral("Nome ") + n,
+                  QStringLiteral("nota ") + n}}));
         }
-        db->CommitTrans();
+        must(db->CommitTrans());
     }
     auto registro = RegistroLavoro::apri(paths, key, &s);
     const QString file = paths.path(kFileCodTx);
@@ -92,12 +95,12 @@ Round round(const DbKey& key, const QByteArray& text) {
     QElapsedTimer t;
     t.start();
     UserList list;
-    leggiListaUtenti(file, kTexts.yes, kTexts.enabled, list);
+    must(leggiListaUtenti(file, kTexts.yes, kTexts.enabled, list));
     r.read = ms(t);
     t.restart();
     const Status done = aggiornaDaCattura(
         registro->database(), file, kTexts,
-        [](const QString&, const QString&) { return int(RispSiATutti); }, {}, &r.result);
+        [](const QString&, const QString&) { return RispSiATutti; }, {}, &r.result);
     r.rebuild = ms(t);
     if (!done) std::printf("  failed: %s\n", qPrintable(done.detail()));
     return r;

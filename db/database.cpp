@@ -55,7 +55,7 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString& path, const DbKe
                                                  Status* status) {
     *status = Status::ok();
     if (!QFileInfo(path).isFile()) {
-        *status = Status(Code::NotFound, path);
+        *status = Status::fileFailure(Code::NotFound, path);
         return nullptr;
     }
     sqlite3* db = nullptr;
@@ -84,7 +84,8 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString& path, const DbKe
 }
 
 Status Database::Create(const QString& path, const DbKey& key, const QStringList& schema) {
-    if (QFileInfo::exists(path)) return Status(Code::Io, path + QStringLiteral(": exists"));
+    if (QFileInfo::exists(path))
+        return Status::fileFailure(Code::File, path, QStringLiteral("exists"));
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -116,8 +117,8 @@ Status Database::failure(int rc, const QString& what) const {
         (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
          primary == SQLITE_SCHEMA || primary == SQLITE_ERROR)
             ? Code::Damaged
-            : Code::Io;
-    return Status(code, QStringLiteral("%1: %2 (%3)").arg(path_, what, message));
+            : Code::File;
+    return Status::fileFailure(code, path_, QStringLiteral("%1 (%2)").arg(what, message));
 }
 
 Status Database::Execute(const Query& query) {
@@ -182,7 +183,7 @@ void Recordset::Close() {
 }
 
 Status Recordset::load() {
-    if (!db_) return Status(Code::Io, QStringLiteral("record set closed"));
+    if (!db_) return Status(Code::File, QStringLiteral("record set closed"));
     Statement stmt(db_->handle(), selectSql_);
     if (stmt.prepareResult() != SQLITE_OK) return db_->failure(stmt.prepareResult(), selectSql_);
     if (int rc = stmt.bind(params_); rc != SQLITE_OK) return db_->failure(rc, selectSql_);

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/status.h"
 #include "db/dbkey.h"
-#include "shell/status.h"
 
 struct sqlite3;
 

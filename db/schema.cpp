@@ -2,19 +2,19 @@
 
 #include <QFileInfo>
 
+#include "base/fileops.h"
 #include "db/database.h"
-#include "shell/fileops.h"
 
 namespace kvr {
 
 QString templatePath(Template t) {
     switch (t) {
         case Template::Events:
-            return QStringLiteral("\\Archivi\\Eventiorg.kvr");
+            return kEventiOrg.toString();
         case Template::SearchResults:
-            return QStringLiteral("\\Archivi\\Eventitmp.kvr");
+            return kEventiTmp.toString();
         case Template::Registry:
-            return QStringLiteral("\\Archivi\\AnagraficoOrg.kvr");
+            return kAnagraficoOrg.toString();
     }
     return {};
 }
@@ -43,15 +43,18 @@ QStringList schema(Template t) {
 }
 
 Status createFromSchema(const QString& path, Template t, const DbKey& key) {
+    // The file is built beside its place. A leftover of an earlier attempt that cannot be
+    // removed makes Create fail and say so; a half-built file that cannot be removed is
+    // removed by the next attempt.
     const QString building = path + QStringLiteral(".new");
-    removeFile(building);
+    (void)removeFile(building);
     if (Status s = Database::Create(building, key, schema(t)); !s) {
-        removeFile(building);
+        (void)removeFile(building);
         return s;
     }
     if (!QFile::rename(building, path)) {
-        removeFile(building);
-        return Status(Code::Io, path);
+        (void)removeFile(building);
+        return Status::fileFailure(Code::File, path);
     }
     return Status::ok();
 }

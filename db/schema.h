@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/paths.h"
+#include "base/status.h"
 #include "db/dbkey.h"
-#include "shell/paths.h"
-#include "shell/status.h"
 
 namespace kvr {
 

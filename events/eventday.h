@@ -5,9 +5,9 @@
 #include <QSet>
 #include <memory>
 
+#include "base/paths.h"
 #include "db/database.h"
 #include "events/eventline.h"
-#include "shell/paths.h"
 
 namespace kvr {
 

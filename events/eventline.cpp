@@ -1,6 +1,6 @@
 #include "events/eventline.h"
 
-#include "shell/routines.h"
+#include "base/routines.h"
 
 namespace kvr {
 
@@ -58,10 +58,6 @@ QString dayKey(int day, int month, int year) {
         .arg(day, 2, 10, QLatin1Char('0'))
         .arg(month, 2, 10, QLatin1Char('0'))
         .arg(year, 4, 10, QLatin1Char('0'));
-}
-
-QString dayFilePath(const QString& key) {
-    return QStringLiteral("\\Archivi\\Eventi_") + key + QStringLiteral(".kvr");
 }
 
 }  // namespace kvr

@@ -12,6 +12,8 @@
 #include <QString>
 #include <optional>
 
+#include "base/paths.h"
+
 namespace kvr {
 
 // One row of table Eventi; every field is text.
@@ -40,8 +42,7 @@ std::optional<EventRow> parseEventLine(const QByteArray& line, const QString& ye
 std::optional<EventRow> parseDownloadedLine(const QByteArray& line, const QString& year,
                                             const QByteArray& activated);
 
-// "DD-MM-YYYY", the key of a day file, and its path "\Archivi\Eventi_" + key + ".kvr".
+// "DD-MM-YYYY", the key of a day file (its path: dayFilePath).
 QString dayKey(int day, int month, int year);
-QString dayFilePath(const QString& key);
 
 }  // namespace kvr

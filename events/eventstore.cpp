@@ -11,7 +11,8 @@ Status EventStore::openDay(const QString& dayKey) {
 
 Status EventStore::append(const EventRow& row) {
     if (!today_)
-        return openStatus_.isOk() ? Status(Code::NotFound, dayFilePath(dayKey_)) : openStatus_;
+        return openStatus_.isOk() ? Status::fileFailure(Code::NotFound, dayFilePath(dayKey_))
+                                  : openStatus_;
     return today_->append(row);
 }
 

@@ -53,8 +53,9 @@ qsizetype LiveReader::onData(BytePort& port, Clock& clock, const Hooks& hooks) {
             if (c == '\b' && line_.endsWith(token::kBackspaces)) {
                 // The password prompt is on the console: take it back to "]" so that the
                 // unit goes on printing events.
+                // A port that fails here says so at the next conversation.
                 leavePrompt(port, clock, limits_);
-                port.write(token::kEsc);
+                (void)port.write(token::kEsc);
                 line_.clear();
                 break;  // what followed the prompt was consumed while leaving it
             }

@@ -23,11 +23,11 @@
 #include <QDate>
 #include <functional>
 
+#include "base/status.h"
 #include "events/eventline.h"
 #include "link/byteport.h"
 #include "link/clock.h"
 #include "link/console.h"
-#include "shell/status.h"
 
 namespace kvr {
 

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "base/fileops.h"
+#include "base/lingua.h"
 #include "events/eventline.h"
-#include "shell/fileops.h"
-#include "shell/lingua.h"
 
 namespace kvr {
 
@@ -39,13 +39,13 @@ Status TodayEvents::apri(const QString& dayKey) {
     dayPath_ = paths_.path(dayFilePath(dayKey));
 
     Status first;
-    const QString registry = paths_.path(kRegistry);
-    Status copied = copyFileAtomic(registry, paths_.path(kSnapshot));
+    const QString registry = paths_.path(kAnagrafico);
+    Status copied = copyFileAtomic(registry, paths_.path(kAnaCon2));
     snapshotTaken_ = bool(copied);
     if (!copied && copied.code() != Code::NotFound) {
         // Without a copy there are no names; the events can still be shown.
         first = copied;
-        failedFile_ = paths_.path(kSnapshot);
+        failedFile_ = paths_.path(kAnaCon2);
     }
 
     if (!QFileInfo(dayPath_).isFile()) return first;
@@ -68,7 +68,7 @@ Status TodayEvents::apri(const QString& dayKey) {
 Status TodayEvents::leggiNomi() {
     nomi_.clear();
     Status s;
-    auto db = Database::OpenDatabase(paths_.path(kSnapshot), key_, &s);
+    auto db = Database::OpenDatabase(paths_.path(kAnaCon2), key_, &s);
     if (!db) return s;
     auto rs = db->OpenRecordset({QStringLiteral("SELECT NumUte, Cognome, Nome FROM Utenti")},
                                 RecordsetType::Snapshot, &s);
@@ -140,7 +140,8 @@ void TodayEvents::chiudi() {
     nomi_.clear();
     rows_.clear();
     shown_ = 0;
-    if (snapshotTaken_) removeFile(paths_.path(kSnapshot));
+    // A snapshot that cannot be deleted is copied over at the next opening.
+    if (snapshotTaken_) (void)removeFile(paths_.path(kAnaCon2));
     snapshotTaken_ = false;
 }
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/paths.h"
 #include "db/database.h"
-#include "shell/paths.h"
 
 namespace kvr {
 
@@ -34,10 +34,6 @@ struct TodayRow {
 
 class TodayEvents {
   public:
-    // The registry and the window's own copy of it.
-    static constexpr QStringView kRegistry = u"\\Archivi\\Anagrafico.kvr";
-    static constexpr QStringView kSnapshot = u"\\Archivi\\AnaCon2.kvr";
-
     TodayEvents(AppPaths paths, DbKey key);
     ~TodayEvents();  // chiudi()
     TodayEvents(const TodayEvents&) = delete;

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 #include "events/eventline.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "support/fuzzsupport.h"
 
 namespace kvr::fuzz {

@@ -15,7 +15,7 @@
 #include "db/database.h"
 #include "events/eventstore.h"
 #include "operations/download.h"
-#include "shell/routines.h"
+#include "base/routines.h"
 #include "support/eventref.h"
 #include "support/fuzzsupport.h"
 

@@ -4,7 +4,7 @@
 //
 // Input: the table's text in UTF-8.
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 #include "support/fuzzsupport.h"
 

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "shell/avvio.h"
-#include "shell/passwordprogramma.h"
+#include "app/avvio.h"
+#include "app/passwordprogramma.h"
 #include "support/fuzzsupport.h"
 
 namespace kvr::fuzz {

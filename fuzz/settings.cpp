@@ -8,7 +8,7 @@
 #include <QFile>
 
 #include "link/portmap.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "support/fuzzsupport.h"
 
 namespace kvr::fuzz {

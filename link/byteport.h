@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "shell/status.h"
+#include "base/status.h"
 
 namespace kvr {
 

@@ -19,10 +19,10 @@ Status ConKvr::setPortOpen(bool open) {
         return Status::ok();
     }
     const QString device = ports_.device(commPort_);
-    if (device.isEmpty()) return Status(Code::Io, QStringLiteral("no port %1").arg(commPort_));
+    if (device.isEmpty()) return Status(Code::Port, QStringLiteral("no port %1").arg(commPort_));
     port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite))
-        return Status(Code::Io, device + QStringLiteral(": ") + port_.errorString());
+        return Status(Code::Port, device + QStringLiteral(": ") + port_.errorString());
     if (Status s = applySettings(); !s) {
         port_.close();
         return s;
@@ -61,20 +61,20 @@ Status ConKvr::applySettings() {
         port_.setDataBits(QSerialPort::DataBits(s.dataBits)) &&
         port_.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     return ok ? Status::ok()
-              : Status(Code::Io, port_.portName() + QStringLiteral(": ") + port_.errorString());
+              : Status(Code::Port, port_.portName() + QStringLiteral(": ") + port_.errorString());
 }
 
 Status ConKvr::write(const QByteArray& bytes) {
-    if (!port_.isOpen()) return Status(Code::Io, QStringLiteral("port closed"));
+    if (!port_.isOpen()) return Status(Code::Port, QStringLiteral("port closed"));
     if (bytes.isEmpty()) return Status::ok();
     if (port_.write(bytes) != bytes.size())
-        return Status(Code::Io, port_.portName() + QStringLiteral(": ") + port_.errorString());
+        return Status(Code::Port, port_.portName() + QStringLiteral(": ") + port_.errorString());
     // Send now rather than when the event loop next runs: a conversation blocks its thread.
     // A byte takes about 8 ms at 1200 baud; allow for that plus the driver's own delay.
     const int allowanceMs = 1000 + int(bytes.size()) * 10;
     while (port_.bytesToWrite() > 0) {
         if (!port_.waitForBytesWritten(allowanceMs))
-            return Status(Code::Io, port_.portName() + QStringLiteral(": write timed out"));
+            return Status(Code::Port, port_.portName() + QStringLiteral(": write timed out"));
     }
     return Status::ok();
 }

@@ -38,7 +38,8 @@ class ConKvr : public QObject, public BytePort {
     QString Settings() const { return settings_; }
     bool PortOpen() const { return port_.isOpen(); }
     Status setPortOpen(bool open);
-    void Output(const QByteArray& bytes) { write(bytes); }
+    // The property has no result: a port that failed says so at the next read or open.
+    void Output(const QByteArray& bytes) { (void)write(bytes); }
     QByteArray Input() { return read(inputLen_); }
     int InputLen() const { return inputLen_; }
     void setInputLen(int n) { inputLen_ = n; }

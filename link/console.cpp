@@ -1,6 +1,6 @@
 #include "link/console.h"
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 namespace kvr {
 
@@ -57,15 +57,19 @@ void Console::drain() {
     buffer_.clear();
 }
 
-const QByteArray& Console::stepWait(const QByteArray& text, const QList<QByteArray>& tokens,
-                                    int limitMs, bool keepBuffer) {
-    if (!keepBuffer) buffer_.clear();
-    port_.write(text);
-    gather(clock_.nowMs(), limitMs, [&] {
+bool Console::awaitAny(const QList<QByteArray>& tokens, int limitMs) {
+    return gather(clock_.nowMs(), limitMs, [&] {
         for (const QByteArray& t : tokens)
             if (buffer_.contains(t)) return true;
         return false;
     });
+}
+
+const QByteArray& Console::stepWait(const QByteArray& text, const QList<QByteArray>& tokens,
+                                    int limitMs, bool keepBuffer) {
+    if (!keepBuffer) buffer_.clear();
+    (void)port_.write(text);
+    awaitAny(tokens, limitMs);
     if (text == token::kEsc && answeredByTop()) sessionOpen_ = false;
     return buffer_;
 }
@@ -82,7 +86,8 @@ Status Console::stepWithRetry(const QByteArray& text, const QList<QByteArray>& t
 Status Console::wakeUp() {
     drain();
     sessionOpen_ = true;
-    port_.write(token::kTab);
+    // A port that fails shows as silence: no prompt comes.
+    (void)port_.write(token::kTab);
     if (gather(clock_.nowMs(), limits_.wakeMs, [&] { return has(token::kBackspaces); }))
         return Status::ok();
     return Status(Code::Timeout, QStringLiteral("no password prompt"));
@@ -128,6 +133,18 @@ Status Console::login(const QByteArray& password) {
     }
     drain();
     progress();
+    return Status::ok();
+}
+
+Status Console::backOut(int menus) {
+    for (int level = 0; level < menus; ++level) {
+        if (Status s = stepWithRetry(token::kEsc, {token::kMenu}); !s) return s;
+        drain();
+        progress();
+    }
+    if (Status s = stepWithRetry(token::kEsc, {token::kTop}); !s) return s;
+    (void)send(token::kEsc);
+    drain();
     return Status::ok();
 }
 

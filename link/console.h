@@ -97,6 +97,9 @@ class Console {
 
     // Reads until nothing more has arrived (discardInput), then empties the buffer.
     void drain();
+    // Gathers into the buffer, without emptying it first, until one of `tokens` is in it or
+    // `limitMs` pass; true when one came.
+    bool awaitAny(const QList<QByteArray>& tokens, int limitMs);
     // Empties the buffer, sends `text` and gathers until a token arrives or `limitMs` pass.
     // With `keepBuffer` the buffer is not emptied first, so an answer already there counts.
     const QByteArray& stepWait(const QByteArray& text, const QList<QByteArray>& tokens, int limitMs,
@@ -119,7 +122,16 @@ class Console {
     // Sends bytes without waiting for anything.
     Status send(const QByteArray& bytes) { return port_.write(bytes); }
 
-    // Leaves the menus one level per ESC, as the operations back out: ESC again while a menu
+    // Backs out to the top prompt at the end of an operation, from a listing or a value entry
+    // `menus` levels below the top: ESC awaiting a menu once per level, each followed by a drain
+    // and a progress step, then ESC awaiting "]", then one more ESC (nothing at the top) and a
+    // drain. Timeout when a step stays silent twice.
+    //   PC: ESC      unit: a menu ending ">>>"   (once per level)
+    //   PC: ESC      unit: "\r\n]"
+    //   PC: ESC      unit: nothing
+    Status backOut(int menus);
+
+    // Leaves the menus one level per ESC, whatever the console shows: ESC again while a menu
     // (">>>") answers, done when the top "]" does. True once "]" came back. When an ESC gets no
     // answer (the console is at the top already, or the unit is not answering but may still
     // hear) a few more ESCs follow a short pause apart, enough for the deepest menu; at the top

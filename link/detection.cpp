@@ -1,53 +1,37 @@
 #include "link/detection.h"
 
+#include "base/settings.h"
 #include "link/linesettings.h"
 #include "link/unitlink.h"
-#include "shell/settings.h"
 
 namespace kvr {
 
-namespace {
-
-// Gathers into `buffer` until it holds one of `tokens` or `limitMs` pass.
-bool gatherUntil(BytePort& port, Clock& clock, QByteArray& buffer,
-                 std::initializer_list<QByteArrayView> tokens, int limitMs) {
-    const qint64 start = clock.nowMs();
-    for (;;) {
-        buffer += port.read();
-        for (const QByteArrayView t : tokens)
-            if (buffer.contains(t)) return true;
-        const qint64 left = start + limitMs - clock.nowMs();
-        if (left <= 0) return false;
-        port.waitForData(int(left));
-    }
-}
-
-}  // namespace
+// Detection speaks to a console whose language it does not know yet: no word of it is needed.
 
 bool leavePrompt(BytePort& port, Clock& clock, const ConsoleLimits& limits) {
+    Console console(port, clock, {}, limits);
     for (int round = 0; round <= limits.maxResends; ++round) {
-        discardInput(port, clock, limits.stepMs);
-        if (!port.write(token::kEsc)) return false;
-        QByteArray buffer;
-        gatherUntil(port, clock, buffer, {token::kTop}, limits.wakeMs);
-        if (!buffer.isEmpty()) return true;
+        console.drain();
+        if (!console.send(token::kEsc)) return false;
+        console.awaitAny({token::kTop}, limits.wakeMs);
+        if (!console.buffer().isEmpty()) return true;
     }
     return false;
 }
 
 bool wakeFromAnywhere(BytePort& port, Clock& clock, const ConsoleLimits& limits,
                       QByteArray& prompt) {
+    Console console(port, clock, {}, limits);
     for (int round = 0; round <= limits.maxResends; ++round) {
-        discardInput(port, clock, limits.stepMs);
-        if (!port.write(token::kEsc) || !port.write(token::kTab)) return false;
-        QByteArray buffer;
-        gatherUntil(port, clock, buffer, {token::kBackspaces, token::kMenu}, limits.wakeMs);
-        if (buffer.contains(token::kBackspaces)) {
-            prompt = buffer;
+        console.drain();
+        if (!console.send(token::kEsc) || !console.send(token::kTab)) return false;
+        console.awaitAny({token::kBackspaces, token::kMenu}, limits.wakeMs);
+        if (console.has(token::kBackspaces)) {
+            prompt = console.buffer();
             return true;
         }
         // Only a menu says the console is still climbing; silence or noise ends the attempt.
-        if (!buffer.contains(token::kMenu)) return false;
+        if (!console.has(token::kMenu)) return false;
     }
     return false;
 }
@@ -67,7 +51,9 @@ bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QSt
         conKvr.close();
         return false;
     }
-    conKvr.write(token::kEsc);
+    // One more ESC, so that the console surely stands at "]"; a port that fails says so at the
+    // next conversation.
+    (void)conKvr.write(token::kEsc);
     return true;
 }
 
@@ -101,13 +87,13 @@ void PortScanner::probe(int port, const Callbacks& callbacks, ScanResult& result
     //   (one second of quiet)
     //   PC: ESC                   unit: "\r\n]"
     if (!port_.open(port, unitSettings().first())) return;
+    Console console(port_, clock_, {}, limits_);
     for (const QString& settings : unitSettings()) {
-        port_.setSettings(settings);
-        discardInput(port_, clock_, limits_.stepMs);
-        QByteArray buffer;
-        port_.write(token::kTab);
-        if (gatherUntil(port_, clock_, buffer, {"."}, limits_.echoMs)) {
-            result.language = consoleLanguage(buffer);
+        (void)port_.setSettings(settings);
+        console.drain();
+        (void)console.send(token::kTab);
+        if (console.awaitAny({QByteArrayLiteral(".")}, limits_.echoMs)) {
+            result.language = consoleLanguage(console.buffer());
             result.settings = port_.settings();
             clock_.sleepMs(1000);
             leavePrompt(port_, clock_, limits_);

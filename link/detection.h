@@ -40,12 +40,17 @@ bool wakeFromAnywhere(BytePort& port, Clock& clock, const ConsoleLimits& limits,
 bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QString& settings,
                const ConsoleLimits& limits = {});
 
-// The outcome of a scan. `settings` is "0" when no unit was found.
+// Why a detection runs: on a first run (the program has no settings of its own yet) or asked for
+// from the File menu; None while no detection is due. The numbers are the PrimoAvvio values.
+enum class DetectionMode { None = 0, FirstRun = 1, FromMenu = 2 };
+
+// The outcome of a scan: the port, the line settings and the console language of the unit
+// found; `settings` is empty when none was found.
 struct ScanResult {
     int port = 0;
     int language = 0;
-    QString settings = QStringLiteral("0");
-    bool found() const { return settings != u"0"; }
+    QString settings;
+    bool found() const { return !settings.isEmpty(); }
 };
 
 // The port scan, run on its own port object (not the main one).

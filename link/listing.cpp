@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kPromptsAtEnd = 3;
 const QByteArray kLineEnd("\r\n");
+const QByteArray kListings("4");
 
 }  // namespace
 
@@ -26,7 +27,7 @@ Status captureListing(Console& console, const QByteArray& command, QFile& file,
     for (;;) {
         const QByteArray chunk = port.read();
         if (chunk.isEmpty()) {
-            if (!port.isOpen()) return Status(Code::Io, QStringLiteral("port closed"));
+            if (!port.isOpen()) return Status(Code::Port, QStringLiteral("port closed"));
             const qint64 left = lastMs + limits.listCharMs - clock.nowMs();
             if (left > 0) {
                 port.waitForData(int(left));
@@ -55,15 +56,50 @@ Status captureListing(Console& console, const QByteArray& command, QFile& file,
                 line += c;
             } else if (c == '\r') {
                 if (file.write(line + kLineEnd) < 0) {
-                    counters.fileFault = true;
-                    return Status(Code::Io,
-                                  file.fileName() + QStringLiteral(": ") + file.errorString());
+                    return Status::fileFailure(Code::File, file.fileName(), file.errorString());
                 }
                 if (onLine) onLine(line);
                 line.clear();
             }
         }
     }
+}
+
+Status fetchListing(Console& console, const QByteArray& password, const QByteArray& command,
+                    const QString& path, const ListingLayout& layout, ListingCounters& counters,
+                    const std::function<void(int items)>& onItem,
+                    const std::function<void()>& captured) {
+    counters = {};
+    // PC: TAB, password, CR      unit: prompt, "#" per character, main menu ">>>"
+    if (Status s = console.login(password); !s) return s;
+    // PC: "4"                    unit: "4" + "\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n
+    //                                  2 - LISTA EVENTI\r\n>>>"
+    if (Status s = console.stepWithRetry(kListings, {token::kMenu}); !s) return s;
+    console.drain();
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return Status::fileFailure(Code::File, path, file.errorString());
+    }
+    console.progress();
+    Status listed = captureListing(console, command, file, counters, [&](const QByteArray& line) {
+        counters.lines = line.isEmpty() ? layout.afterList : counters.lines + 1;
+        if (counters.lines >= layout.firstItem && counters.lines <= layout.lastItem) {
+            ++counters.items;
+            if (onItem) onItem(counters.items);
+        }
+    });
+    if (listed && !file.flush()) {
+        listed = Status::fileFailure(Code::File, path, file.errorString());
+    }
+    file.close();
+    if (!listed) return listed;
+    if (captured) captured();
+    console.drain();
+    console.progress();
+
+    // Back to the top: listing -> listings menu -> main menu -> "]".
+    return console.backOut(2);
 }
 
 }  // namespace kvr

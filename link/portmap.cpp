@@ -17,7 +17,7 @@ PortMap::PortMap() {
 
 PortMap PortMap::load(const AppPaths& paths) {
     PortMap map;
-    QFile file(paths.path(u"\\Porte.stp"));
+    QFile file(paths.path(kPorte));
     if (file.open(QIODevice::ReadOnly)) map.applyOverrides(file.readAll());
     return map;
 }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <array>
 
-#include "shell/paths.h"
+#include "base/paths.h"
 
 namespace kvr {
 

@@ -23,10 +23,10 @@
 #include <functional>
 #include <memory>
 
+#include "base/status.h"
 #include "link/byteport.h"
 #include "link/clock.h"
 #include "link/portmap.h"
-#include "shell/status.h"
 
 class QThread;
 

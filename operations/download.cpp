@@ -4,50 +4,18 @@
 #include <QSet>
 #include <memory>
 
+#include "base/lingua.h"
+#include "base/routines.h"
 #include "events/eventday.h"
 #include "events/eventline.h"
 #include "events/eventstore.h"
-#include "link/listing.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
-#include "shell/routines.h"
 
 namespace kvr {
 
 namespace {
 
-// The line counter: the first line is the echo of "2", events are lines 2 to 3999, and an
-// empty line (the first one ends the list) sets the counter past them for good.
-constexpr int kFirstEventLine = 2;
-constexpr int kLastEventLine = 3999;
-constexpr int kAfterList = 4001;
-
 const QByteArray kListEvents("2");
-const QByteArray kListings("4");
-
-Status fileFailure(const QFile& file, DownloadCounters& counters) {
-    counters.fileFault = true;
-    return Status(Code::Io, file.fileName() + QStringLiteral(": ") + file.errorString());
-}
-
-// The event list, captured line by line into `file`.
-//   PC: "2"      unit: "2\r\n", one line per stored event, "\r\n", the listings menu ">>>"
-Status capture(Console& console, QFile& file, const DownloadTexts& texts,
-               DownloadCounters& counters, const std::function<void(const QString&)>& note) {
-    ListingCounters listing;
-    const Status s =
-        captureListing(console, kListEvents, file, listing, [&](const QByteArray& line) {
-            counters.lines = line.isEmpty() ? kAfterList : counters.lines + 1;
-            if (counters.lines >= kFirstEventLine && counters.lines <= kLastEventLine) {
-                ++counters.events;
-                if (note) note(texts.transferring + QString::number(counters.events));
-            }
-        });
-    counters.prompts = listing.prompts;
-    counters.listRequests = listing.requests;
-    counters.fileFault = counters.fileFault || listing.fileFault;
-    return s;
-}
 
 // The day files the filing writes to, one at a time, each inside a transaction. Today's file
 // is the store's own (the one live events go to); other days are opened as they come and
@@ -133,22 +101,24 @@ class Filing {
     // The open file's transaction failed: none of its events of this batch stays, and the
     // file takes no more of them.
     void abandon(const Status& why) {
-        day_->database().Rollback();
+        // The transaction ends either way: a rollback that fails leaves nothing of it committed.
+        (void)day_->database().Rollback();
         result_.stored -= batch_;
         result_.failed += batch_;
         fail(key_, why);
         // The store's file remembers the pairs it was given; open it afresh so that it only
-        // knows what is really on disk.
+        // knows what is really on disk. One that does not open again leaves no day open, and
+        // the store's appends then name the file.
         const bool reopen = ownedByStore_;
         const QString key = key_;
         close();
-        if (reopen) store_.openDay(key);
+        if (reopen) (void)store_.openDay(key);
     }
 
     void fail(const QString& key, const Status& why) {
         broken_.insert(key);
         if (status_.isOk()) {
-            status_ = why.isOk() ? Status(Code::Io, dayFilePath(key)) : why;
+            status_ = why.isOk() ? Status::fileFailure(Code::File, dayFilePath(key)) : why;
         }
     }
 
@@ -190,39 +160,10 @@ DownloadTexts DownloadTexts::from(const BasLingua& lingua) {
 Status scaricaEventi(Console& console, const QByteArray& password, const QString& tempFilePath,
                      const DownloadTexts& texts, DownloadCounters& counters,
                      const std::function<void(const QString&)>& note) {
-    counters = {};
-    // PC: TAB, password, CR      unit: prompt, "#" per character, main menu ">>>"
-    if (Status s = console.login(password); !s) return s;
-    // PC: "4"                    unit: "4" + "\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n
-    //                                  2 - LISTA EVENTI\r\n>>>"
-    if (Status s = console.stepWithRetry(kListings, {token::kMenu}); !s) return s;
-    console.drain();
-
-    QFile file(tempFilePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fileFailure(file, counters);
-    console.progress();
-    Status captured = capture(console, file, texts, counters, note);
-    if (captured && !file.flush()) captured = fileFailure(file, counters);
-    file.close();
-    if (!captured) return captured;
-    console.drain();
-    console.progress();
-
-    // Back to the top: listing -> listings menu -> main menu -> "]".
-    // PC: ESC                    unit: the listings menu ">>>"
-    if (Status s = console.stepWithRetry(token::kEsc, {token::kMenu}); !s) return s;
-    console.drain();
-    console.progress();
-    // PC: ESC                    unit: the main menu ">>>"
-    if (Status s = console.stepWithRetry(token::kEsc, {token::kMenu}); !s) return s;
-    console.drain();
-    console.progress();
-    // PC: ESC                    unit: "\r\n]"
-    if (Status s = console.stepWithRetry(token::kEsc, {token::kTop}); !s) return s;
-    // PC: ESC                    unit: nothing (already at the top)
-    console.send(token::kEsc);
-    console.drain();
-    return Status::ok();
+    return fetchListing(console, password, kListEvents, tempFilePath, kEventListing, counters,
+                        [&](int events) {
+                            if (note) note(texts.transferring + QString::number(events));
+                        });
 }
 
 Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDate& today,
@@ -234,8 +175,8 @@ Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDat
 
     QFile file(tempFilePath);
     if (!file.open(QIODevice::ReadOnly))
-        return Status(file.exists() ? Code::Io : Code::NotFound,
-                      tempFilePath + QStringLiteral(": ") + file.errorString());
+        return Status::fileFailure(file.exists() ? Code::File : Code::NotFound, tempFilePath,
+                                   file.errorString());
     const QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
 
@@ -285,11 +226,12 @@ Status recuperaEventi(LinkSession& session, EventStore& store, const DownloadReq
     if (Status s = scaricaEventi(console, request.password, tempFile, request.texts,
                                  outcome.counters, session.note);
         !s) {
-        outcome.fileProblem = outcome.counters.fileFault;
+        // Only the capture file fails as a file here; the unit's failures are its own.
+        outcome.fileProblem = s.code() == Code::File;
         return s;
     }
 
-    if (hooks.storeBegins) hooks.storeBegins(outcome.counters.events);
+    if (hooks.storeBegins) hooks.storeBegins(outcome.counters.items);
     if (Status s = archiviaEventi(tempFile, store, request.today, request.words.activated,
                                   request.texts, hooks.storeProgress, &outcome.store);
         !s) {
@@ -299,7 +241,7 @@ Status recuperaEventi(LinkSession& session, EventStore& store, const DownloadReq
     }
     QFile::remove(tempFile);
     // PC: ESC      unit: nothing (the console is at the top)
-    console.send(token::kEsc);
+    (void)console.send(token::kEsc);
     return Status::ok();
 }
 

@@ -27,8 +27,9 @@
 #include <QStringView>
 #include <functional>
 
+#include "base/status.h"
 #include "link/console.h"
-#include "shell/status.h"
+#include "link/listing.h"
 
 namespace kvr {
 
@@ -36,9 +37,8 @@ class BasLingua;
 class EventStore;
 struct LinkSession;
 
-// The capture file, under the program's folder. Rewritten by every download, deleted when a
-// download ends well, left in place when it does not.
-inline constexpr QStringView kFileScarico = u"\\Archivi\\EventiKVR.tmp";
+// The capture file is kFileScarico. Rewritten by every download, deleted when a download ends
+// well, left in place when it does not.
 
 // Prefixes of the counter texts, in the interface language ("Trasferimento Evento: " and
 // "Elaborazione Evento: " in Italian). Read from the language table on the windows' thread.
@@ -48,24 +48,14 @@ struct DownloadTexts {
     static DownloadTexts from(const BasLingua& lingua);
 };
 
-// The counters of a capture.
-struct DownloadCounters {
-    int lines = 0;           // lines written; 4001 from the first empty line on
-    int events = 0;          // lines 2 to 3999: the events the unit listed
-    int prompts = 0;         // consecutive ">" received (the third ends the capture)
-    int listRequests = 0;    // times "2" was sent (more than one when the unit stayed silent)
-    bool fileFault = false;  // the capture file could not be written (the unit is not to blame)
-};
+// The counters of a capture: the events are lines 2 to 3999 (the echo of "2" comes first), and
+// the line counter is 4001 from the first empty line on.
+using DownloadCounters = ListingCounters;
+inline constexpr ListingLayout kEventListing{2, 3999, 4001};
 
-// Logs in with `password`, captures the event list into `tempFilePath` and backs out of the
-// menus. Progress goes up through the console's progress callback (3 for the login, 1 when
-// the file is ready, 1 after the capture, 2 during the back-out); `note` gets the transfer
-// counter text after each event line.
-//
-// The capture waits at most ConsoleLimits::listCharMs for each character. While nothing at
-// all has come since "2" was sent, "2" is sent again, at most maxResends times, then Timeout.
-// Silence after some text has come is Timeout at once. Only characters 32 to 126 are kept;
-// each CR writes the line (an empty one too) and the third consecutive ">" ends the capture.
+// The event list ("2") fetched as link/listing.h describes: logs in with `password`, captures
+// it into `tempFilePath` and backs out to the top. `note` gets the transfer counter text after
+// each event line.
 Status scaricaEventi(Console& console, const QByteArray& password, const QString& tempFilePath,
                      const DownloadTexts& texts, DownloadCounters& counters,
                      const std::function<void(const QString&)>& note = {});

@@ -1,7 +1,7 @@
 #include "operations/unitsettings.h"
 
+#include "base/routines.h"
 #include "link/linesettings.h"
-#include "shell/routines.h"
 
 namespace kvr {
 
@@ -70,15 +70,11 @@ Status allineaDataOra(Console& c, const QByteArray& password,
     // The date, then the time, each read from the PC's clock right before it is typed.
     KVR_STEP(typeValue(c, "1", [&] { return testoData(now()); }));
     KVR_STEP(typeValue(c, "2", [&] { return testoOra(now()); }));
-    // PC: ESC                        unit: main menu ">>>"
-    KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
-    // PC: ESC                        unit: "\r\n]"
-    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kTop}));
-    // PC: ESC, ESC                   (at the top already: nothing)
-    c.send(token::kEsc);
-    c.drain();
+    // PC: ESC, ESC, ESC              unit: main menu ">>>", "\r\n]", nothing
+    KVR_STEP(c.backOut(1));
     c.progress();
-    c.send(token::kEsc);
+    // PC: ESC                        (at the top already: nothing)
+    (void)c.send(token::kEsc);
     return Status::ok();
 }
 
@@ -119,15 +115,11 @@ Status cambiaBaudrate(Console& c, const QByteArray& password, int choice) {
     // PC: the choice "1".."4"        unit: "BAUDRATE MEMORIZZATO - ... CONTINUARE"
     KVR_STEP(c.stepWithRetry(QByteArray::number(choice), {c.words().continueWord}));
     c.progress();
-    // PC: ESC, ESC                   unit: ">>>" each (settings, main)
-    KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
-    KVR_STEP(menuStep(c, token::kEsc, token::kMenu));
-    // PC: ESC                        unit: "\r\n]"
-    KVR_STEP(c.stepWithRetry(token::kEsc, {token::kTop}));
-    c.send(token::kEsc);
-    c.drain();
+    // PC: ESC x 4                    unit: ">>>" each (settings, main), "\r\n]", nothing
+    KVR_STEP(c.backOut(2));
     c.progress();
-    c.send(token::kEsc);
+    // PC: ESC                        (at the top already: nothing)
+    (void)c.send(token::kEsc);
     return Status::ok();
 }
 

@@ -4,23 +4,15 @@
 #include <QSet>
 #include <vector>
 
+#include "base/lingua.h"
 #include "db/database.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
 
 namespace kvr {
 
 namespace {
 
-// The line counter of the capture: the echo of "1", the title and the rule come first, users
-// are lines 4 to 3999, and the first empty line (the end of the list) sets the counter past
-// them for good.
-constexpr int kFirstUserLine = 4;
-constexpr int kLastUserLine = 3999;
-constexpr int kAfterList = 4000;
-
 const QByteArray kListUsers("1");
-const QByteArray kListings("4");
 // The rule under the list's title; the users follow it.
 const QByteArray kRule(" ----");
 
@@ -91,52 +83,12 @@ Status scaricaUtenti(Console& console, const QByteArray& password, const QString
                      const UserUpdateTexts& texts, UserCaptureCounters& counters,
                      const std::function<void(const QString&)>& note,
                      const std::function<void()>& captured) {
-    counters = {};
-    // PC: TAB, password, CR      unit: prompt, "#" per character, main menu ">>>"
-    if (Status s = console.login(password); !s) return s;
-    console.drain();
-    // PC: "4"                    unit: "4" + "\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n
-    //                                  2 - LISTA EVENTI\r\n>>>"
-    if (Status s = console.stepWithRetry(kListings, {token::kMenu}); !s) return s;
-    console.drain();
-
-    // PC: "1"                    unit: "1\r\n", title, rule, one line per user, "\r\n",
-    //                                  the listings menu ">>>"
-    QFile file(tempFilePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        counters.listing.fileFault = true;
-        return Status(Code::Io, tempFilePath + QStringLiteral(": ") + file.errorString());
-    }
-    Status listed =
-        captureListing(console, kListUsers, file, counters.listing, [&](const QByteArray& line) {
-            counters.lines = line.isEmpty() ? kAfterList : counters.lines + 1;
-            if (counters.lines >= kFirstUserLine && counters.lines <= kLastUserLine) {
-                ++counters.users;
-                if (note) note(texts.transferring + QString::number(counters.users));
-            }
-        });
-    if (listed && !file.flush()) {
-        counters.listing.fileFault = true;
-        listed = Status(Code::Io, tempFilePath + QStringLiteral(": ") + file.errorString());
-    }
-    file.close();
-    if (!listed) return listed;
-    if (captured) captured();
-    console.drain();
-
-    // Back to the top: listing -> listings menu -> main menu -> "]".
-    // PC: ESC                    unit: the listings menu ">>>"
-    if (Status s = console.stepWithRetry(token::kEsc, {token::kMenu}); !s) return s;
-    console.drain();
-    // PC: ESC                    unit: the main menu ">>>"
-    if (Status s = console.stepWithRetry(token::kEsc, {token::kMenu}); !s) return s;
-    console.drain();
-    // PC: ESC                    unit: "\r\n]"
-    if (Status s = console.stepWithRetry(token::kEsc, {token::kTop}); !s) return s;
-    // PC: ESC                    unit: nothing (already at the top)
-    console.send(token::kEsc);
-    console.drain();
-    return Status::ok();
+    return fetchListing(
+        console, password, kListUsers, tempFilePath, kUserListing, counters,
+        [&](int users) {
+            if (note) note(texts.transferring + QString::number(users));
+        },
+        captured);
 }
 
 Status recuperaUtenti(LinkSession& session, const UserDownloadRequest& request,
@@ -167,8 +119,8 @@ Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& l
     list = {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Status(file.exists() ? Code::Io : Code::NotFound,
-                      path + QStringLiteral(": ") + file.errorString());
+        return Status::fileFailure(file.exists() ? Code::File : Code::NotFound, path,
+                                   file.errorString());
     QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
     // Every line of a capture ends with CR LF: what follows the last LF is no line.
@@ -229,7 +181,7 @@ Status ricostruisciUtenti(Database& db, const UserList& list, const QString& pro
         bool aggiorna = false;
         if (!u.name.isEmpty() && !siATutti && !noATutti) {
             ++r.asked;
-            switch (ask ? ask(u.numUte, u.name) : int(RispNo)) {
+            switch (ask ? ask(u.numUte, u.name) : RispNo) {
                 case RispSi:
                     aggiorna = true;
                     break;
@@ -270,12 +222,13 @@ Status ricostruisciUtenti(Database& db, const UserList& list, const QString& pro
 
     // Then the table, whole or not at all.
     if (s = db.BeginTrans(); !s) return s;
+    // A rollback that fails commits nothing either: the first failure is the one to tell.
     if (s = writeRows(db, rows); !s) {
-        db.Rollback();
+        (void)db.Rollback();
         return s;
     }
     if (s = db.CommitTrans(); !s) {
-        db.Rollback();
+        (void)db.Rollback();
         return s;
     }
     r.users = int(rows.size());

@@ -33,9 +33,9 @@
 #include <functional>
 #include <optional>
 
+#include "base/status.h"
 #include "link/console.h"
 #include "link/listing.h"
-#include "shell/status.h"
 
 namespace kvr {
 
@@ -43,9 +43,8 @@ class BasLingua;
 class Database;
 struct LinkSession;
 
-// The capture file, under the program's folder. Rewritten by every update, deleted when the
-// registry has been rebuilt from it, left in place when the update failed.
-inline constexpr QStringView kFileCodTx = u"\\Archivi\\CodTx.tmp";
+// The capture file is kFileCodTx. Rewritten by every update, deleted when the registry has been
+// rebuilt from it, left in place when the update failed.
 
 // Texts and letters of the current language, read on the windows' thread.
 struct UserUpdateTexts {
@@ -56,16 +55,14 @@ struct UserUpdateTexts {
     static UserUpdateTexts from(const BasLingua& lingua);
 };
 
-// The counters of a capture.
-struct UserCaptureCounters {
-    int lines = 0;  // lines written; 4000 from the first empty line on
-    int users = 0;  // lines 4 to 3999: the echo, the title and the rule come first
-    ListingCounters listing;
-};
+// The counters of a capture: the users are lines 4 to 3999 (the echo of "1", the title and the
+// rule come first), and the line counter is 4000 from the first empty line on.
+using UserCaptureCounters = ListingCounters;
+inline constexpr ListingLayout kUserListing{4, 3999, 4000};
 
-// Logs in with `password`, opens the listings menu, captures the user list into
-// `tempFilePath` and backs out of the menus to "]". `note` gets "Trasferimento Utente: " + n
-// after each user line; `captured` is called once the file is complete and closed.
+// The user list ("1") fetched as link/listing.h describes: logs in with `password`, captures it
+// into `tempFilePath` and backs out to the top. `note` gets "Trasferimento Utente: " + n after
+// each user line; `captured` is called once the file is complete and closed.
 Status scaricaUtenti(Console& console, const QByteArray& password, const QString& tempFilePath,
                      const UserUpdateTexts& texts, UserCaptureCounters& counters,
                      const std::function<void(const QString&)>& note = {},
@@ -116,7 +113,7 @@ Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& l
 // The operator's answer about a name stored in the unit (the question window's RitRisp).
 enum RispostaNome { RispSi = 1, RispNo = 2, RispSiATutti = 3, RispNoATutti = 4 };
 // Asks whether the unit's `name` becomes the surname of user `numUte`; returns a RispostaNome.
-using ChiediNome = std::function<int(const QString& numUte, const QString& name)>;
+using ChiediNome = std::function<RispostaNome(const QString& numUte, const QString& name)>;
 // After each user processed: its place in the list (from 1) and "Elaborazione Utente: " + n.
 using RebuildProgress = std::function<void(int n, const QString& text)>;
 

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/fileops.h"
 #include "db/schema.h"
-#include "shell/fileops.h"
 
 namespace kvr {
 
@@ -33,21 +33,25 @@ Status RegistroLavoro::reopen() {
 Status RegistroLavoro::salva() {
     db_->Close();
     const QString backupFolder = QFileInfo(paths_.path(kAnaBack)).path();
-    Status s = QDir().mkpath(backupFolder) ? Status::ok() : Status(Code::Io, backupFolder);
+    Status s =
+        QDir().mkpath(backupFolder) ? Status::ok() : Status::fileFailure(Code::File, backupFolder);
     if (s) s = copyFileAtomic(paths_.path(kAnagrafico), paths_.path(kAnaBack));
     if (s) s = copyFileAtomic(paths_.path(kAnatmp), paths_.path(kAnagrafico));
     if (!s) {
-        reopen();
+        // The save's failure is the one to tell; aperto() says whether the copy opened again.
+        (void)reopen();
         return s;
     }
-    removeFile(paths_.path(kAnatmp));
+    // A working copy that cannot be deleted is deleted when the editor opens next.
+    (void)removeFile(paths_.path(kAnatmp));
     closed_ = true;
     return Status::ok();
 }
 
 void RegistroLavoro::scarta() {
     if (db_) db_->Close();
-    removeFile(paths_.path(kAnatmp));
+    // A working copy that cannot be deleted is deleted when the editor opens next.
+    (void)removeFile(paths_.path(kAnatmp));
     closed_ = true;
 }
 

@@ -8,14 +8,10 @@
 
 #include <memory>
 
+#include "base/paths.h"
 #include "db/database.h"
-#include "shell/paths.h"
 
 namespace kvr {
-
-inline constexpr QStringView kAnagrafico = u"\\Archivi\\Anagrafico.kvr";
-inline constexpr QStringView kAnatmp = u"\\Archivi\\Anatmp.$$$";
-inline constexpr QStringView kAnaBack = u"\\Archivi\\BackUp\\AnaBack.kvr";
 
 class RegistroLavoro {
   public:

@@ -47,14 +47,14 @@ void SimPort::setPresent(int comPort, bool present) {
 }
 
 Status SimPort::open(int comPort, const QString& settings) {
-    if (isOpen()) return {Code::Io, QStringLiteral("port already open")};
+    if (isOpen()) return {Code::Port, QStringLiteral("port already open")};
     if (!validPort(comPort) || !slots_[comPort].present) {
-        return {Code::Io, QStringLiteral("COM%1 does not exist").arg(comPort)};
+        return {Code::Port, QStringLiteral("COM%1 does not exist").arg(comPort)};
     }
     const int baud = baudOfSettings(settings);
-    if (baud == 0) return {Code::Io, QStringLiteral("invalid settings \"%1\"").arg(settings)};
+    if (baud == 0) return {Code::Port, QStringLiteral("invalid settings \"%1\"").arg(settings)};
     if (const SimUnit* u = slots_[comPort].unit; u && heldLines().count(u) > 0) {
-        return {Code::Io, QStringLiteral("COM%1 is busy").arg(comPort)};
+        return {Code::Port, QStringLiteral("COM%1 is busy").arg(comPort)};
     }
     comPort_ = comPort;
     settings_ = settings;
@@ -79,7 +79,7 @@ void SimPort::close() {
 
 Status SimPort::setSettings(const QString& settings) {
     const int baud = baudOfSettings(settings);
-    if (baud == 0) return {Code::Io, QStringLiteral("invalid settings \"%1\"").arg(settings)};
+    if (baud == 0) return {Code::Port, QStringLiteral("invalid settings \"%1\"").arg(settings)};
     // Bytes already received stay in the buffer; only what comes next is read at the new speed.
     pull();
     settings_ = settings;
@@ -89,8 +89,8 @@ Status SimPort::setSettings(const QString& settings) {
 }
 
 Status SimPort::write(const QByteArray& bytes) {
-    if (!isOpen()) return {Code::Io, QStringLiteral("port not open")};
-    if (gone_) return {Code::Io, QStringLiteral("COM%1 has gone away").arg(comPort_)};
+    if (!isOpen()) return {Code::Port, QStringLiteral("port not open")};
+    if (gone_) return {Code::Port, QStringLiteral("COM%1 has gone away").arg(comPort_)};
     sent_.append({clock_.nowMs(), comPort_, baud_, bytes});
     if (SimUnit* u = unit()) u->receive(bytes, clock_.nowMs(), baud_);
     return Status::ok();

@@ -7,7 +7,7 @@
 // Several SimPort objects may share one unit and one clock, as the program's main port and
 // its port-scan port do; each one has its own bank, set up with attach() and setPresent().
 // As with a real serial port, only one of them can have a unit's line open at a time: opening
-// it while another SimPort holds it fails as a busy port (Code::Io).
+// it while another SimPort holds it fails as a busy port (Code::Port).
 
 #include <QByteArray>
 #include <QList>

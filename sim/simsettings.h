@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "shell/status.h"
+#include "base/status.h"
 #include "sim/simtypes.h"
 
 namespace kvr::sim {

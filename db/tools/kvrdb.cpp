@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QString>
 
+#include "base/fileops.h"
 #include "db/dbkey.h"
 #include "db/schema.h"
-#include "shell/fileops.h"
 
 using namespace kvr;
 
@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
         for (Template t : kAllTemplates) {
             const QString name = templatePath(t).section(QLatin1Char('\\'), -1);
             const QString path = folder + QLatin1Char('/') + name;
-            removeFile(path);
+            if (Status s = removeFile(path); !s) {
+                std::fprintf(stderr, "kvrdb: %s\n", qPrintable(s.detail()));
+                return 1;
+            }
             if (Status s = createFromSchema(path, t, key); !s) {
                 std::fprintf(stderr, "kvrdb: %s\n", qPrintable(s.detail()));
                 return 1;

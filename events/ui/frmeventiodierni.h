@@ -8,14 +8,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "base/ui/ambiente.h"
 #include "events/todayevents.h"
-#include "shell/ui/ambiente.h"
 
 class QMainWindow;
 
 namespace kvr {
 
-class GrigliaEventiOdierni;
+class TodayGridModel;
 
 class FrmEventiOdierni : public QWidget {
     Q_OBJECT
@@ -29,17 +29,17 @@ class FrmEventiOdierni : public QWidget {
     // The menu action: brings up the open window, or opens one in the main window's MDI area
     // (a separate window when there is none), placed 100 twips from the top and centred, then
     // gives it NUMEVOD rows.
-    static FrmEventiOdierni* apri(Ambiente& env, QMainWindow* main);
+    static FrmEventiOdierni* open(Ambiente& env, QMainWindow* main);
 
     // Event rows of the grid; set by the opener once the window is shown.
-    int NumRighe() const { return model_.numRighe(); }
+    int NumRighe() const { return content_.numRighe(); }
     void setNumRighe(int n);
 
     QTableView* flxgrdEventi;
     QPushButton *cmdChiudi, *cmdStampa;
     QTimer tmrLoad, tmrRefresh;
 
-    const TodayEvents& contenuto() const { return model_; }
+    const TodayEvents& content() const { return content_; }
 
   public slots:
     void tmrLoad_Timer();
@@ -50,15 +50,15 @@ class FrmEventiOdierni : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void riempi();
-    void mostraErrore(QWidget* parent);
+    void fill();
+    void showError(QWidget* parent);
 
     Ambiente& env_;
-    TodayEvents model_;
-    GrigliaEventiOdierni* griglia_;
-    bool caricato_ = false;  // the first fill has run
-    bool chiuso_ = false;
-    bool erroreMostrato_ = false;
+    TodayEvents content_;
+    TodayGridModel* grid_;
+    bool loaded_ = false;  // the first fill has run
+    bool closed_ = false;
+    bool errorShown_ = false;
 };
 
 }  // namespace kvr

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "shell/paths.h"
-#include "shell/routines.h"
+#include "base/paths.h"
+#include "base/routines.h"
 #include "support/fuzzsupport.h"
 
 namespace kvr::fuzz {

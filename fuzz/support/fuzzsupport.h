@@ -13,7 +13,7 @@
 #include "db/dbkey.h"
 #include "link/console.h"
 #include "link/unitlink.h"
-#include "shell/paths.h"
+#include "base/paths.h"
 #include "support/scriptedport.h"
 
 namespace kvr::fuzz {

@@ -3,19 +3,18 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include "shell/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/forms.h"
-#include "shell/ui/messaggi.h"
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
 
 namespace kvr {
 
-FinestraOperazione::FinestraOperazione(Ambiente& env, QTimer* presenceCheck, QWidget* parent,
-                                       const char* name, const QString& title)
-    : QDialog(parent), env_(env), presenceCheck_(presenceCheck) {
+FinestraOperazione::FinestraOperazione(Ambiente& env, QWidget* parent, const char* name,
+                                       const QString& title)
+    : QDialog(parent), env_(env) {
     setObjectName(QString::fromLatin1(name));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -53,8 +52,7 @@ void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
                                 std::function<void(const QString&)> onNote) {
     busy_ = true;
     setEnabled(false);
-    const bool checkWasRunning = presenceCheck_ && presenceCheck_->isActive();
-    if (presenceCheck_) presenceCheck_->stop();
+    const bool checkWasRunning = env_.unita.stopCheck();
     bar->setRange(0, steps);
     bar->setValue(0);
     env_.link.run(
@@ -62,7 +60,7 @@ void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
         [this, checkWasRunning, done = std::move(done)](Status status) {
             busy_ = false;
             setEnabled(true);
-            if (checkWasRunning && presenceCheck_) presenceCheck_->start();
+            env_.unita.resumeCheck(checkWasRunning);
             done(status);
         },
         [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); }, std::move(onNote));

@@ -1,8 +1,8 @@
 #pragma once
 // A window that runs one unit operation: it asks for the unit's password, runs the dialogue
 // on the link and follows it with a progress bar. While the dialogue runs (the operation
-// frame) the window is disabled and cannot be closed, and the main window's presence check is
-// stopped; all of it is undone on every end. Not modal; deletes itself when closed.
+// frame) the window is disabled and cannot be closed, and the presence check is stopped; all of
+// it is undone on every end. Not modal; deletes itself when closed.
 
 #include <QDialog>
 #include <QGridLayout>
@@ -13,9 +13,9 @@
 
 #include "link/console.h"
 #include "link/unitlink.h"
+#include "link/unitstate.h"
 
 class QLabel;
-class QTimer;
 
 namespace kvr {
 
@@ -27,9 +27,7 @@ class FinestraOperazione : public QDialog {
     bool busy() const { return busy_; }
 
   protected:
-    // `presenceCheck` is the main window's tmrCheck (may be null in tests).
-    FinestraOperazione(Ambiente& env, QTimer* presenceCheck, QWidget* parent, const char* name,
-                       const QString& title);
+    FinestraOperazione(Ambiente& env, QWidget* parent, const char* name, const QString& title);
 
     // A password box of at most `maxLength` characters, each one byte for the unit.
     QLineEdit* casellaPassword(const char* name, int maxLength);
@@ -61,7 +59,6 @@ class FinestraOperazione : public QDialog {
     Ambiente& env_;
 
   private:
-    QTimer* presenceCheck_;
     bool busy_ = false;
     bool placed_ = false;
 };

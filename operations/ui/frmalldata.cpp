@@ -1,19 +1,19 @@
 #include "operations/ui/frmalldata.h"
 
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
 #include "operations/unitsettings.h"
-#include "shell/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/forms.h"
-#include "shell/ui/messaggi.h"
 
 namespace kvr {
 
-FrmAllData::FrmAllData(Ambiente& env, QTimer* presenceCheck, QWidget* parent)
-    : FinestraOperazione(env, presenceCheck, parent, "frmAllData", L(u"Allineamento data e ora")) {
+FrmAllData::FrmAllData(Ambiente& env, QWidget* parent)
+    : FinestraOperazione(env, parent, "frmAllData", L(u"Allineamento data e ora")) {
     txtPassword = casellaPassword("txtPassword", 8);
     cmdOk = pulsante(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdOk->setEnabled(env_.stato.Collegato);
+    cmdOk->setEnabled(env_.unita.Collegato());
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
     prgbarAll = barra("prgbarAll", 16);
     disponi({{L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});

@@ -8,7 +8,7 @@ namespace kvr {
 class FrmAllData : public FinestraOperazione {
     Q_OBJECT
   public:
-    FrmAllData(Ambiente& env, QTimer* presenceCheck, QWidget* parent);
+    FrmAllData(Ambiente& env, QWidget* parent);
 
     QLineEdit* txtPassword;
     QPushButton *cmdOk, *cmdChiudi;

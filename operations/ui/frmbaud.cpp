@@ -4,22 +4,22 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 
+#include "base/lingua.h"
+#include "base/settings.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
 #include "operations/unitsettings.h"
-#include "shell/lingua.h"
-#include "shell/settings.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/forms.h"
-#include "shell/ui/messaggi.h"
 
 namespace kvr {
 
-FrmBaud::FrmBaud(Ambiente& env, QTimer* presenceCheck, QWidget* parent)
-    : FinestraOperazione(env, presenceCheck, parent, "frmBaud", L(u"Imposta Baudrate")) {
+FrmBaud::FrmBaud(Ambiente& env, QWidget* parent)
+    : FinestraOperazione(env, parent, "frmBaud", L(u"Imposta Baudrate")) {
     auto* rates = new QGroupBox(this);
     auto* row = new QHBoxLayout(rates);
     auto* group = new QButtonGroup(this);
     // No option is preselected when the stored settings name none of the four rates.
-    const int current = choiceOfSettings(env_.stato.imp.Settings);
+    const int current = choiceOfSettings(env_.imp.Settings);
     for (int i = 0; i < 4; ++i) {
         optBaud[i] = new QRadioButton(settingsOfChoice(i + 1).left(4), rates);
         optBaud[i]->setObjectName(QStringLiteral("optBaud%1").arg(i));
@@ -30,7 +30,7 @@ FrmBaud::FrmBaud(Ambiente& env, QTimer* presenceCheck, QWidget* parent)
     txtPassword = casellaPassword("txtPassword", 8);
     cmdOk = pulsante(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdOk->setEnabled(env_.stato.Collegato);
+    cmdOk->setEnabled(env_.unita.Collegato());
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
     prgbarAll = barra("prgbarAll", 10);
     disponi({{QString(), rates}, {L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});
@@ -67,12 +67,12 @@ void FrmBaud::cmdOk_Click() {
 
 void FrmBaud::adoptNewSpeed(int choice) {
     const QString settings = settingsOfChoice(choice);
-    if (!settings.isEmpty()) env_.stato.imp.Settings = settings;
-    const QString stored = env_.stato.imp.Settings;
+    if (!settings.isEmpty()) env_.imp.Settings = settings;
+    const QString stored = env_.imp.Settings;
     // The unit has its new speed whatever happens here: the port follows it, and the user
     // learns when the next start will not know it.
     SettingsFile file(env_.paths);
-    if (!file.ScriviImpostazione(u"SETTINGS", QStringLiteral("SETTINGS=") + stored)) {
+    if (!writeLineSpeed(file, stored)) {
         mostraFileNonScritto(env_.messaggi, this, file.percorso(),
                              L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
     }

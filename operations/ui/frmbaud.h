@@ -11,7 +11,7 @@ namespace kvr {
 class FrmBaud : public FinestraOperazione {
     Q_OBJECT
   public:
-    FrmBaud(Ambiente& env, QTimer* presenceCheck, QWidget* parent);
+    FrmBaud(Ambiente& env, QWidget* parent);
 
     QRadioButton* optBaud[4];  // 1200, 2400, 4800, 9600
     QLineEdit* txtPassword;

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
 #include "operations/unitsettings.h"
-#include "shell/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/forms.h"
-#include "shell/ui/messaggi.h"
 
 namespace kvr {
 
@@ -16,8 +16,8 @@ namespace {
 constexpr int kLength = 8;
 }
 
-FrmInsPassKvr::FrmInsPassKvr(Ambiente& env, QTimer* presenceCheck, QWidget* parent)
-    : FinestraOperazione(env, presenceCheck, parent, "frmInsPassKvr", L(u"Password KVR220")) {
+FrmInsPassKvr::FrmInsPassKvr(Ambiente& env, QWidget* parent)
+    : FinestraOperazione(env, parent, "frmInsPassKvr", L(u"Password KVR220")) {
     // The current password may have any length; the new one must have exactly eight
     // characters, which OK checks (so that a wrong length gets its message).
     txtPassAtt = casellaPassword("txtPassAtt", 32);
@@ -25,7 +25,7 @@ FrmInsPassKvr::FrmInsPassKvr(Ambiente& env, QTimer* presenceCheck, QWidget* pare
     txtConfPass = casellaPassword("txtConfPass", 32);
     cmdOk = pulsante(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdOk->setEnabled(env_.stato.Collegato);
+    cmdOk->setEnabled(env_.unita.Collegato());
     cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
     prgbarPass = barra("prgbarPass", 12);
 

@@ -8,7 +8,7 @@ namespace kvr {
 class FrmInsPassKvr : public FinestraOperazione {
     Q_OBJECT
   public:
-    FrmInsPassKvr(Ambiente& env, QTimer* presenceCheck, QWidget* parent);
+    FrmInsPassKvr(Ambiente& env, QWidget* parent);
 
     QLineEdit *txtPassAtt, *txtPass, *txtConfPass;
     QPushButton *cmdOk, *cmdAnnulla;

@@ -3,12 +3,13 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
 #include "link/unitlink.h"
 #include "operations/download.h"
-#include "shell/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/forms.h"
-#include "shell/ui/messaggi.h"
 
 namespace kvr {
 
@@ -17,15 +18,13 @@ constexpr int kPasswordLength = 8;
 constexpr int kDialogueSteps = 8;
 }  // namespace
 
-FrmRecLast::FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QTimer* presenceCheck,
-                       QWidget* parent)
-    : FinestraOperazione(env, presenceCheck, parent, "frmRecLast",
-                         L(u"Recupero ultimi eventi dell'KVR")),
+FrmRecLast::FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QWidget* parent)
+    : FinestraOperazione(env, parent, "frmRecLast", L(u"Recupero ultimi eventi dell'KVR")),
       store_(std::move(store)) {
     txtPassword = casellaPassword("txtPassword", kPasswordLength);
     cmdOk = pulsante(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdOk->setEnabled(env_.stato.Collegato);
+    cmdOk->setEnabled(env_.unita.Collegato());
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
     prgbarSca = barra("prgbarSca", kDialogueSteps);
     lblTrasfEv = new QLabel(this);
@@ -92,12 +91,7 @@ void FrmRecLast::finished(const Status& status, const DownloadOutcome& outcome) 
     if (outcome.fileProblem) {
         // The unit answered, but a file did not take the events: say which one. The capture
         // file stays; a new download stores what is missing and nothing twice.
-        const QString message = L("File mancante o danneggiato!\r\nRieseguire l'installazione!");
-        env_.messaggi.mostra(this,
-                             message.section(QStringLiteral("\r\n"), 0, 0) +
-                                 QStringLiteral("\r\n") +
-                                 status.detail().section(QStringLiteral(": "), 0, 0),
-                             Icona::Critica);
+        env_.messaggi.mostra(this, damagedFileMessage(status.file()), Icona::Critica);
         return;
     }
     esitoNegativo(status, prgbarSca, txtPassword);

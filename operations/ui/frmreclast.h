@@ -18,10 +18,9 @@ struct DownloadOutcome;
 class FrmRecLast : public FinestraOperazione {
     Q_OBJECT
   public:
-    // `store` is the main window's store of the day's events (used on the link's thread);
-    // `presenceCheck` is the main window's tmrCheck, stopped while the unit is busy.
-    FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QTimer* presenceCheck,
-               QWidget* parent);
+    // `store` is the store of the day's events that live events go to (used on the link's
+    // thread).
+    FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QWidget* parent);
 
     QLabel* lblPassword;
     QLineEdit* txtPassword;

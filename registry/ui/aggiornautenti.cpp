@@ -5,15 +5,15 @@
 #include <QMdiSubWindow>
 #include <memory>
 
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/messaggi.h"
 #include "link/unitlink.h"
+#include "link/unitstate.h"
 #include "registry/ui/frmagguste.h"
-#include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
 #include "registry/ui/frmscatx.h"
-#include "shell/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/mdiform1.h"
-#include "shell/ui/messaggi.h"
 
 namespace kvr {
 
@@ -22,12 +22,6 @@ namespace {
 constexpr int kPassMs = 500;
 // The processing counter is painted every this many users; the rebuild is short.
 constexpr int kPaintEvery = 50;
-
-QTimer* presenceCheckOf(QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* main = qobject_cast<MDIForm1*>(w)) return &main->tmrCheck;
-    return nullptr;
-}
 
 // A window's frame on the screen, for a window and for a child of an MDI area alike.
 QRect frameOnScreen(const QWidget* w) {
@@ -38,18 +32,20 @@ QRect frameOnScreen(const QWidget* w) {
 
 }  // namespace
 
-AggiornaUtenti::AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env, QTimer* presenceCheck)
+AggiornaUtenti::AggiornaUtenti(QWidget& editor, Ambiente& env,
+                               std::function<Database*()> workingCopy,
+                               std::function<void()> rebuilt)
     : QObject(&editor),
       editor_(&editor),
       env_(env),
-      presenceCheck_(presenceCheck ? presenceCheck : presenceCheckOf(&editor)) {
+      workingCopy_(std::move(workingCopy)),
+      rebuilt_(std::move(rebuilt)) {
     setObjectName(QStringLiteral("aggiornaUtenti"));
-    chiedi = [this](const QString& numUte, const QString& nome) {
-        return FrmAggUte::chiedi(numUte, nome, proprietario());
+    askName = [this](const QString& numUte, const QString& nome) {
+        return FrmAggUte::chiedi(numUte, nome, owner());
     };
     tmrPass.setInterval(kPassMs);
     connect(&tmrPass, &QTimer::timeout, this, &AggiornaUtenti::tmrPass_Timer);
-    connect(&editor, &FrmLstUtenti::aggiornaUtentiRichiesto, this, &AggiornaUtenti::avvia);
 }
 
 AggiornaUtenti::~AggiornaUtenti() {
@@ -58,26 +54,26 @@ AggiornaUtenti::~AggiornaUtenti() {
     delete frmScaTx;
     // Gone in the middle of an update: the link reports to no one, so the presence check is
     // given back here. It queues behind the update on the link.
-    if (inCorso_ && checkWasRunning_ && presenceCheck_) presenceCheck_->start();
+    if (running_) env_.unita.resumeCheck(checkWasRunning_);
 }
 
-QWidget* AggiornaUtenti::cornice() const {
+QWidget* AggiornaUtenti::operationFrame() const {
     if (!editor_) return nullptr;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(editor_->parentWidget())) return sub;
     return editor_;
 }
 
-QWidget* AggiornaUtenti::proprietario() const {
+QWidget* AggiornaUtenti::owner() const {
     // Not the editor: a window that belongs to a disabled window is disabled with it.
-    QWidget* frame = cornice();
+    QWidget* frame = operationFrame();
     if (!frame) return nullptr;
     return frame->isWindow() ? frame->parentWidget() : frame->window();
 }
 
-void AggiornaUtenti::piazza(QWidget* w) const {
+void AggiornaUtenti::place(QWidget* w) const {
     // Centred across the editor, its top at a third of the height left free below the
     // editor's top.
-    const QWidget* frame = cornice();
+    const QWidget* frame = operationFrame();
     if (!frame) return;
     const QRect over = frameOnScreen(frame);
     const QRect mine = w->frameGeometry();
@@ -85,47 +81,46 @@ void AggiornaUtenti::piazza(QWidget* w) const {
             over.top() + (over.height() - mine.height()) / 3);
 }
 
-void AggiornaUtenti::avvia() {
-    if (!editor_ || inCorso_ || tmrPass.isActive()) return;
+void AggiornaUtenti::start() {
+    if (!editor_ || running_ || tmrPass.isActive()) return;
     if (frmPass && frmPass->isVisible()) {
         frmPass->raise();
         frmPass->activateWindow();
         return;
     }
-    frmPass = new FrmPass(proprietario());
+    frmPass = new FrmPass(owner());
     connect(frmPass, &FrmPass::Chiudi, this, &AggiornaUtenti::frmPass_Chiudi);
     frmPass->show();
-    piazza(frmPass);
-    cornice()->setEnabled(false);
+    place(frmPass);
+    operationFrame()->setEnabled(false);
 }
 
-void AggiornaUtenti::frmPass_Chiudi(int risultato, const QString& password) {
-    if (QWidget* frame = cornice()) frame->setEnabled(true);
+void AggiornaUtenti::frmPass_Chiudi(FrmPass::Risultato result, const QString& password) {
+    if (QWidget* frame = operationFrame()) frame->setEnabled(true);
     if (frmPass) frmPass->deleteLater();
-    if (risultato != FrmPass::Confermata || !editor_) return;
+    if (result != FrmPass::Confermata || !editor_) return;
     password_ = password;
-    frmScaTx = new FrmScaTx(proprietario());
+    frmScaTx = new FrmScaTx(owner());
     frmScaTx->show();
-    piazza(frmScaTx);
+    place(frmScaTx);
     tmrPass.start();
 }
 
 void AggiornaUtenti::tmrPass_Timer() {
     tmrPass.stop();
-    esegui();
+    run();
 }
 
-void AggiornaUtenti::esegui() {
-    if (!editor_ || !editor_->haRegistro()) {
-        termina(Status(Code::Cancelled), false);
+void AggiornaUtenti::run() {
+    if (!editor_ || !workingCopy_()) {
+        finish(Status(Code::Cancelled), false);
         return;
     }
     // The operation frame: the editor cannot be used or closed, the presence check does not
     // talk to the unit.
-    inCorso_ = true;
-    cornice()->setEnabled(false);
-    checkWasRunning_ = presenceCheck_ && presenceCheck_->isActive();
-    if (presenceCheck_) presenceCheck_->stop();
+    running_ = true;
+    operationFrame()->setEnabled(false);
+    checkWasRunning_ = env_.unita.stopCheck();
 
     // Everything the link's thread needs is read here; the password leaves this object.
     UserDownloadRequest request;
@@ -143,60 +138,55 @@ void AggiornaUtenti::esegui() {
                 if (frmScaTx) frmScaTx->elaborazione();
             });
         },
-        this, [this, counters](Status status) { trasferito(status, counters->listing.fileFault); },
-        {},
+        this, [this](Status status) { transferred(status); }, {},
         [this](const QString& text) {
             if (frmScaTx) frmScaTx->lblTrasfTx->setText(text);
         });
 }
 
-void AggiornaUtenti::trasferito(const Status& status, bool fileFault) {
-    if (!status || !editor_) {
-        termina(status, fileFault);
+void AggiornaUtenti::transferred(const Status& status) {
+    Database* db = editor_ ? workingCopy_() : nullptr;
+    if (!status || !db) {
+        // Only the capture file fails as a file here; the unit's failures are its own.
+        finish(status, status.code() == Code::File);
         return;
     }
     if (frmScaTx) frmScaTx->elaborazione();
     const UserUpdateTexts texts = UserUpdateTexts::from(Lingua());
     const Status rebuilt = aggiornaDaCattura(
-        editor_->registro(), env_.paths.path(kFileCodTx), texts, chiedi,
+        *db, env_.paths.path(kFileCodTx), texts, askName,
         [this](int n, const QString& text) {
             if (!frmScaTx) return;
             frmScaTx->lblTrasfTx->setText(text);
             if (n % kPaintEvery == 1)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         },
-        &risultato_);
+        &result_);
     // The dialogue left the console at "]"; one more ESC makes sure it stays there.
     // PC: ESC      unit: nothing (the console is at the top)
     env_.link.run([](LinkSession& s) { return s.conKvr.write(token::kEsc); }, this, {});
     // A capture that is no whole user list is the unit's (or the line's) doing; anything
     // else that failed here is a file of the PC.
-    termina(rebuilt, !rebuilt && rebuilt.code() != Code::Protocol);
+    finish(rebuilt, !rebuilt && rebuilt.code() != Code::Protocol);
 }
 
-void AggiornaUtenti::termina(const Status& status, bool fileProblem) {
-    inCorso_ = false;
-    if (QWidget* frame = cornice()) frame->setEnabled(true);
+void AggiornaUtenti::finish(const Status& status, bool fileProblem) {
+    running_ = false;
+    if (QWidget* frame = operationFrame()) frame->setEnabled(true);
     if (frmScaTx) {
         frmScaTx->termina();
         frmScaTx->deleteLater();
     }
     if (status && editor_) {
-        editor_->ricaricaDati();
-        editor_->setModificato();
+        rebuilt_();
     }
-    if (checkWasRunning_ && presenceCheck_) presenceCheck_->start();
+    env_.unita.resumeCheck(checkWasRunning_);
     checkWasRunning_ = false;
 
-    QWidget* over = editor_ ? static_cast<QWidget*>(editor_) : proprietario();
+    QWidget* over = editor_ ? static_cast<QWidget*>(editor_) : owner();
     if (fileProblem) {
         // The unit did its part; a file of the PC did not: say which one.
-        env_.messaggi.mostra(over,
-                             L("File mancante o danneggiato!\r\nRieseguire l'installazione!")
-                                     .section(QStringLiteral("\r\n"), 0, 0) +
-                                 QStringLiteral("\r\n") +
-                                 status.detail().section(QStringLiteral(": "), 0, 0),
-                             Icona::Critica);
+        env_.messaggi.mostra(over, damagedFileMessage(status.file()), Icona::Critica);
     } else if (status.code() == Code::Protocol) {
         // The unit answered, but what it listed is no whole user list.
         env_.messaggi.mostra(
@@ -207,7 +197,7 @@ void AggiornaUtenti::termina(const Status& status, bool fileProblem) {
         // Refused: "Password errata!"; silence: the connection message.
         mostraEsitoOperazione(env_.messaggi, over, status);
     }
-    emit concluso(status);
+    emit finished(status);
 }
 
 }  // namespace kvr

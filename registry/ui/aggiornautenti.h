@@ -16,38 +16,39 @@
 // as it was (the capture stays in "\Archivi\CodTx.tmp" until the next update replaces it).
 // After the rebuild one more ESC goes to the unit, as at the end of every operation.
 //
-// The editor makes one of these; it lives as long as the editor.
+// The editor makes one of these; it lives as long as the editor. It knows the editor only as a
+// window, with its working copy and what to do once the table was rebuilt.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
+#include "base/status.h"
 #include "registry/aggiornamento.h"
-#include "shell/status.h"
+#include "registry/ui/frmpass.h"
 
 namespace kvr {
 
 struct Ambiente;
+class Database;
 class FrmAggUte;
-class FrmLstUtenti;
 class FrmPass;
 class FrmScaTx;
 
 class AggiornaUtenti : public QObject {
     Q_OBJECT
   public:
-    // Answers `editor`'s aggiornaUtentiRichiesto. `presenceCheck` is the main window's tmrCheck;
-    // without one, the tmrCheck of the main window the editor belongs to, if any.
-    AggiornaUtenti(FrmLstUtenti& editor, Ambiente& env, QTimer* presenceCheck = nullptr);
+    // `workingCopy` gives the editor's working copy (null when it has none); `rebuilt` runs
+    // after the table was rebuilt in it (the editor reads it again and counts as modified).
+    AggiornaUtenti(QWidget& editor, Ambiente& env, std::function<Database*()> workingCopy,
+                   std::function<void()> rebuilt);
     // Closes its windows; a presence check it stopped runs again.
     ~AggiornaUtenti() override;
 
-    // The presence check to stop while the unit is busy.
-    void setControlloPresenza(QTimer* presenceCheck) { presenceCheck_ = presenceCheck; }
-
     // The question about a name stored in the unit; FrmAggUte unless replaced.
-    ChiediNome chiedi;
+    ChiediNome askName;
 
     // From the password's confirmation to the start of the dialogue.
     QTimer tmrPass;
@@ -55,38 +56,39 @@ class AggiornaUtenti : public QObject {
     QPointer<FrmScaTx> frmScaTx;
 
     // The dialogue or the rebuild is running.
-    bool inCorso() const { return inCorso_; }
+    bool running() const { return running_; }
     // What the last rebuild did.
-    const RebuildResult& risultato() const { return risultato_; }
+    const RebuildResult& result() const { return result_; }
 
   public slots:
-    // The editor found the unit connected: ask for its password.
-    void avvia();
-    void frmPass_Chiudi(int risultato, const QString& password);
+    // The editor's "AGGIORNA UTENTI" with the unit connected: ask for its password.
+    void start();
+    void frmPass_Chiudi(FrmPass::Risultato result, const QString& password);
     void tmrPass_Timer();
 
   signals:
     // The update ended (Ok, or why not); the frame is restored and any message shown.
-    void concluso(const Status& status);
+    void finished(const Status& status);
 
   private:
-    void esegui();
-    void trasferito(const Status& status, bool fileFault);
+    void run();
+    void transferred(const Status& status);
     // `fileProblem`: a file of the PC failed, not the unit.
-    void termina(const Status& status, bool fileProblem);
+    void finish(const Status& status, bool fileProblem);
     // The window that is disabled: the editor's MDI frame, or the editor itself.
-    QWidget* cornice() const;
+    QWidget* operationFrame() const;
     // The window the small windows belong to: the one that holds the editor.
-    QWidget* proprietario() const;
-    void piazza(QWidget* w) const;
+    QWidget* owner() const;
+    void place(QWidget* w) const;
 
-    QPointer<FrmLstUtenti> editor_;
+    QPointer<QWidget> editor_;
     Ambiente& env_;
-    QPointer<QTimer> presenceCheck_;
+    std::function<Database*()> workingCopy_;
+    std::function<void()> rebuilt_;
     QString password_;
-    bool inCorso_ = false;
+    bool running_ = false;
     bool checkWasRunning_ = false;
-    RebuildResult risultato_;
+    RebuildResult result_;
 };
 
 }  // namespace kvr

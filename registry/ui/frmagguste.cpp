@@ -7,10 +7,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/forms.h"
 #include "registry/aggiornamento.h"
-#include "shell/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/forms.h"
 
 namespace kvr {
 
@@ -51,10 +51,11 @@ FrmAggUte::FrmAggUte(const QString& numUte, const QString& nome, QWidget* parent
     connect(cmdNoATutti, &QPushButton::clicked, this, [this] { risposta(RispNoATutti); });
 }
 
-int FrmAggUte::chiedi(const QString& numUte, const QString& nome, QWidget* parent) {
+RispostaNome FrmAggUte::chiedi(const QString& numUte, const QString& nome, QWidget* parent) {
     FrmAggUte frm(numUte, nome, parent);
     frm.exec();
-    return frm.RitRisp();
+    // The window ends only through one of its four answers.
+    return RispostaNome(frm.RitRisp());
 }
 
 void FrmAggUte::risposta(int value) {

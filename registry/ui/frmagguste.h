@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "registry/aggiornamento.h"
+
 class QCloseEvent;
 class QLabel;
 class QPushButton;
@@ -23,7 +25,7 @@ class FrmAggUte : public QDialog {
     int RitRisp() const { return ritRisp_; }
 
     // Shows the question and waits for the answer.
-    static int chiedi(const QString& numUte, const QString& nome, QWidget* parent);
+    static RispostaNome chiedi(const QString& numUte, const QString& nome, QWidget* parent);
 
     QLabel* lblMessage;
     QPushButton *cmdSi, *cmdNo, *cmdSiATutti, *cmdNoATutti;

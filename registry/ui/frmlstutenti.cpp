@@ -1,7 +1,5 @@
 #include "registry/ui/frmlstutenti.h"
 
-#include <QAbstractListModel>
-#include <QAbstractTableModel>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,215 +12,37 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
 
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
+#include "link/unitstate.h"
 #include "registry/ui/aggiornautenti.h"
-#include "shell/lingua.h"
-#include "shell/ui/forms.h"
-#include "shell/ui/messaggi.h"
+#include "registry/ui/celltextdelegate.h"
 
 namespace kvr {
 
 namespace {
 
 using Colonna = FrmLstUtenti::Colonna;
-constexpr int kColonne = FrmLstUtenti::NumColonne;
+constexpr int kColumns = UserGridModel::NumColonne;
 
-// The field shown in each grid column, in column order.
-constexpr const char16_t* kCampi[kColonne] = {u"NumUte",  u"ChA",  u"ChB",  u"ChC",  u"ChD",
-                                              u"Cognome", u"Nome", u"Note", u"UteAb"};
 // Widths the columns have at least, in twips; wider when the screen's font needs it.
-constexpr int kLarghezze[kColonne] = {1300, 600, 600, 600, 600, 2200, 2200, 2500, 1200};
-constexpr int kRigheVisibili = 16;
-constexpr int kTickMs = 100;
-constexpr int kTickMassimi = 100;
+constexpr int kColumnWidths[kColumns] = {1300, 600, 600, 600, 600, 2200, 2200, 2500, 1200};
+constexpr int kVisibleRows = 16;
 
-const QString kQueryDati = QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte");
+const QString kGridQuery = QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte");
 // Users with the same surname (or name) keep the order of their numbers.
-const QString kQueryCognomi =
+const QString kSurnameQuery =
     QStringLiteral("SELECT * FROM Utenti WHERE Cognome<>'' ORDER BY Cognome, NumUte");
-const QString kQueryNomi =
+const QString kNameQuery =
     QStringLiteral("SELECT * FROM Utenti WHERE Nome<>'' ORDER BY Nome, NumUte");
 
-bool editabile(int column) {
-    return column == Colonna::Cognome || column == Colonna::Nome || column == Colonna::Note;
-}
-
-QString intestazione(int column) {
-    switch (column) {
-        case Colonna::NumUte:
-            return L(u"Numero Utente");
-        case Colonna::ChA:
-        case Colonna::ChB:
-        case Colonna::ChC:
-        case Colonna::ChD:
-            // The table's "ChA".."ChD" in capitals.
-            return L(QStringView(kCampi[column])).toUpper();
-        case Colonna::Cognome:
-            return L(u"Cognome Utente");
-        case Colonna::Nome:
-            return L(u"Nome Utente");
-        case Colonna::Note:
-            return L(u"Informazioni Aggiuntive");
-        default:
-            return L(u"Disabilitato");
-    }
-}
-
-Qt::Alignment allineamento(int column) {
-    return (editabile(column) || column == Colonna::NumUte ? Qt::AlignLeft : Qt::AlignHCenter) |
-           Qt::AlignVCenter;
-}
-
 }  // namespace
-
-// The grid's rows, read straight from the grid's record set: no copy, and a repaint reads only
-// the rows on screen. Surname, name and note are typed into; the window writes them through.
-class GrigliaUtenti : public QAbstractTableModel {
-  public:
-    GrigliaUtenti(FrmLstUtenti& finestra, QObject* parent)
-        : QAbstractTableModel(parent), finestra_(finestra) {}
-
-    // Shows `rs` (nullptr: no rows) after `cambia` has run on it.
-    void imposta(Recordset* rs, const std::function<void()>& cambia = {}) {
-        beginResetModel();
-        rs_ = rs;
-        if (cambia) cambia();
-        for (int c = 0; c < kColonne; ++c) campo_[c] = rs_ ? rs_->FieldIndex(kCampi[c]) : -1;
-        endResetModel();
-    }
-    void setFontIntestazione(const QFont& font) { bold_ = font; }
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() || !rs_ ? 0 : rs_->RecordCount();
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : kColonne;
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || !rs_) return {};
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(allineamento(index.column()));
-        if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-        const int campo = campo_[index.column()];
-        if (campo < 0 || index.row() >= rs_->RecordCount()) return {};
-        return rs_->value(index.row(), campo);
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (index.isValid() && editabile(index.column())) f |= Qt::ItemIsEditable;
-        return f;
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (role != Qt::EditRole || !index.isValid() || !editabile(index.column())) return false;
-        if (!finestra_.scriviCella(index.row(), campo_[index.column()], value.toString()))
-            return false;
-        emit dataChanged(index, index);
-        return true;
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || section < 0 || section >= kColonne) return {};
-        switch (role) {
-            case Qt::DisplayRole:
-                return intestazione(section);
-            case Qt::FontRole:
-                return bold_;
-            default:
-                return {};
-        }
-    }
-
-  private:
-    FrmLstUtenti& finestra_;
-    Recordset* rs_ = nullptr;
-    int campo_[kColonne] = {};
-    QFont bold_;
-};
-
-// A search box's list: one column of its record set, with the user number as the value of
-// each entry (Qt::UserRole).
-class ListaRicerca : public QAbstractListModel {
-  public:
-    ListaRicerca(QStringView campo, QObject* parent) : QAbstractListModel(parent), campo_(campo) {}
-
-    void imposta(Recordset* rs, const std::function<void()>& cambia = {}) {
-        beginResetModel();
-        rs_ = rs;
-        if (cambia) cambia();
-        testo_ = rs_ ? rs_->FieldIndex(campo_) : -1;
-        numero_ = rs_ ? rs_->FieldIndex(u"NumUte") : -1;
-        endResetModel();
-    }
-    // The entry of user `numUte`, -1 when the user is not in the list.
-    int riga(const QString& numUte) {
-        if (!rs_ || !rs_->FindFirst({{QStringLiteral("NumUte"), numUte}})) return -1;
-        return rs_->AbsolutePosition();
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() || !rs_ ? 0 : rs_->RecordCount();
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || !rs_ || index.row() >= rs_->RecordCount()) return {};
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return testo_ < 0 ? QString() : rs_->value(index.row(), testo_);
-        if (role == Qt::UserRole) return numero_ < 0 ? QString() : rs_->value(index.row(), numero_);
-        return {};
-    }
-
-  private:
-    QStringView campo_;
-    Recordset* rs_ = nullptr;
-    int testo_ = -1, numero_ = -1;
-};
-
-// The cell editor of surname, name and note: a 16th character typed (or pasted) is cut off and
-// the limit is shown until the next key or the next change of the text.
-class DelegatoTesto : public QStyledItemDelegate {
-  public:
-    DelegatoTesto(std::function<void(const QString&)> messaggio, QObject* parent)
-        : QStyledItemDelegate(parent), messaggio_(std::move(messaggio)) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override {
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        if (editabile(index.column())) {
-            connect(editor, &QLineEdit::textEdited, editor, [this, editor](const QString& text) {
-                if (text.size() <= FrmLstUtenti::kMaxTesto) {
-                    messaggio_({});
-                    return;
-                }
-                editor->setText(text.left(FrmLstUtenti::kMaxTesto));
-                messaggio_(L(u"MAX 15 car.!"));
-            });
-        }
-        aperto_ = editor;
-        return editor;
-    }
-
-    // Any key typed into the editor clears the message; the text it makes may show it again.
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && object == aperto_) messaggio_({});
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-        if (editor == aperto_) aperto_ = nullptr;
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-    // The editor open in the grid, if any.
-    QLineEdit* aperto() const { return aperto_; }
-
-  private:
-    std::function<void(const QString&)> messaggio_;
-    mutable QPointer<QLineEdit> aperto_;
-};
-
-// ---------------------------------------------------------------------------------------------
 
 FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), env_(env) {
     setObjectName(QStringLiteral("frmLstUtenti"));
@@ -230,13 +50,16 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
 
     dbgrdDati = new QTableView(this);
     dbgrdDati->setObjectName(QStringLiteral("dbgrdDati"));
-    griglia_ = new GrigliaUtenti(*this, this);
+    grid_ = new UserGridModel(this);
+    connect(grid_, &UserGridModel::cellWritten, this, &FrmLstUtenti::cellWritten);
+    connect(grid_, &UserGridModel::writeFailed, this, &FrmLstUtenti::showFileError);
     QFont bold = dbgrdDati->horizontalHeader()->font();
     bold.setBold(true);
-    griglia_->setFontIntestazione(bold);
-    dbgrdDati->setModel(griglia_);
-    delegato_ = new DelegatoTesto([this](const QString& m) { lblMessage->setText(m); }, this);
-    dbgrdDati->setItemDelegate(delegato_);
+    dbgrdDati->horizontalHeader()->setFont(bold);
+    dbgrdDati->setModel(grid_);
+    delegate_ = new CellTextDelegate(
+        kMaxTesto, [this](const QString& m) { lblMessage->setText(m); }, this);
+    dbgrdDati->setItemDelegate(delegate_);
     dbgrdDati->verticalHeader()->hide();
     dbgrdDati->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     dbgrdDati->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -248,36 +71,34 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     dbgrdDati->setWordWrap(false);
     dbgrdDati->horizontalHeader()->setHighlightSections(false);
     dbgrdDati->horizontalHeader()->setStretchLastSection(true);
-    const QFontMetrics cella(dbgrdDati->font());
-    const QFontMetrics testata(bold);
-    const int margine = 2 * cella.horizontalAdvance(u' ') + 6;
-    int larghezza = 0;
-    for (int c = 0; c < kColonne; ++c) {
+    const QFontMetrics cell(dbgrdDati->font());
+    const QFontMetrics headerFont(bold);
+    const int margin = 2 * cell.horizontalAdvance(u' ') + 6;
+    int width = 0;
+    for (int c = 0; c < kColumns; ++c) {
         // A surname, name or note of the longest length the operator can type.
-        const int contenuto = editabile(c) ? cella.averageCharWidth() * (kMaxTesto + 1)
-                              : c == Colonna::NumUte
-                                  ? cella.horizontalAdvance(QStringLiteral("0000"))
-                                  : cella.horizontalAdvance(u'X');
-        const int w =
-            std::max({twips(this, kLarghezze[c]),
-                      testata.horizontalAdvance(intestazione(c)) + margine, contenuto + margine});
+        const int content = UserGridModel::editable(c) ? cell.averageCharWidth() * (kMaxTesto + 1)
+                            : c == Colonna::NumUte ? cell.horizontalAdvance(QStringLiteral("0000"))
+                                                   : cell.horizontalAdvance(u'X');
+        const int w = std::max({twips(this, kColumnWidths[c]),
+                                headerFont.horizontalAdvance(UserGridModel::header(c)) + margin,
+                                content + margin});
         dbgrdDati->setColumnWidth(c, w);
-        larghezza += w;
+        width += w;
     }
-    const int bordo = 2 * dbgrdDati->frameWidth();
-    dbgrdDati->setMinimumWidth(larghezza + bordo +
-                               dbgrdDati->verticalScrollBar()->sizeHint().width());
-    dbgrdDati->setMinimumHeight(dbgrdDati->horizontalHeader()->sizeHint().height() + bordo +
-                                kRigheVisibili * dbgrdDati->verticalHeader()->defaultSectionSize());
+    const int frame = 2 * dbgrdDati->frameWidth();
+    dbgrdDati->setMinimumWidth(width + frame + dbgrdDati->verticalScrollBar()->sizeHint().width());
+    dbgrdDati->setMinimumHeight(dbgrdDati->horizontalHeader()->sizeHint().height() + frame +
+                                kVisibleRows * dbgrdDati->verticalHeader()->defaultSectionSize());
     connect(dbgrdDati->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { lblMessage->clear(); });
 
     // The search frame: each box lists one column and yields the user number of its entry.
     FrameRicerca = new QGroupBox(L(u"Ricerca"), this);
     FrameRicerca->setObjectName(QStringLiteral("FrameRicerca"));
-    listaCognome_ = new ListaRicerca(u"Cognome", this);
-    listaNome_ = new ListaRicerca(u"Nome", this);
-    auto casella = [this](const char* name, ListaRicerca* lista) {
+    surnameList_ = new SearchListModel(u"Cognome", this);
+    nameList_ = new SearchListModel(u"Nome", this);
+    auto makeBox = [this](const char* name, SearchListModel* list) {
         auto* box = new QComboBox(FrameRicerca);
         box->setObjectName(QString::fromLatin1(name));
         box->setEditable(true);
@@ -285,36 +106,36 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
         // Sized for a full-length text, not by measuring every entry of a long list.
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(kMaxTesto + 2);
-        box->setModel(lista);
+        box->setModel(list);
         return box;
     };
-    dbcmbCognome = casella("dbcmbCognome", listaCognome_);
-    dbcmbNome = casella("dbcmbNome", listaNome_);
+    dbcmbCognome = makeBox("dbcmbCognome", surnameList_);
+    dbcmbNome = makeBox("dbcmbNome", nameList_);
     lblCognome = new QLabel(L(u"Cognome:"), FrameRicerca);
     lblCognome->setObjectName(QStringLiteral("lblCognome"));
     lblCognome->setBuddy(dbcmbCognome);
     lblNome = new QLabel(L(u"Nome:"), FrameRicerca);
     lblNome->setObjectName(QStringLiteral("lblNome"));
     lblNome->setBuddy(dbcmbNome);
-    auto* ricerca = new QGridLayout(FrameRicerca);
-    ricerca->addWidget(lblCognome, 0, 0);
-    ricerca->addWidget(dbcmbCognome, 0, 1);
-    ricerca->addWidget(lblNome, 1, 0);
-    ricerca->addWidget(dbcmbNome, 1, 1);
-    connect(dbcmbCognome, &QComboBox::currentIndexChanged, this, &FrmLstUtenti::cognomeScelto);
-    connect(dbcmbNome, &QComboBox::currentIndexChanged, this, &FrmLstUtenti::nomeScelto);
+    auto* search = new QGridLayout(FrameRicerca);
+    search->addWidget(lblCognome, 0, 0);
+    search->addWidget(dbcmbCognome, 0, 1);
+    search->addWidget(lblNome, 1, 0);
+    search->addWidget(dbcmbNome, 1, 1);
+    connect(dbcmbCognome, &QComboBox::currentIndexChanged, this, &FrmLstUtenti::surnamePicked);
+    connect(dbcmbNome, &QComboBox::currentIndexChanged, this, &FrmLstUtenti::namePicked);
     connect(dbcmbCognome, &QComboBox::editTextChanged, this,
-            [this](const QString& text) { testoCercato(dbcmbCognome, text); });
+            [this](const QString& text) { textSearched(dbcmbCognome, text); });
     connect(dbcmbNome, &QComboBox::editTextChanged, this,
-            [this](const QString& text) { testoCercato(dbcmbNome, text); });
+            [this](const QString& text) { textSearched(dbcmbNome, text); });
 
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setFont(bold);
-    QPalette rosso = lblMessage->palette();
-    rosso.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
-    lblMessage->setPalette(rosso);
-    lblMessage->setMinimumWidth(testata.horizontalAdvance(L(u"MAX 15 car.!")) + margine);
+    QPalette red = lblMessage->palette();
+    red.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
+    lblMessage->setPalette(red);
+    lblMessage->setMinimumWidth(headerFont.horizontalAdvance(L(u"MAX 15 car.!")) + margin);
 
     cmdChiudi = pulsante(this, u"&ANNULLA", "cmdChiudi");
     cmdSalva = pulsante(this, u"&SALVA", "cmdSalva");
@@ -323,57 +144,65 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     cmdStampa->setEnabled(false);  // the printed list is not there yet
     cmdRicTx = pulsante(this, u"  &RICONOSCIMENTO                   TX", "cmdRicTx");
     // The caption's run of spaces is where it breaks into two lines on a narrow button.
-    static const QRegularExpression aCapo(QStringLiteral(" {3,}"));
-    cmdRicTx->setText(cmdRicTx->text().trimmed().replace(aCapo, QStringLiteral("\n")));
+    static const QRegularExpression lineBreak(QStringLiteral(" {3,}"));
+    cmdRicTx->setText(cmdRicTx->text().trimmed().replace(lineBreak, QStringLiteral("\n")));
     cmdRicTx->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(cmdChiudi, &QPushButton::clicked, this, &FrmLstUtenti::cmdChiudi_Click);
     connect(cmdSalva, &QPushButton::clicked, this, &FrmLstUtenti::cmdSalva_Click);
     connect(cmdScaTx, &QPushButton::clicked, this, &FrmLstUtenti::cmdScaTx_Click);
     connect(cmdRicTx, &QPushButton::clicked, this, &FrmLstUtenti::cmdRicTx_Click);
 
-    auto* pulsanti = new QGridLayout;
-    pulsanti->addWidget(cmdRicTx, 0, 0, 2, 1);
-    pulsanti->addWidget(cmdScaTx, 0, 1);
-    pulsanti->addWidget(cmdStampa, 1, 1);
-    pulsanti->addWidget(cmdSalva, 0, 2);
-    pulsanti->addWidget(cmdChiudi, 1, 2);
-    auto* sotto = new QHBoxLayout;
-    sotto->addWidget(FrameRicerca);
-    sotto->addWidget(lblMessage, 1, Qt::AlignCenter);
-    sotto->addLayout(pulsanti);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(cmdRicTx, 0, 0, 2, 1);
+    buttons->addWidget(cmdScaTx, 0, 1);
+    buttons->addWidget(cmdStampa, 1, 1);
+    buttons->addWidget(cmdSalva, 0, 2);
+    buttons->addWidget(cmdChiudi, 1, 2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(FrameRicerca);
+    bottom->addWidget(lblMessage, 1, Qt::AlignCenter);
+    bottom->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dbgrdDati, 1);
-    layout->addLayout(sotto);
+    layout->addLayout(bottom);
 
-    connect(&tmrRicOn, &QTimer::timeout, this, &FrmLstUtenti::tmrRicOn_Timer);
+    recognition_ = new TxRecognition(env_.unita, this);
+    connect(recognition_, &TxRecognition::recognised, this, &FrmLstUtenti::showRecognisedUser);
+    connect(recognition_, &TxRecognition::gaveUp, this, [this] { cmdRicTx->setEnabled(true); });
 
     Status s;
-    registro_ = RegistroLavoro::apri(env_.paths, env_.stato.chiave(), &s);
-    if (registro_) s = apriRecordset();
-    if (!s) mostraErroreFile(s);
-    sincronizza_ = true;
+    working_ = RegistroLavoro::apri(env_.paths, env_.chiave, &s);
+    if (working_) s = openRecordsets();
+    if (!s) showFileError(s);
+    syncing_ = true;
     dbcmbCognome->setCurrentIndex(-1);
     dbcmbNome->setCurrentIndex(-1);
-    sincronizza_ = false;
+    syncing_ = false;
 
-    if (!env_.stato.Collegato) {
+    if (!env_.unita.Collegato()) {
         cmdScaTx->setEnabled(false);
         cmdRicTx->setEnabled(false);
     }
     // Without a working copy there is nothing for the update to rewrite.
-    if (!registro_) cmdScaTx->setEnabled(false);
-    new AggiornaUtenti(*this, env_);  // answers aggiornaUtentiRichiesto
+    if (!working_) cmdScaTx->setEnabled(false);
+    auto* update = new AggiornaUtenti(
+        *this, env_, [this] { return working_ ? &working_->database() : nullptr; },
+        [this] {
+            reloadData();
+            setModified();
+        });
+    connect(this, &FrmLstUtenti::aggiornaUtentiRichiesto, update, &AggiornaUtenti::start);
 }
 
 FrmLstUtenti::~FrmLstUtenti() {
-    tmrRicOn.stop();
+    recognition_->cancel();
     // The models read the record sets directly: they let go of them first.
-    chiudiRecordset();
+    closeRecordsets();
 }
 
-FrmLstUtenti* FrmLstUtenti::apri(Ambiente& env, QMainWindow* main) {
+FrmLstUtenti* FrmLstUtenti::open(Ambiente& env, QMainWindow* main) {
     for (FrmLstUtenti* open : main->findChildren<FrmLstUtenti*>()) {
-        if (open->chiuso_) continue;  // closed, waiting to be deleted
+        if (open->closed_) continue;  // closed, waiting to be deleted
         if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) {
             sub->showNormal();
             if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
@@ -398,17 +227,17 @@ FrmLstUtenti* FrmLstUtenti::apri(Ambiente& env, QMainWindow* main) {
         frm->resize(frm->sizeHint());
         const QRect r = main->frameGeometry();
         const QStatusBar* bar = main->findChild<QStatusBar*>();
-        const int libera = r.height() - (bar ? bar->height() : 0);
+        const int freeHeight = r.height() - (bar ? bar->height() : 0);
         frm->move(r.left() + std::max(0, (r.width() - frm->frameGeometry().width()) / 3),
-                  r.top() + std::max(0, (libera - frm->frameGeometry().height()) / 3));
+                  r.top() + std::max(0, (freeHeight - frm->frameGeometry().height()) / 3));
         frm->show();
     }
     return frm;
 }
 
-bool FrmLstUtenti::chiudiAperto(QMainWindow* main) {
+bool FrmLstUtenti::closeOpen(QMainWindow* main) {
     for (FrmLstUtenti* open : main->findChildren<FrmLstUtenti*>()) {
-        if (open->chiuso_) continue;
+        if (open->closed_) continue;
         auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget());
         if (!(sub ? sub->close() : open->close())) return false;
     }
@@ -418,171 +247,158 @@ bool FrmLstUtenti::chiudiAperto(QMainWindow* main) {
 // ---------------------------------------------------------------------------------------------
 // Record sets
 
-Status FrmLstUtenti::apriRecordset() {
-    Database& db = registro_->database();
+Status FrmLstUtenti::openRecordsets() {
+    Database& db = working_->database();
     Status s;
-    rsDati_ = db.OpenRecordset({kQueryDati}, RecordsetType::Dynaset, &s);
-    if (s) rsCognome_ = db.OpenRecordset({kQueryCognomi}, RecordsetType::Snapshot, &s);
-    if (s) rsNome_ = db.OpenRecordset({kQueryNomi}, RecordsetType::Snapshot, &s);
-    griglia_->imposta(rsDati_.get());
-    sincronizza_ = true;
-    listaCognome_->imposta(rsCognome_.get());
-    listaNome_->imposta(rsNome_.get());
-    sincronizza_ = false;
+    rsData_ = db.OpenRecordset({kGridQuery}, RecordsetType::Dynaset, &s);
+    if (s) rsSurnames_ = db.OpenRecordset({kSurnameQuery}, RecordsetType::Snapshot, &s);
+    if (s) rsNames_ = db.OpenRecordset({kNameQuery}, RecordsetType::Snapshot, &s);
+    grid_->setRecordset(rsData_.get());
+    syncing_ = true;
+    surnameList_->setRecordset(rsSurnames_.get());
+    nameList_->setRecordset(rsNames_.get());
+    syncing_ = false;
     return s;
 }
 
-void FrmLstUtenti::chiudiRecordset() {
-    griglia_->imposta(nullptr);
-    sincronizza_ = true;
-    listaCognome_->imposta(nullptr);
-    listaNome_->imposta(nullptr);
-    sincronizza_ = false;
-    rsDati_.reset();
-    rsCognome_.reset();
-    rsNome_.reset();
+void FrmLstUtenti::closeRecordsets() {
+    grid_->setRecordset(nullptr);
+    syncing_ = true;
+    surnameList_->setRecordset(nullptr);
+    nameList_->setRecordset(nullptr);
+    syncing_ = false;
+    rsData_.reset();
+    rsSurnames_.reset();
+    rsNames_.reset();
 }
 
-FrmLstUtenti::Posizione FrmLstUtenti::posizione() const {
-    Posizione p;
-    const QModelIndex corrente = dbgrdDati->currentIndex();
-    if (corrente.isValid()) {
-        p.utente = griglia_->index(corrente.row(), Colonna::NumUte).data().toString();
-        p.colonna = corrente.column();
+FrmLstUtenti::Position FrmLstUtenti::position() const {
+    Position p;
+    const QModelIndex current = dbgrdDati->currentIndex();
+    if (current.isValid()) {
+        p.user = grid_->index(current.row(), Colonna::NumUte).data().toString();
+        p.column = current.column();
     }
-    const auto casella = [](const QComboBox* box) -> Casella {
+    const auto stateOf = [](const QComboBox* box) -> BoxState {
         const int i = box->currentIndex();
         if (i >= 0 && box->currentText() == box->itemText(i))
             return {box->itemData(i, Qt::UserRole).toString(), {}};
         return {{}, box->currentText()};
     };
-    p.cognome = casella(dbcmbCognome);
-    p.nome = casella(dbcmbNome);
+    p.surname = stateOf(dbcmbCognome);
+    p.name = stateOf(dbcmbNome);
     return p;
 }
 
-void FrmLstUtenti::ripristina(const Posizione& p, bool griglia) {
+void FrmLstUtenti::restore(const Position& p, bool grid) {
     // The boxes stay on the user they showed; a user who left a list empties its box.
-    const auto casella = [](QComboBox* box, ListaRicerca* lista, const Casella& c) {
-        box->setCurrentIndex(c.numUte.isEmpty() ? -1 : lista->riga(c.numUte));
-        if (c.numUte.isEmpty()) box->setEditText(c.testo);
+    const auto restoreBox = [](QComboBox* box, SearchListModel* list, const BoxState& c) {
+        box->setCurrentIndex(c.numUte.isEmpty() ? -1 : list->rowOf(c.numUte));
+        if (c.numUte.isEmpty()) box->setEditText(c.text);
     };
-    sincronizza_ = true;
-    casella(dbcmbCognome, listaCognome_, p.cognome);
-    casella(dbcmbNome, listaNome_, p.nome);
-    sincronizza_ = false;
-    if (griglia && !p.utente.isEmpty()) vaiAUtente(p.utente, p.colonna);
+    syncing_ = true;
+    restoreBox(dbcmbCognome, surnameList_, p.surname);
+    restoreBox(dbcmbNome, nameList_, p.name);
+    syncing_ = false;
+    if (grid && !p.user.isEmpty()) goToUser(p.user, p.column);
 }
 
-void FrmLstUtenti::ricaricaDati() {
-    if (!registro_) return;
-    const Posizione p = posizione();
+void FrmLstUtenti::reloadData() {
+    if (!working_) return;
+    const Position p = position();
     Status s;
-    griglia_->imposta(rsDati_.get(), [&] {
-        if (rsDati_) s = rsDati_->Requery();
+    grid_->setRecordset(rsData_.get(), [&] {
+        if (rsData_) s = rsData_->Requery();
     });
-    rileggiListe(true, true);
-    ripristina(p, true);
-    if (!s) mostraErroreFile(s);
+    requeryLists(true, true);
+    restore(p, true);
+    if (!s) showFileError(s);
 }
 
-void FrmLstUtenti::rileggiListe(bool cognomi, bool nomi) {
-    sincronizza_ = true;
-    if (cognomi) {
-        listaCognome_->imposta(rsCognome_.get(), [this] {
-            if (rsCognome_) rsCognome_->Requery();
+void FrmLstUtenti::requeryLists(bool surnames, bool names) {
+    // The lists are only read; a failure to read the working copy is told by the grid's reads
+    // and writes, which the operator acts on.
+    syncing_ = true;
+    if (surnames) {
+        surnameList_->setRecordset(rsSurnames_.get(), [this] {
+            if (rsSurnames_) (void)rsSurnames_->Requery();
         });
     }
-    if (nomi) {
-        listaNome_->imposta(rsNome_.get(), [this] {
-            if (rsNome_) rsNome_->Requery();
+    if (names) {
+        nameList_->setRecordset(rsNames_.get(), [this] {
+            if (rsNames_) (void)rsNames_->Requery();
         });
     }
-    sincronizza_ = false;
+    syncing_ = false;
 }
 
-bool FrmLstUtenti::scriviCella(int row, int campo, const QString& text) {
-    if (!rsDati_ || campo < 0 || row < 0 || row >= rsDati_->RecordCount()) return false;
-    if (rsDati_->value(row, campo) == text) return true;
-    rsDati_->setAbsolutePosition(row);
-    Status s = rsDati_->Edit();
-    if (s) {
-        rsDati_->SetField(rsDati_->FieldNames()[campo], text);
-        s = rsDati_->Update();
-    }
-    if (!s) {
-        rsDati_->CancelUpdate();
-        mostraErroreFile(s);
-        return false;
-    }
-    modificato_ = true;
+void FrmLstUtenti::cellWritten(const QString& field) {
+    modified_ = true;
     // The search list of the edited field follows the edit (a new surname is found, a cleared
     // one is gone); a note is in neither list.
-    const QString& nome = rsDati_->FieldNames()[campo];
-    const bool cognomi = nome.compare(u"Cognome", Qt::CaseInsensitive) == 0;
-    const bool nomi = nome.compare(u"Nome", Qt::CaseInsensitive) == 0;
-    if (cognomi || nomi) {
-        const Posizione p = posizione();
-        rileggiListe(cognomi, nomi);
-        ripristina(p, false);
+    const bool surnames = field.compare(u"Cognome", Qt::CaseInsensitive) == 0;
+    const bool names = field.compare(u"Nome", Qt::CaseInsensitive) == 0;
+    if (surnames || names) {
+        const Position p = position();
+        requeryLists(surnames, names);
+        restore(p, false);
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Search
 
-void FrmLstUtenti::cognomeScelto(int index) {
-    if (sincronizza_ || index < 0 || !rsDati_ || rsDati_->RecordCount() == 0) return;
+void FrmLstUtenti::surnamePicked(int index) {
+    if (syncing_ || index < 0 || !rsData_ || rsData_->RecordCount() == 0) return;
     const QString numUte = dbcmbCognome->itemData(index, Qt::UserRole).toString();
-    mostraUtente(dbcmbNome, numUte);
+    showUser(dbcmbNome, numUte);
 }
 
-void FrmLstUtenti::nomeScelto(int index) {
-    if (sincronizza_ || index < 0 || !rsDati_ || rsDati_->RecordCount() == 0) return;
+void FrmLstUtenti::namePicked(int index) {
+    if (syncing_ || index < 0 || !rsData_ || rsData_->RecordCount() == 0) return;
     const QString numUte = dbcmbNome->itemData(index, Qt::UserRole).toString();
-    mostraUtente(dbcmbCognome, numUte);
+    showUser(dbcmbCognome, numUte);
 }
 
-void FrmLstUtenti::testoCercato(QComboBox* box, const QString& text) {
+void FrmLstUtenti::textSearched(QComboBox* box, const QString& text) {
     // A text picked from the list is handled as the pick; a typed one that names an entry
     // (compared as the list sorts, without regard to case) counts as picking that entry.
-    if (sincronizza_ || text.isEmpty()) return;
-    const int corrente = box->currentIndex();
-    if (corrente >= 0 && box->itemText(corrente) == text) return;
-    const int trovato = box->findText(text, Qt::MatchFixedString);
-    if (trovato < 0) return;
+    if (syncing_ || text.isEmpty()) return;
+    const int current = box->currentIndex();
+    if (current >= 0 && box->itemText(current) == text) return;
+    const int found = box->findText(text, Qt::MatchFixedString);
+    if (found < 0) return;
     if (box == dbcmbCognome)
-        cognomeScelto(trovato);
+        surnamePicked(found);
     else
-        nomeScelto(trovato);
+        namePicked(found);
 }
 
-void FrmLstUtenti::mostraUtente(QComboBox* other, const QString& numUte) {
+void FrmLstUtenti::showUser(QComboBox* other, const QString& numUte) {
     // The other box shows the same user; a user missing from its list (no surname, or no
     // name) empties it rather than leave another user's text there.
-    ListaRicerca* lista = other == dbcmbCognome ? listaCognome_ : listaNome_;
-    sincronizza_ = true;
-    const int riga = lista->riga(numUte);
-    other->setCurrentIndex(riga);
-    if (riga < 0) other->clearEditText();
-    sincronizza_ = false;
-    const QModelIndex corrente = dbgrdDati->currentIndex();
-    vaiAUtente(numUte, corrente.isValid() ? corrente.column() : int(Colonna::NumUte));
+    SearchListModel* list = other == dbcmbCognome ? surnameList_ : nameList_;
+    syncing_ = true;
+    const int row = list->rowOf(numUte);
+    other->setCurrentIndex(row);
+    if (row < 0) other->clearEditText();
+    syncing_ = false;
+    const QModelIndex current = dbgrdDati->currentIndex();
+    goToUser(numUte, current.isValid() ? current.column() : int(Colonna::NumUte));
 }
 
-void FrmLstUtenti::vaiAUtente(const QString& numUte, int column) {
+void FrmLstUtenti::goToUser(const QString& numUte, int column) {
     // The number is a value to find among the rows, never part of a query.
-    if (!rsDati_ || !rsDati_->FindFirst({{QStringLiteral("NumUte"), numUte}})) return;
-    const QModelIndex index = griglia_->index(rsDati_->AbsolutePosition(), column);
+    if (!rsData_ || !rsData_->FindFirst({{QStringLiteral("NumUte"), numUte}})) return;
+    const QModelIndex index = grid_->index(rsData_->AbsolutePosition(), column);
     dbgrdDati->setCurrentIndex(index);
     dbgrdDati->scrollTo(index);
 }
 
-void FrmLstUtenti::vaiAColonna(int column) {
-    const QModelIndex corrente = dbgrdDati->currentIndex();
-    if (!corrente.isValid()) return;
-    const QModelIndex index = griglia_->index(corrente.row(), column);
+void FrmLstUtenti::goToColumn(int column) {
+    const QModelIndex current = dbgrdDati->currentIndex();
+    if (!current.isValid()) return;
+    const QModelIndex index = grid_->index(current.row(), column);
     dbgrdDati->setCurrentIndex(index);
     dbgrdDati->scrollTo(index);
 }
@@ -590,53 +406,49 @@ void FrmLstUtenti::vaiAColonna(int column) {
 // ---------------------------------------------------------------------------------------------
 // Saving and closing
 
-void FrmLstUtenti::confermaModifica() {
-    if (QLineEdit* editor = delegato_->aperto()) {
-        emit delegato_->commitData(editor);
-        emit delegato_->closeEditor(editor);
-    }
+void FrmLstUtenti::commitEdit() {
+    delegate_->commitOpenEditor();
 }
 
-void FrmLstUtenti::mostraErroreFile(const Status& s) {
-    // The first line of the table's "missing or damaged file" message, then the file and the
-    // system's reason: the operator learns that nothing was written, and what to fix.
-    const QString riga = L("File mancante o danneggiato!\r\nRieseguire l'installazione!")
-                             .section(QStringLiteral("\r\n"), 0, 0);
-    env_.messaggi.mostra(this, riga + QStringLiteral("\r\n") + s.detail(), Icona::Critica);
+void FrmLstUtenti::showFileError(const Status& s) {
+    // The file and the system's reason: the operator learns that nothing was written, and what
+    // to fix.
+    env_.messaggi.mostra(this, damagedFileMessage(s.detail()), Icona::Critica);
 }
 
-bool FrmLstUtenti::salva() {
-    confermaModifica();
-    if (!registro_) return true;
-    const Posizione p = posizione();
+bool FrmLstUtenti::save() {
+    commitEdit();
+    if (!working_) return true;
+    const Position p = position();
     // The record sets belong to the database that the save closes.
-    chiudiRecordset();
-    const Status s = registro_->salva();
+    closeRecordsets();
+    const Status s = working_->salva();
     if (s) {
-        registro_.reset();
+        working_.reset();
         return true;
     }
     // The registry is as it was and the working copy is open again: the window goes on
     // working on it, where it was. (If even that failed, the window is left without rows.)
-    if (!registro_->aperto()) {
-        registro_.reset();
-        mostraErroreFile(s);
+    if (!working_->aperto()) {
+        working_.reset();
+        showFileError(s);
         return false;
     }
-    apriRecordset();
-    ripristina(p, true);
-    mostraErroreFile(s);
+    // The save's failure is the one to tell.
+    (void)openRecordsets();
+    restore(p, true);
+    showFileError(s);
     return false;
 }
 
-void FrmLstUtenti::scarta() {
-    chiudiRecordset();
-    if (registro_) registro_->scarta();
-    registro_.reset();
+void FrmLstUtenti::discard() {
+    closeRecordsets();
+    if (working_) working_->scarta();
+    working_.reset();
 }
 
-void FrmLstUtenti::chiudiFinestra() {
-    chiusuraDecisa_ = true;
+void FrmLstUtenti::closeWindow() {
+    closeDecided_ = true;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         sub->close();
     else
@@ -645,46 +457,46 @@ void FrmLstUtenti::chiudiFinestra() {
 
 void FrmLstUtenti::cmdSalva_Click() {
     // Saved also when nothing changed: the registry and its backup are written again.
-    if (salva()) chiudiFinestra();
+    if (save()) closeWindow();
 }
 
 void FrmLstUtenti::cmdChiudi_Click() {
-    confermaModifica();
-    if (modificato_ &&
+    commitEdit();
+    if (modified_ &&
         env_.messaggi.mostra(
             this, L("Attenzione: tutti i cambiamenti verranno annullati!\r\nContinuare ?"),
             Icona::Domanda, Pulsanti::SiNo) != Risposta::Si)
         return;
-    scarta();
-    chiudiFinestra();
+    discard();
+    closeWindow();
 }
 
 void FrmLstUtenti::closeEvent(QCloseEvent* event) {
-    if (!chiusuraDecisa_) {
+    if (!closeDecided_) {
         // The close box, or the main window closing.
-        confermaModifica();
-        if (modificato_) {
+        commitEdit();
+        if (modified_) {
             switch (env_.messaggi.mostra(this, L(u"Salvare i cambiamenti alla lista utenti ?"),
                                          Icona::Domanda, Pulsanti::SiNoAnnulla)) {
                 case Risposta::Si:
-                    if (!salva()) {
+                    if (!save()) {
                         event->ignore();
                         return;
                     }
                     break;
                 case Risposta::No:
-                    scarta();
+                    discard();
                     break;
                 default:
                     event->ignore();
                     return;
             }
         } else {
-            scarta();
+            discard();
         }
     }
-    tmrRicOn.stop();
-    chiuso_ = true;
+    recognition_->cancel();
+    closed_ = true;
     event->accept();
 }
 
@@ -692,48 +504,34 @@ void FrmLstUtenti::closeEvent(QCloseEvent* event) {
 // The user update and the transmitter recognition
 
 void FrmLstUtenti::cmdScaTx_Click() {
-    if (!env_.stato.Collegato) {
+    if (!env_.unita.Collegato()) {
         env_.messaggi.mostra(this, L("Non c'è nessun KVR220 collegato!\r\nImpossibile continuare!"),
                              Icona::Critica);
         return;
     }
-    if (!registro_) return;
-    confermaModifica();
+    if (!working_) return;
+    commitEdit();
     emit aggiornaUtentiRichiesto();
 }
 
 void FrmLstUtenti::cmdRicTx_Click() {
     // Only an event stored after the press counts.
     cmdRicTx->setEnabled(false);
-    env_.stato.EventoRicevuto = false;
-    env_.stato.NumUteRicevuto.clear();
-    contaRic_ = 1;
-    tmrRicOn.setInterval(kTickMs);
-    tmrRicOn.start();
+    recognition_->start();
 }
 
-void FrmLstUtenti::tmrRicOn_Timer() {
-    tmrRicOn.stop();
-    if (env_.stato.EventoRicevuto) {
-        const QString numUte = env_.stato.NumUteRicevuto;
-        if (rsDati_ && rsDati_->FindFirst({{QStringLiteral("NumUte"), numUte}})) {
-            vaiAUtente(numUte, Colonna::NumUte);
-        } else {
-            env_.messaggi.mostra(
-                this,
-                L(u"Il numero utente ") + numUte +
-                    L(" non è ancora presente in anagrafica!\r\nSi consiglia di eseguire un 'AGGIORNAMENTO UTENTI'"),
-                Icona::Informazione);
-            vaiAColonna(Colonna::NumUte);
-        }
-        env_.stato.EventoRicevuto = false;
-        cmdRicTx->setEnabled(true);
-        return;
+void FrmLstUtenti::showRecognisedUser(const QString& numUte) {
+    if (rsData_ && rsData_->FindFirst({{QStringLiteral("NumUte"), numUte}})) {
+        goToUser(numUte, Colonna::NumUte);
+    } else {
+        env_.messaggi.mostra(
+            this,
+            L(u"Il numero utente ") + numUte +
+                L(" non è ancora presente in anagrafica!\r\nSi consiglia di eseguire un 'AGGIORNAMENTO UTENTI'"),
+            Icona::Informazione);
+        goToColumn(Colonna::NumUte);
     }
-    if (++contaRic_ < kTickMassimi)
-        tmrRicOn.start();
-    else
-        cmdRicTx->setEnabled(true);
+    cmdRicTx->setEnabled(true);
 }
 
 }  // namespace kvr

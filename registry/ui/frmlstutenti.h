@@ -16,17 +16,17 @@
 
 #include <memory>
 
+#include "base/ui/ambiente.h"
 #include "db/database.h"
 #include "registry/registro.h"
-#include "shell/ui/ambiente.h"
+#include "registry/txrecognition.h"
+#include "registry/usermodels.h"
 
 class QMainWindow;
 
 namespace kvr {
 
-class GrigliaUtenti;
-class ListaRicerca;
-class DelegatoTesto;
+class CellTextDelegate;
 
 class FrmLstUtenti : public QWidget {
     Q_OBJECT
@@ -38,31 +38,32 @@ class FrmLstUtenti : public QWidget {
 
     // The menu action: brings up the open editor, or opens one in the main window's MDI area
     // (a separate window when there is none) at a third of the free width and height.
-    static FrmLstUtenti* apri(Ambiente& env, QMainWindow* main);
+    static FrmLstUtenti* open(Ambiente& env, QMainWindow* main);
     // Closes the open editor of `main`, asking about unsaved changes as its close box does.
     // False when the operator chose to keep it open (the main window must then stay too).
-    static bool chiudiAperto(QMainWindow* main);
+    static bool closeOpen(QMainWindow* main);
 
-    // The working copy; there is one only when haRegistro().
-    bool haRegistro() const { return registro_ != nullptr; }
-    Database& registro() { return registro_->database(); }
+    // The working copy; there is one only when hasWorkingCopy().
+    bool hasWorkingCopy() const { return working_ != nullptr; }
+    Database& workingCopy() { return working_->database(); }
     // Runs the grid's query and both search lists' queries again, after the table has been
     // rewritten behind the window's back (the user update). The grid stays on the same user
     // when that user is still there.
-    void ricaricaDati();
+    void reloadData();
     // The working copy differs from the registry: closing asks before throwing it away.
-    void setModificato() { modificato_ = true; }
-    bool modificato() const { return modificato_; }
+    void setModified() { modified_ = true; }
+    bool modified() const { return modified_; }
 
     QTableView* dbgrdDati;
     QGroupBox* FrameRicerca;
     QLabel *lblCognome, *lblNome, *lblMessage;
     QComboBox *dbcmbCognome, *dbcmbNome;
     QPushButton *cmdChiudi, *cmdSalva, *cmdScaTx, *cmdStampa, *cmdRicTx;
-    QTimer tmrRicOn;
+    // The transmitter recognition that RICONOSCIMENTO TX starts.
+    TxRecognition& txRecognition() { return *recognition_; }
 
     // Grid columns, in order.
-    enum Colonna { NumUte, ChA, ChB, ChC, ChD, Cognome, Nome, Note, UteAb, NumColonne };
+    using Colonna = UserGridModel::Colonna;
     // The longest surname, name or note the operator can type.
     static constexpr int kMaxTesto = 15;
 
@@ -71,7 +72,6 @@ class FrmLstUtenti : public QWidget {
     void cmdChiudi_Click();
     void cmdScaTx_Click();
     void cmdRicTx_Click();
-    void tmrRicOn_Timer();
 
   signals:
     // "AGGIORNA UTENTI" was pressed with the unit connected: the user update takes over.
@@ -81,56 +81,55 @@ class FrmLstUtenti : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    friend class GrigliaUtenti;
-
     // What a search box shows: a user of its list, or a typed text that names none.
-    struct Casella {
+    struct BoxState {
         QString numUte;
-        QString testo;
+        QString text;
     };
     // Where the window stands: the grid's user and column, and the search boxes.
-    struct Posizione {
-        QString utente;
-        int colonna = 0;
-        Casella cognome, nome;
+    struct Position {
+        QString user;
+        int column = 0;
+        BoxState surname, name;
     };
-    Posizione posizione() const;
-    void ripristina(const Posizione& p, bool griglia);
+    Position position() const;
+    // Puts the search boxes (and, with `grid`, the grid) back where `p` says.
+    void restore(const Position& p, bool grid);
 
-    Status apriRecordset();
-    void chiudiRecordset();
-    // Writes a typed cell (field `campo` of grid row `row`) to the working copy; false (and the
-    // cell keeps its text) on failure.
-    bool scriviCella(int row, int campo, const QString& text);
-    void rileggiListe(bool cognomi, bool nomi);
-    void cognomeScelto(int index);
-    void nomeScelto(int index);
-    void testoCercato(QComboBox* box, const QString& text);
-    void mostraUtente(QComboBox* other, const QString& numUte);
-    void vaiAUtente(const QString& numUte, int column);
-    void vaiAColonna(int column);
+    Status openRecordsets();
+    void closeRecordsets();
+    // A typed cell reached the working copy.
+    void cellWritten(const QString& field);
+    void requeryLists(bool surnames, bool names);
+    void surnamePicked(int index);
+    void namePicked(int index);
+    void textSearched(QComboBox* box, const QString& text);
+    void showUser(QComboBox* other, const QString& numUte);
+    void goToUser(const QString& numUte, int column);
+    void goToColumn(int column);
     // Hands an open cell editor's text to the working copy before a save or a close.
-    void confermaModifica();
+    void commitEdit();
     // Saves; on failure says why and the window stays open on its working copy.
-    bool salva();
-    void scarta();
-    void chiudiFinestra();
-    void mostraErroreFile(const Status& s);
+    bool save();
+    void discard();
+    void closeWindow();
+    void showFileError(const Status& s);
+    void showRecognisedUser(const QString& numUte);
 
     Ambiente& env_;
-    std::unique_ptr<RegistroLavoro> registro_;
+    std::unique_ptr<RegistroLavoro> working_;
     // The grid's rows and the two search lists, on the working copy.
-    std::unique_ptr<Recordset> rsDati_, rsCognome_, rsNome_;
-    GrigliaUtenti* griglia_;
-    ListaRicerca *listaCognome_, *listaNome_;
-    DelegatoTesto* delegato_;
-    bool modificato_ = false;
-    bool chiuso_ = false;
+    std::unique_ptr<Recordset> rsData_, rsSurnames_, rsNames_;
+    UserGridModel* grid_;
+    SearchListModel *surnameList_, *nameList_;
+    CellTextDelegate* delegate_;
+    TxRecognition* recognition_;
+    bool modified_ = false;
+    bool closed_ = false;
     // The window's own buttons close it: the close-box question is not asked again.
-    bool chiusuraDecisa_ = false;
+    bool closeDecided_ = false;
     // One search box is being set to follow the other (or its list refilled): no search runs.
-    bool sincronizza_ = false;
-    qint16 contaRic_ = 0;
+    bool syncing_ = false;
 };
 
 }  // namespace kvr

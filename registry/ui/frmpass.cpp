@@ -7,8 +7,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "shell/lingua.h"
-#include "shell/ui/forms.h"
+#include "base/lingua.h"
+#include "base/ui/forms.h"
 
 namespace kvr {
 

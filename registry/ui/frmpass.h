@@ -1,7 +1,7 @@
 #pragma once
 // The unit's password, asked before the user update. OK with an empty box does nothing; OK
-// with text closes with result 1 and the text; ANNULLA, Escape and the close box close with
-// result 2. The caption is "Password" in every language.
+// with text closes with Confermata and the text; ANNULLA, Escape and the close box close with
+// Annullata. The caption is "Password" in every language.
 //
 // The window does not delete itself: its owner does, after Chiudi.
 
@@ -33,11 +33,11 @@ class FrmPass : public QDialog {
     void done(int r) override;
 
   signals:
-    // 1 with the typed password, or 2 with an empty text.
-    void Chiudi(int risultato, const QString& password);
+    // Confermata with the typed password, or Annullata with an empty text.
+    void Chiudi(FrmPass::Risultato risultato, const QString& password);
 
   private:
-    int risultato_ = Annullata;
+    Risultato risultato_ = Annullata;
     bool chiusa_ = false;
 };
 

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "shell/lingua.h"
-#include "shell/ui/ambiente.h"
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
 
 namespace kvr {
 

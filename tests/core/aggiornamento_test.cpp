@@ -97,7 +97,7 @@ class UserUpdateTest : public ::testing::Test {
     QString capturePath() const { return dir.path(kFileCodTx); }
 
     // Rebuilds from `text` with these answers, in order; every question is recorded.
-    Status rebuild(const QByteArray& text, QList<int> answers = {}) {
+    Status rebuild(const QByteArray& text, QList<RispostaNome> answers = {}) {
         dir.writeFile(kFileCodTx, text);
         questions.clear();
         progress.clear();
@@ -105,7 +105,7 @@ class UserUpdateTest : public ::testing::Test {
             db(), capturePath(), kTexts,
             [&](const QString& numUte, const QString& name) {
                 questions.append(numUte + u' ' + name);
-                return answers.isEmpty() ? int(RispNo) : answers.takeFirst();
+                return answers.isEmpty() ? RispNo : answers.takeFirst();
             },
             [&](int, const QString& t) { progress.append(t); }, &result);
     }
@@ -130,7 +130,7 @@ const QList<Row> kRegistry = {
 struct MergeCase {
     const char* name;
     QList<QByteArray> unit;
-    QList<int> answers;
+    QList<RispostaNome> answers;
     QStringList questions;
     QList<Row> expected;
 };
@@ -453,8 +453,8 @@ TEST_F(UserUpdateDialogue, CapturesTheListBacksOutAndRebuilds) {
               "\r\n\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n2 - LISTA EVENTI\r\n");
     EXPECT_EQ(notes, QStringList({"Trasferimento Utente: 1", "Trasferimento Utente: 2"}));
     EXPECT_TRUE(captured);
-    EXPECT_EQ(counters.users, 2);
-    EXPECT_EQ(counters.listing.requests, 1);
+    EXPECT_EQ(counters.items, 2);
+    EXPECT_EQ(counters.requests, 1);
     EXPECT_EQ(unit->level(), sim::Level::Top);
 
     ASSERT_TRUE(rebuild(dir.readFile(kFileCodTx), {RispSi}));
@@ -533,7 +533,7 @@ TEST_F(UserUpdateDialogue, FourThousandUsersAreAllKeptPastTheTransferCounter) {
     plug(config);
     ASSERT_TRUE(download());
     // The transfer counter stops at line 3999 of the capture: 3996 users.
-    EXPECT_EQ(counters.users, 3996);
+    EXPECT_EQ(counters.items, 3996);
     EXPECT_EQ(notes.last(), QStringLiteral("Trasferimento Utente: 3996"));
 
     ASSERT_TRUE(rebuild(dir.readFile(kFileCodTx), {RispNoATutti}));

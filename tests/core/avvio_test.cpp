@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "app/avvio.h"
+#include "base/lingua.h"
 #include "db/database.h"
-#include "shell/avvio.h"
-#include "shell/lingua.h"
 #include "support/support.h"
 
 namespace kvr {
@@ -26,8 +26,7 @@ TEST(AvvioTest, AFirstRunPreparesTheDataFolderAndTheEmptyPasswordFile) {
     StatoProgramma stato;
     ASSERT_TRUE(Avvio(dir.paths(), kFrancese, lingua, stato));
 
-    EXPECT_EQ(stato.PrimoAvvio, 1);
-    EXPECT_FALSE(stato.Collegato);
+    EXPECT_EQ(stato.PrimoAvvio, DetectionMode::FirstRun);
     EXPECT_EQ(stato.imp.Lingua, kFrancese);
     EXPECT_EQ(lingua.lingua(), kFrancese);
     EXPECT_EQ(dir.readFile(kPasswordFile), QByteArray(10, ' ') + "\r\n");
@@ -60,7 +59,7 @@ TEST(AvvioTest, ALaterRunReadsTheSettingsAndTheDatabaseKey) {
     BasLingua lingua;
     StatoProgramma stato;
     ASSERT_TRUE(Avvio(dir.paths(), kItaliano, lingua, stato));
-    EXPECT_EQ(stato.PrimoAvvio, 0);
+    EXPECT_EQ(stato.PrimoAvvio, DetectionMode::None);
     EXPECT_EQ(stato.imp.NumCom, 3);
     EXPECT_EQ(stato.imp.Settings, QStringLiteral("4800,N,8,1"));
     EXPECT_EQ(lingua.lingua(), kInglese);
@@ -107,7 +106,8 @@ TEST(AvvioTest, AFileWithoutACOMLineIsAFirstRun) {
         SCOPED_TRACE(c.name);
         const Started start(c.settings, kFrancese);
         ASSERT_TRUE(start.status);
-        EXPECT_EQ(start.stato.PrimoAvvio, c.firstRun ? 1 : 0);
+        EXPECT_EQ(start.stato.PrimoAvvio,
+                  c.firstRun ? DetectionMode::FirstRun : DetectionMode::None);
         EXPECT_EQ(QFile::exists(start.dir.path(kPasswordFile)), c.firstRun);
         if (c.firstRun) {
             EXPECT_EQ(start.stato.imp.Lingua, kFrancese);

@@ -42,7 +42,7 @@ struct GoodUnit {
 
 class ConsoleTest : public ::testing::Test {
   protected:
-    ConsoleTest() { port.open(1, QStringLiteral("9600,N,8,1")); }
+    ConsoleTest() { EXPECT_TRUE(port.open(1, QStringLiteral("9600,N,8,1"))); }
     VirtualClock clock;
     GoodUnit unit;
     ScriptedPort port{clock,
@@ -249,7 +249,7 @@ TEST_F(ScanTest, CancellingStopsAfterTheSpeedBeingTried) {
     int steps = 0;
     const ScanResult r = scanner.scan({[](int) {}, [&] { ++steps; }, [&] { return steps < 5; }});
     EXPECT_FALSE(r.found());
-    EXPECT_EQ(r.settings, QStringLiteral("0"));
+    EXPECT_TRUE(r.settings.isEmpty());
     EXPECT_EQ(tabs[2], 1);  // cancelled during port 2: its first speed was the last one tried
     EXPECT_EQ(tabs[3], 0);
 }

@@ -150,10 +150,10 @@ TEST_F(DownloadTest, CaptureWritesEveryLineAndCountsTheEvents) {
         // The end of the list, then the listings menu up to its ">>>".
         expected += "\r\n\r\n\r\nLISTE\r\n1 - LISTA UTENTI\r\n2 - LISTA EVENTI\r\n";
         EXPECT_EQ(dir.readFile(kFileScarico), expected);
-        EXPECT_EQ(counters.events, n);
+        EXPECT_EQ(counters.items, n);
         EXPECT_EQ(counters.lines, 4004);  // 4001 at each empty line, then one per line
         EXPECT_EQ(counters.prompts, 3);
-        EXPECT_EQ(counters.listRequests, 1);
+        EXPECT_EQ(counters.requests, 1);
         EXPECT_EQ(notes, expectedNotes);
         EXPECT_EQ(steps, 7);
         EXPECT_EQ(unit->level(), sim::Level::Top);  // backed out to "]"
@@ -202,7 +202,7 @@ TEST_F(DownloadTest, TheListCommandIsSentAgainOnlyWhileNothingAtAllCame) {
             EXPECT_LT(clock.nowMs() - start, 7 * 3000);
         }
         EXPECT_EQ(line.listCommands, c.listCommands);
-        EXPECT_EQ(outcome.counters.listRequests, c.listCommands);
+        EXPECT_EQ(outcome.counters.requests, c.listCommands);
         EXPECT_EQ(outcome.store.handled, c.ok ? 1 : 0);
     }
 }
@@ -215,7 +215,7 @@ TEST_F(DownloadTest, AListLongerThanTheCounterIsStoredWhole) {
             ev(4, 12, QTime(0, 0).addSecs(i).toString(u"HH:mm:ss").toLatin1().constData()));
     plug(unitWith(events));
     ASSERT_TRUE(download());
-    EXPECT_EQ(outcome.counters.events, 3998);
+    EXPECT_EQ(outcome.counters.items, 3998);
     EXPECT_EQ(storeMaximum, 3998);
     EXPECT_EQ(outcome.store.stored, 4000);
     EXPECT_EQ(rows(QStringLiteral("04-12-2026")).size(), 4000);
@@ -281,7 +281,7 @@ TEST_F(DownloadTest, AListCutShortLeavesTheCaptureAndStoresNothing) {
     const Status s = download();
     EXPECT_EQ(s.code(), Code::Timeout);
     EXPECT_FALSE(outcome.fileProblem);
-    EXPECT_EQ(outcome.counters.events, 3);
+    EXPECT_EQ(outcome.counters.items, 3);
     EXPECT_EQ(line.listCommands, 1);  // the list had begun: no second "2"
     EXPECT_EQ(outcome.store.handled, 0);
     // The partial capture stays for inspection; no day file was made or changed.
@@ -356,7 +356,7 @@ TEST_F(DownloadTest, DownloadingTwiceStoresEachEventOnce) {
 TEST_F(DownloadTest, AnEmptyListStoresNothing) {
     plug(unitWith({}));
     ASSERT_TRUE(download());
-    EXPECT_EQ(outcome.counters.events, 0);
+    EXPECT_EQ(outcome.counters.items, 0);
     EXPECT_EQ(storeMaximum, 0);
     EXPECT_EQ(outcome.store.handled, 0);
     EXPECT_EQ(dayFiles(dir), QStringList{QStringLiteral("Eventi_05-12-2026.kvr")});
@@ -510,7 +510,8 @@ TEST(DownloadEndToEnd, StoresTheUnitsEventsAndASecondDownloadAddsNothing) {
             [&, store](LinkSession& s) {
                 if (!s.conKvr.isOpen())
                     if (Status o = s.conKvr.open(1, QStringLiteral("9600,N,8,1")); !o) return o;
-                if (store->dayKey().isEmpty()) store->openDay(kTodayKey);
+                if (store->dayKey().isEmpty())
+                    if (Status o = store->openDay(kTodayKey); !o) return o;
                 return recuperaEventi(s, *store, request, outcome);
             },
             &window,
@@ -527,8 +528,8 @@ TEST(DownloadEndToEnd, StoresTheUnitsEventsAndASecondDownloadAddsNothing) {
 
     const DownloadRequest request{"12345678", kToday, kItalian, kTexts};
     DownloadOutcome first;
-    ASSERT_TRUE(run(request, first)) << first.counters.events;
-    EXPECT_EQ(first.counters.events, 4);
+    ASSERT_TRUE(run(request, first)) << first.counters.items;
+    EXPECT_EQ(first.counters.items, 4);
     EXPECT_EQ(first.store.stored, 4);
     EXPECT_EQ(rowsOf(dir.paths(), QStringLiteral("20-12-2025")),
               (QList<EventRow>{{"0001", "20/12/2025", "10:00:00", " ", "A", " ", "20251220"}}));

@@ -1,4 +1,4 @@
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 #include <gtest/gtest.h>
 #include <QDirIterator>
@@ -380,7 +380,9 @@ TEST(LinguaSorgenti, RiconosceLeChiamateConUnSoloLetterale) {
 TEST(LinguaSorgenti, OgniChiaveCitataEsisteNellaTabella) {
     const QString radice = QStringLiteral(KVR_SOURCE_DIR);
     int citate = 0;
-    for (const char* cartella : {"shell", "db", "link", "operations", "events", "registry"}) {
+    for (const char* cartella : {"base", "db", "link", "events", "registry", "operations", "app"}) {
+        // A folder that moved away would otherwise be skipped without a word.
+        ASSERT_TRUE(QDir(radice + u'/' + QLatin1String(cartella)).exists()) << cartella;
         QDirIterator it(radice + u'/' + QLatin1String(cartella), {u"*.cpp"_s, u"*.h"_s},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -394,7 +396,7 @@ TEST(LinguaSorgenti, OgniChiaveCitataEsisteNellaTabella) {
             }
         }
     }
-    // shell/lingua.h shows calls in its own comments, so a scan that finds nothing is broken.
+    // base/lingua.h shows calls in its own comments, so a scan that finds nothing is broken.
     EXPECT_GT(citate, 0) << "the scan found no L(...) call at all";
 }
 

@@ -6,11 +6,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "base/lingua.h"
 #include "link/conkvr.h"
 #include "link/console.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
 #include "support/simprogram.h"
 #include "support/support.h"
 

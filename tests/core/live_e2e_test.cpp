@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include "base/lingua.h"
 #include "events/eventstore.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
 #include "support/simprogram.h"
 #include "support/support.h"
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <QRandomGenerator>
 
+#include "base/lingua.h"
+#include "base/settings.h"
 #include "events/eventstore.h"
 #include "events/livereader.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
-#include "shell/settings.h"
 #include "support/scriptedport.h"
 #include "support/support.h"
 
@@ -25,7 +25,7 @@ QByteArray line(int user, const char* time = "14:23:45") {
 // The reader on a port whose other end the test writes, storing into a list.
 class LiveReaderTest : public ::testing::Test {
   protected:
-    LiveReaderTest() { port.open(1, QStringLiteral("9600,N,8,1")); }
+    LiveReaderTest() { EXPECT_TRUE(port.open(1, QStringLiteral("9600,N,8,1"))); }
 
     void feed(const QByteArray& bytes) {
         port.arrive(bytes);
@@ -207,13 +207,21 @@ TEST_F(LiveReaderTest, AConversationNeverCutsALineBeingReceived) {
     };
     const int conversationMs = 50;
     const Case cases[] = {
-        {"the rest of the line still to come", line(7).left(20), line(7).mid(20) + "\r\n",
-         {"0007"}, 200 + conversationMs},
-        {"the date still to come", "]1", line(7).mid(1) + "\r\n", {"0007"},
+        {"the rest of the line still to come",
+         line(7).left(20),
+         line(7).mid(20) + "\r\n",
+         {"0007"},
          200 + conversationMs},
-        {"two lines, the second still coming", line(7) + "\r\n" + line(8).left(5),
-         line(8).mid(5) + "\r\n", {"0007", "0008"}, 200 + conversationMs},
-        {"a line whose rest never comes", line(7).left(20), {}, {},
+        {"the date still to come", "]1", line(7).mid(1) + "\r\n", {"0007"}, 200 + conversationMs},
+        {"two lines, the second still coming",
+         line(7) + "\r\n" + line(8).left(5),
+         line(8).mid(5) + "\r\n",
+         {"0007", "0008"},
+         200 + conversationMs},
+        {"a line whose rest never comes",
+         line(7).left(20),
+         {},
+         {},
          LiveReader::kLineQuietMs + conversationMs},
         {"the prompt, no line", "]", {}, {}, conversationMs},
     };

@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "shell/avvio.h"
-#include "shell/passwordprogramma.h"
+#include "app/avvio.h"
+#include "app/passwordprogramma.h"
 #include "support/support.h"
 
 namespace kvr {

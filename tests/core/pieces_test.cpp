@@ -81,7 +81,7 @@ TEST(Pieces, EveryOperationEndsAsWithWholeAnswersAndSendsTheSameKeys) {
              const QString file = b.dir.path(kFileScarico);
              const QString r =
                  talk(b, [&](Console& c) { return scaricaEventi(c, kPassword, file, {}, n); });
-             return r + QStringLiteral(" %1 events\n").arg(n.events) + capture(file);
+             return r + QStringLiteral(" %1 events\n").arg(n.items) + capture(file);
          },
          "ok 3 events"},
         {"user list",
@@ -90,7 +90,7 @@ TEST(Pieces, EveryOperationEndsAsWithWholeAnswersAndSendsTheSameKeys) {
              const QString file = b.dir.path(kFileCodTx);
              const QString r =
                  talk(b, [&](Console& c) { return scaricaUtenti(c, kPassword, file, {}, n); });
-             return r + QStringLiteral(" %1 users\n").arg(n.users) + capture(file);
+             return r + QStringLiteral(" %1 users\n").arg(n.items) + capture(file);
          },
          "ok 2 users"},
         {"clock",

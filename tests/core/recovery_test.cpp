@@ -50,11 +50,11 @@ const Place kPlaces[] = {
 struct Bench {
     explicit Bench(sim::SimConfig config = {}) : unit(std::move(config)) {
         port.attach(1, &unit);
-        port.open(1, kSettings);
+        EXPECT_TRUE(port.open(1, kSettings));
     }
     // Types `keys` and throws away what the unit answers.
     void type(const QByteArray& keys) {
-        port.write(keys);
+        EXPECT_TRUE(port.write(keys));
         discardInput(port, clock, kLimits.stepMs);
     }
     // The reconnection loop: a check every 4 seconds, at most `attempts` of them; how many it
@@ -203,7 +203,7 @@ TEST(Recovery, AfterTheUnitFallsSilentLiveEventsFlowOnceItAnswersAgain) {
                 c.fault == Fault::PulledMidListing ? static_cast<BytePort&>(pulling) : b.port;
             Console console(line, b.clock, kItalian);
             const Status s = c.operation(console, dir.path(kFileScarico));
-            EXPECT_EQ(s.code(), c.fault == Fault::PulledMidListing ? Code::Io : Code::Timeout);
+            EXPECT_EQ(s.code(), c.fault == Fault::PulledMidListing ? Code::Port : Code::Timeout);
         } else {
             EXPECT_FALSE(chkConKVR(b.port, b.clock, 1, 1, kSettings));
         }

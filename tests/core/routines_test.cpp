@@ -1,4 +1,4 @@
-#include "shell/routines.h"
+#include "base/routines.h"
 
 #include <gtest/gtest.h>
 #include <QLocale>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/lingua.h"
+#include "base/lingua.h"
 
 namespace kvr {
 namespace {

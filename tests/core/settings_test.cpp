@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/printers.h"
+#include "base/printers.h"
 #include "support/support.h"
 
 namespace kvr {
@@ -252,12 +252,12 @@ TEST(SettingsAtomic, AFailedWriteLeavesTheOldFileIntact) {
     SettingsFixture fixture(original);
     ASSERT_TRUE(QDir(fixture.dir.paths().programDir()).mkdir(QStringLiteral("Setup.tmp")));
     SettingsFile file = fixture.file();
-    EXPECT_EQ(file.ScriviImpostazione(u"CHECK", QStringLiteral("CHECK=15")).code(), Code::Io);
-    EXPECT_EQ(file.ScriviTutto({QStringLiteral("COM=1")}).code(), Code::Io);
+    EXPECT_EQ(file.ScriviImpostazione(u"CHECK", QStringLiteral("CHECK=15")).code(), Code::File);
+    EXPECT_EQ(file.ScriviTutto({QStringLiteral("COM=1")}).code(), Code::File);
     EXPECT_EQ(file.ScriviImpostazioni({{QStringLiteral("COM"), QStringLiteral("COM=2")},
                                        {QStringLiteral("LINGUA"), QStringLiteral("LINGUA=2")}})
                   .code(),
-              Code::Io);
+              Code::File);
     EXPECT_EQ(fixture.content(), original);
 }
 

@@ -21,15 +21,16 @@ TEST(SimPortBank, AbsentPresentAndAttachedPorts) {
     port.setPresent(2, true);
     port.attach(5, &unit);
 
-    for (int absent : {0, 1, 3, 8, 9}) EXPECT_EQ(port.open(absent, "9600,N,8,1").code(), Code::Io);
-    EXPECT_EQ(port.open(5, "fast").code(), Code::Io);
+    for (int absent : {0, 1, 3, 8, 9})
+        EXPECT_EQ(port.open(absent, "9600,N,8,1").code(), Code::Port);
+    EXPECT_EQ(port.open(5, "fast").code(), Code::Port);
 
     // Present with nothing on the line: the wait runs its full time and nothing comes.
     ASSERT_TRUE(port.open(2, "9600,N,8,1"));
     ASSERT_TRUE(port.write("\t"));
     EXPECT_FALSE(port.waitForData(1500));
     EXPECT_EQ(clock.nowMs(), 1500);
-    EXPECT_EQ(port.open(5, "9600,N,8,1").code(), Code::Io);  // this object is busy
+    EXPECT_EQ(port.open(5, "9600,N,8,1").code(), Code::Port);  // this object is busy
     port.close();
 
     ASSERT_TRUE(port.open(5, "9600,N,8,1"));
@@ -48,8 +49,8 @@ TEST(SimPortBank, AbsentPresentAndAttachedPorts) {
     EXPECT_EQ(port.sent()[1].comPort, 5);
     port.setPresent(5, false);
     port.close();
-    EXPECT_EQ(port.open(5, "9600,N,8,1").code(), Code::Io);
-    EXPECT_EQ(port.write("x").code(), Code::Io);
+    EXPECT_EQ(port.open(5, "9600,N,8,1").code(), Code::Port);
+    EXPECT_EQ(port.write("x").code(), Code::Port);
 }
 
 TEST(SimPortBank, ALineOpenOnOnePortObjectIsBusyForTheOther) {
@@ -61,7 +62,7 @@ TEST(SimPortBank, ALineOpenOnOnePortObjectIsBusyForTheOther) {
     scan.attach(1, &unit);
     scan.setPresent(2, true);
     ASSERT_TRUE(main.open(1, "9600,N,8,1"));
-    EXPECT_EQ(scan.open(1, "9600,N,8,1").code(), Code::Io);
+    EXPECT_EQ(scan.open(1, "9600,N,8,1").code(), Code::Port);
     ASSERT_TRUE(scan.open(2, "9600,N,8,1"));
     scan.close();
     main.close();
@@ -76,7 +77,7 @@ TEST(SimPortWait, WaitMovesTheClockOnlyAsFarAsTheNextAnswer) {
     SimPort port(clock);
     port.attach(1, &unit);
     ASSERT_TRUE(port.open(1, "9600,N,8,1"));
-    port.write("\t");
+    EXPECT_TRUE(port.write("\t"));
     EXPECT_FALSE(port.waitForData(100));
     EXPECT_EQ(clock.nowMs(), 100);
     EXPECT_TRUE(port.waitForData(1000));
@@ -111,12 +112,12 @@ TEST(SimPortSpeed, SettingsOfTheOpenPortDecideWhetherTheUnitIsUnderstood) {
     SimPort port(clock);
     port.attach(1, &unit);
     ASSERT_TRUE(port.open(1, "9600,N,8,1"));
-    port.write("\t");
+    EXPECT_TRUE(port.write("\t"));
     ASSERT_TRUE(port.waitForData(1000));
     EXPECT_FALSE(port.read().contains('.'));
     ASSERT_TRUE(port.setSettings("4800,N,8,1"));
     EXPECT_EQ(port.baud(), 4800);
-    port.write("\t");
+    EXPECT_TRUE(port.write("\t"));
     ASSERT_TRUE(port.waitForData(1000));
     EXPECT_TRUE(port.read().endsWith(kBackspaces));
     ASSERT_EQ(port.sent().size(), 2);

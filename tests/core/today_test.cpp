@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/lingua.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "events/eventday.h"
 #include "events/todayevents.h"
-#include "shell/lingua.h"
 #include "support/support.h"
 
 namespace kvr {
@@ -44,15 +44,14 @@ class TodayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Lingua().CaricaLingua(kItaliano);
-        ASSERT_TRUE(
-            createFromTemplate(dir.paths(), Template::Registry, TodayEvents::kRegistry, testKey()));
+        ASSERT_TRUE(createFromTemplate(dir.paths(), Template::Registry, kAnagrafico, testKey()));
         addUser(QStringLiteral("0007"), QStringLiteral("Rossi"), QStringLiteral("Mario"));
     }
     void TearDown() override { Lingua().CaricaLingua(kItaliano); }
 
     void addUser(const QString& num, const QString& cognome, const QString& nome) {
         Status s;
-        auto db = Database::OpenDatabase(dir.path(TodayEvents::kRegistry), testKey(), &s);
+        auto db = Database::OpenDatabase(dir.path(kAnagrafico), testKey(), &s);
         ASSERT_TRUE(db) << s.detail().toStdString();
         ASSERT_TRUE(db->Execute({QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, "
                                                 "Nome) VALUES (?, ' ', ?, ?)"),
@@ -241,12 +240,12 @@ TEST_F(TodayTest, NamesComeFromTheSnapshotTakenAtOpening) {
     ASSERT_TRUE(today.aggiorna());
     EXPECT_EQ(today.righe()[0].nominativo, QStringLiteral("Rossi Mario"));
     EXPECT_EQ(today.righe()[1].nominativo, QStringLiteral(" "));  // not in the registry
-    EXPECT_TRUE(QFileInfo::exists(dir.path(TodayEvents::kSnapshot)));
+    EXPECT_TRUE(QFileInfo::exists(dir.path(kAnaCon2)));
 
     // Edits of the registry while the window is open are not seen until it opens again.
     {
         Status s;
-        auto db = Database::OpenDatabase(dir.path(TodayEvents::kRegistry), testKey(), &s);
+        auto db = Database::OpenDatabase(dir.path(kAnagrafico), testKey(), &s);
         ASSERT_TRUE(db->Execute({QStringLiteral("UPDATE Utenti SET Cognome = ? WHERE NumUte = ?"),
                                  {QStringLiteral("Bianchi"), QStringLiteral("0007")}}));
     }
@@ -258,7 +257,7 @@ TEST_F(TodayTest, NamesComeFromTheSnapshotTakenAtOpening) {
     EXPECT_EQ(today.righe()[2].nominativo, QStringLiteral("Rossi Mario"));
 
     today.chiudi();
-    EXPECT_FALSE(QFileInfo::exists(dir.path(TodayEvents::kSnapshot)));
+    EXPECT_FALSE(QFileInfo::exists(dir.path(kAnaCon2)));
     opened();
     ASSERT_TRUE(today.aggiorna());
     EXPECT_EQ(today.righe()[0].nominativo, QStringLiteral("Bianchi Mario"));
@@ -266,7 +265,7 @@ TEST_F(TodayTest, NamesComeFromTheSnapshotTakenAtOpening) {
 }
 
 TEST_F(TodayTest, ALeftoverSnapshotIsReplaced) {
-    dir.writeFile(TodayEvents::kSnapshot, "not a database");
+    dir.writeFile(kAnaCon2, "not a database");
     append(1, 1);
     opened();
     ASSERT_TRUE(today.aggiorna());
@@ -285,9 +284,9 @@ TEST_F(TodayTest, AMissingDayFileShowsNothingAndIsNotCreated) {
     EXPECT_FALSE(today.aggiorna());
     EXPECT_TRUE(today.righe().empty());
     EXPECT_FALSE(QFileInfo::exists(dir.path(kDayFile)));
-    EXPECT_TRUE(QFileInfo::exists(dir.path(TodayEvents::kSnapshot)));
+    EXPECT_TRUE(QFileInfo::exists(dir.path(kAnaCon2)));
     today.chiudi();
-    EXPECT_FALSE(QFileInfo::exists(dir.path(TodayEvents::kSnapshot)));
+    EXPECT_FALSE(QFileInfo::exists(dir.path(kAnaCon2)));
 }
 
 struct DamagedCase {

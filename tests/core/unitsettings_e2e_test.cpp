@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/lingua.h"
 #include "link/conkvr.h"
 #include "link/detection.h"
 #include "operations/unitsettings.h"
-#include "shell/lingua.h"
 #include "support/simprogram.h"
 #include "support/support.h"
 

@@ -18,7 +18,7 @@ const ConsoleWords kWords[] = {
 struct Line {
     explicit Line(sim::SimConfig config = {}) : unit(std::move(config)) {
         port.attach(1, &unit);
-        port.open(1, QStringLiteral("9600,N,8,1"));
+        EXPECT_TRUE(port.open(1, QStringLiteral("9600,N,8,1")));
         console.setProgress([this] { ++stages; });
     }
     // What the PC wrote, one write per entry.

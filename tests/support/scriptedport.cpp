@@ -4,7 +4,7 @@ namespace kvr::test {
 
 Status ScriptedPort::open(int comPort, const QString& settings) {
     if (comPort < 0 || comPort > 31 || !(present_ & (1u << comPort)))
-        return Status(Code::Io, QStringLiteral("absent"));
+        return Status(Code::Port, QStringLiteral("absent"));
     ++opens_;
     port_ = comPort;
     open_ = true;
@@ -13,7 +13,7 @@ Status ScriptedPort::open(int comPort, const QString& settings) {
 }
 
 Status ScriptedPort::write(const QByteArray& bytes) {
-    if (!open_) return Status(Code::Io, QStringLiteral("closed"));
+    if (!open_) return Status(Code::Port, QStringLiteral("closed"));
     written_ += bytes;
     const QByteArray reply = responder_(bytes);
     if (!reply.isEmpty()) pending_.append({clock_.nowMs() + replyDelayMs_, reply});

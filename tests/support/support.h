@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "shell/paths.h"
+#include "base/paths.h"
 
 class QCoreApplication;
 

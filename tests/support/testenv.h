@@ -8,12 +8,14 @@
 #include <QFile>
 #include <memory>
 
+#include "app/avvio.h"
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
 #include "link/unitlink.h"
-#include "shell/avvio.h"
-#include "shell/lingua.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/messaggi.h"
+#include "link/unitstate.h"
 #include "sim/simport.h"
 #include "support/support.h"
 
@@ -48,10 +50,12 @@ struct TestEnv {
             dir.writeFile(u"\\Impost.stp", settingsFile);
             dir.writeFile(kPasswordFile, QByteArray(10, ' ') + "\r\n");
         }
-        Avvio(dir.paths(), kItaliano, Lingua(), stato);
+        if (const Status s = Avvio(dir.paths(), kItaliano, Lingua(), stato); !s)
+            qFatal("start routine failed: %s", qPrintable(s.detail()));
         link = UnitLink::inlined(conKvr, provaCon, clock);
-        env = std::make_unique<Ambiente>(
-            Ambiente{dir.paths(), stato, *link, messaggi, printers, [this] { return now; }});
+        env =
+            std::make_unique<Ambiente>(Ambiente{dir.paths(), stato.imp, stato.chiave(), *link,
+                                                unita, messaggi, printers, [this] { return now; }});
     }
 
     // Puts the unit on port `port`, with ports 1 to `port` present, for both port objects.
@@ -91,6 +95,7 @@ struct TestEnv {
     sim::SimPort conKvr{clock};
     sim::SimPort provaCon{clock};
     std::unique_ptr<UnitLink> link;
+    UnitState unita;
     MessaggiScript messaggi;
     FakePrinters printers;
     std::unique_ptr<Ambiente> env;

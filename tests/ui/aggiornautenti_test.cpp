@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
 #include "link/detection.h"
 #include "link/portmap.h"
@@ -25,8 +27,6 @@
 #include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
 #include "registry/ui/frmscatx.h"
-#include "shell/lingua.h"
-#include "shell/ui/messaggi.h"
 #include "support/simprogram.h"
 #include "support/testenv.h"
 
@@ -108,17 +108,16 @@ struct Answerer : QObject {
 struct Bench : test::TestEnv {
     explicit Bench(const sim::SimConfig& config = unitWithUsers())
         : TestEnv(config, test::kSettingsPort1) {
-        stato.Collegato = true;
+        unita.setCollegato(true);
         conKvr.attach(1, &unit);
-        conKvr.open(1, QStringLiteral("9600,N,8,1"));
+        QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
         seedRegistry(dir.paths(), stato.chiave());
         editor = std::make_unique<FrmLstUtenti>(*env);
         editor->resize(900, 600);
         editor->show();
         update = editor->findChild<AggiornaUtenti*>();
-        update->setControlloPresenza(&presenceCheck);
-        presenceCheck.start(60000);
-        QObject::connect(update, &AggiornaUtenti::concluso, update,
+        unita.tmrCheck.start(60000);
+        QObject::connect(update, &AggiornaUtenti::finished, update,
                          [this](const Status& s) { ended.append(s); });
     }
 
@@ -136,7 +135,6 @@ struct Bench : test::TestEnv {
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
     }
 
-    QTimer presenceCheck;
     std::unique_ptr<FrmLstUtenti> editor;
     AggiornaUtenti* update;
     QList<Status> ended;
@@ -280,7 +278,7 @@ class UserUpdateWindowsTest : public QObject {
         QTest::qWait(700);  // past the half second the update would wait
         QCOMPARE(int(b.conKvr.sent().size()), before);
         QVERIFY(b.ended.isEmpty());
-        QVERIFY(!b.editor->modificato());
+        QVERIFY(!b.editor->modified());
     }
 
     void outcomesThatLeaveTheRegistry_data() {
@@ -322,31 +320,31 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(b.messaggi.mostrati[0].icona, icon);
         // The frame is given back; the registry and the editor are as they were.
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.isActive());
         QTRY_VERIFY(!b.update->frmScaTx);
-        QVERIFY(!b.editor->modificato());
+        QVERIFY(!b.editor->modified());
         QCOMPARE(gridOf(*b.editor), before);
         QCOMPARE(QFile::exists(b.dir.path(kFileCodTx)), captureLeft);
     }
 
     void aWorkingCopyThatRefusesTheRebuildIsLeftAsItWas() {
         Bench b;
-        b.update->chiedi = [](const QString&, const QString&) { return int(RispSiATutti); };
+        b.update->askName = [](const QString&, const QString&) { return RispSiATutti; };
         // Utenti refuses to lose its rows, as a full disk or a damaged file would.
-        QVERIFY(b.editor->registro().Execute(
+        QVERIFY(b.editor->workingCopy().Execute(
             {QStringLiteral("CREATE TRIGGER guard BEFORE DELETE ON Utenti "
                             "BEGIN SELECT RAISE(ABORT, 'kept'); END")}));
         const QStringList before = gridOf(*b.editor);
         b.run(QStringLiteral("12345678"));
         if (QTest::currentTestFailed()) return;
-        QCOMPARE(b.ended[0].code(), Code::Io);
+        QCOMPARE(b.ended[0].code(), Code::File);
         // A file of the PC failed, not the unit: the file message names the working copy.
         QCOMPARE(b.messaggi.mostrati.size(), 1);
         QCOMPARE(b.messaggi.ultimo(), "File mancante o danneggiato!\r\n" + b.dir.path(kAnatmp));
         QCOMPARE(gridOf(*b.editor), before);
-        QVERIFY(!b.editor->modificato());
+        QVERIFY(!b.editor->modified());
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.isActive());
         QVERIFY(QFile::exists(b.dir.path(kFileCodTx)));
     }
 
@@ -358,7 +356,7 @@ class UserUpdateWindowsTest : public QObject {
         answers.during = [&] {
             if (sentAtQuestion < 0) sentAtQuestion = b.conKvr.sent().size();
             // While the questions are asked the update still holds the frame.
-            if (!b.editor->isEnabled() && !b.presenceCheck.isActive() && b.update->frmScaTx &&
+            if (!b.editor->isEnabled() && !b.unita.tmrCheck.isActive() && b.update->frmScaTx &&
                 b.update->frmScaTx->windowTitle() == u"Elaborazione Utenti" &&
                 b.update->frmScaTx->lblTrasfTx->text().startsWith(u"Elaborazione Utente: "))
                 ++framed;
@@ -378,9 +376,9 @@ class UserUpdateWindowsTest : public QObject {
                  QStringList({"0001| |X   |ROSSI M||portineria",
                               "0002| | X  |D'Angelo|Anna|badge \"12\"", "0004|X|XXXX|||"}));
         // Reloaded, modified, the frame given back; the registry file waits for a save.
-        QVERIFY(b.editor->modificato());
+        QVERIFY(b.editor->modified());
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.isActive());
         QTRY_VERIFY(!b.update->frmScaTx);
         QVERIFY(!QFile::exists(b.dir.path(kFileCodTx)));
         QCOMPARE(b.dir.readFile(kAnagrafico), registryFile);
@@ -425,9 +423,10 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(Lingua().lingua(), lingua);
         seedRegistry(dir.paths(), stato.chiave());
         const auto link = UnitLink::threaded(PortMap::load(dir.paths()));
+        UnitState unita;
         MessaggiScript messaggi;
         test::NoPrinters printers;
-        Ambiente env{dir.paths(), stato, *link, messaggi, printers};
+        Ambiente env{dir.paths(), stato.imp, stato.chiave(), *link, unita, messaggi, printers};
 
         // The start of the program: the unit found on its port, in its language.
         QObject context;
@@ -438,17 +437,16 @@ class UserUpdateWindowsTest : public QObject {
         });
         QTRY_VERIFY_WITH_TIMEOUT(detected, 10000);
         QVERIFY(found);
-        stato.Collegato = true;
+        unita.setCollegato(true);
 
         FrmLstUtenti editor(env);
         editor.show();
         auto* update = editor.findChild<AggiornaUtenti*>();
-        QTimer presenceCheck;
+        QTimer& presenceCheck = unita.tmrCheck;
         presenceCheck.start(60000);
-        update->setControlloPresenza(&presenceCheck);
         QList<Status> ended;
         QStringList captions;
-        connect(update, &AggiornaUtenti::concluso, update,
+        connect(update, &AggiornaUtenti::finished, update,
                 [&](const Status& s) { ended.append(s); });
         Answerer answers({QStringLiteral("cmdSiATutti")});
         answers.during = [&] {
@@ -469,7 +467,7 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(gridOf(editor),
                  QStringList({"0001| |X   |ROSSI MARIO||portineria",
                               "0002|X| XX |D'Angelo|Anna|badge \"12\"", "0010| |   X|BLU||"}));
-        QVERIFY(editor.modificato());
+        QVERIFY(editor.modified());
         QVERIFY(editor.isEnabled());
         QVERIFY(presenceCheck.isActive());
         QVERIFY(!QFile::exists(dir.path(kFileCodTx)));

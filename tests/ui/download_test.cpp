@@ -10,15 +10,15 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/passwordprogramma.h"
+#include "app/ui/mdiform1.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
 #include "events/eventstore.h"
 #include "link/unitlink.h"
 #include "operations/download.h"
 #include "operations/ui/frmreclast.h"
-#include "shell/lingua.h"
-#include "shell/passwordprogramma.h"
-#include "shell/ui/mdiform1.h"
-#include "shell/ui/messaggi.h"
 #include "sim/simport.h"
 #include "support/testenv.h"
 
@@ -36,22 +36,22 @@ sim::SimConfig unitWithTwoEvents(sim::Stage silentFrom = sim::Stage::None) {
     return c;
 }
 
-// A program folder, the unit on port 1, the main window's store and presence check, and a
-// stand-in for the main window as the download window's parent.
+// A program folder, the unit on port 1, the store of the day's events, the presence check
+// running, and a stand-in for the main window as the download window's parent.
 struct Bench : test::TestEnv {
     explicit Bench(const sim::SimConfig& config = unitWithTwoEvents(), bool connected = true)
         : TestEnv(config, test::kSettingsPort1) {
-        stato.Collegato = connected;
+        unita.setCollegato(connected);
         conKvr.attach(1, &unit);
-        conKvr.open(1, QStringLiteral("9600,N,8,1"));
+        QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
         store = std::make_shared<EventStore>(dir.paths(), stato.chiave());
-        store->openDay(kTodayKey);
+        QVERIFY(store->openDay(kTodayKey));
         main.resize(1200, 800);
         presenceCheck.start(60000);
     }
 
     FrmRecLast* open() {
-        window = new FrmRecLast(*env, store, &presenceCheck, &main);
+        window = new FrmRecLast(*env, store, &main);
         window->show();
         return window;
     }
@@ -60,13 +60,13 @@ struct Bench : test::TestEnv {
         Status s;
         auto db = Database::OpenDatabase(dir.path(dayFilePath(key)), stato.chiave(), &s);
         QString n;
-        if (db) db->QueryValue({QStringLiteral("SELECT COUNT(*) FROM Eventi")}, &n);
+        if (db && !db->QueryValue({QStringLiteral("SELECT COUNT(*) FROM Eventi")}, &n)) return -1;
         return n.toInt();
     }
 
     std::shared_ptr<EventStore> store;
     QWidget main;
-    QTimer presenceCheck;
+    QTimer& presenceCheck = unita.tmrCheck;
     QPointer<FrmRecLast> window;
 };
 
@@ -203,7 +203,7 @@ class DownloadWindowTest : public QObject {
 
     void theMenuOpensOneWindowAtATime() {
         Bench b;
-        MDIForm1 mainWindow(*b.env);
+        MDIForm1 mainWindow(*b.env, b.stato);
         mainWindow.mnuRecLastEv->trigger();
         mainWindow.mnuRecLastEv->trigger();
         QList<FrmRecLast*> open = mainWindow.findChildren<FrmRecLast*>();

@@ -1,6 +1,8 @@
 // The user list editor over a real program folder: the working copy it edits, saving (with
 // the backup) and discarding, the questions on closing, the 15-character rule, the search
 // boxes, and the transmitter recognition, also with a live event from the in-process unit.
+// Longer than most files: the window tests build one program per file, and every case here
+// shares the one fixture of a seeded registry, so splitting would repeat it.
 
 #include <QDir>
 #include <QLineEdit>
@@ -9,12 +11,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/ui/mdiform1.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
 #include "registry/registro.h"
 #include "registry/ui/frmlstutenti.h"
-#include "shell/lingua.h"
-#include "shell/ui/mdiform1.h"
-#include "shell/ui/messaggi.h"
 #include "support/testenv.h"
 
 using namespace kvr;
@@ -43,18 +45,19 @@ struct Bench : test::TestEnv {
     explicit Bench(bool collegato = false, sim::SimConfig unitConfig = {},
                    const QByteArray& settings = {})
         : TestEnv(std::move(unitConfig), settings) {
-        stato.Collegato = collegato;
+        unita.setCollegato(collegato);
         Status s;
         auto db = Database::OpenDatabase(dir.path(kAnagrafico), stato.chiave(), &s);
-        db->BeginTrans();
+        QVERIFY(db->BeginTrans());
         for (const Utente& u : kUtenti) {
             const QString f = QString::fromLatin1(u.flags);
-            db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
-                         {QString::fromLatin1(u.numUte), f.mid(0, 1), f.mid(1, 1), f.mid(2, 1),
-                          f.mid(3, 1), f.mid(4, 1), QString::fromLatin1(u.cognome),
-                          QString::fromLatin1(u.nome), QString::fromLatin1(u.note)}});
+            QVERIFY(
+                db->Execute({QStringLiteral("INSERT INTO Utenti VALUES (?,?,?,?,?,?,?,?,?)"),
+                             {QString::fromLatin1(u.numUte), f.mid(0, 1), f.mid(1, 1), f.mid(2, 1),
+                              f.mid(3, 1), f.mid(4, 1), QString::fromLatin1(u.cognome),
+                              QString::fromLatin1(u.nome), QString::fromLatin1(u.note)}}));
         }
-        db->CommitTrans();
+        QVERIFY(db->CommitTrans());
     }
 
     FrmLstUtenti& window() {
@@ -167,7 +170,7 @@ class LstUtentiTest : public QObject {
         QCOMPARE(entries(w.dbcmbNome), QStringList({"Anna", "Luca", "Mario", "Paolo"}));
         QCOMPARE(w.dbcmbCognome->currentText(), QString());
         QCOMPARE(w.dbcmbNome->currentText(), QString());
-        QVERIFY(!w.modificato());
+        QVERIFY(!w.modified());
         QVERIFY(b.messaggi.mostrati.isEmpty());
     }
 
@@ -178,7 +181,7 @@ class LstUtentiTest : public QObject {
         Bench b;
         typeInto(b.window(), "0005", Col::Cognome, QStringLiteral("D'Angelo"));
         typeInto(b.window(), "0002", Col::Note, QStringLiteral("dice \"ciao\""));
-        QVERIFY(b.window().modificato());
+        QVERIFY(b.window().modified());
         QCOMPARE(b.users(kAnagrafico), unchanged());  // nothing reaches the registry before
         b.window().cmdSalva_Click();
         QVERIFY(!b.window().isVisible());
@@ -239,7 +242,7 @@ class LstUtentiTest : public QObject {
         QVERIFY2(b.messaggi.ultimo().contains(QStringLiteral("AnaBack.kvr")),
                  qPrintable(b.messaggi.ultimo()));
         QVERIFY(w.isVisible());
-        QVERIFY(w.modificato());
+        QVERIFY(w.modified());
         QCOMPARE(b.dir.readFile(kAnagrafico), before);
         // Still on the working copy, where it was, and still editable.
         QCOMPARE(currentUser(w), QStringLiteral("0003"));
@@ -307,7 +310,7 @@ class LstUtentiTest : public QObject {
 
     void theMainWindowOpensOneEditorAndItsCloseAsksIt() {
         Bench b(false, {}, test::kSettingsPort1);
-        MDIForm1 main(*b.env);
+        MDIForm1 main(*b.env, b.stato);
         main.resize(1200, 900);
         main.show();
         main.tmrShow_Timer();  // the start-up ends without a unit; the close box works from now
@@ -342,7 +345,7 @@ class LstUtentiTest : public QObject {
     void onlyTextColumnsTakeTypingAndStopAtFifteen_data() {
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("typed");
-        for (int c = 0; c < FrmLstUtenti::NumColonne; ++c) {
+        for (int c = 0; c < UserGridModel::NumColonne; ++c) {
             const bool text = c == Col::Cognome || c == Col::Nome || c == Col::Note;
             QTest::addRow("column %d", c) << c << text;
         }
@@ -383,7 +386,7 @@ class LstUtentiTest : public QObject {
         w.dbgrdDati->setCurrentIndex(cell.siblingAtRow(0));
         QCOMPARE(w.lblMessage->text(), QString());
         QCOMPARE(cell.data().toString(), QStringLiteral("ABCDEFGHIJKLMNX"));
-        QVERIFY(w.modificato());
+        QVERIFY(w.modified());
         w.cmdSalva_Click();
         QVERIFY(b.users(kAnagrafico)[2].contains(QStringLiteral("ABCDEFGHIJKLMNX")));
     }
@@ -447,7 +450,7 @@ class LstUtentiTest : public QObject {
         QCOMPARE(currentUser(w), user);
         QCOMPARE(w.dbgrdDati->currentIndex().column(), int(Col::Note));
         QCOMPARE(otherBox->currentText(), other);
-        QVERIFY(!w.modificato());
+        QVERIFY(!w.modified());
     }
 
     void theListsFollowTheEdits() {
@@ -503,12 +506,13 @@ class LstUtentiTest : public QObject {
         FrmLstUtenti& w = b.window();
         w.dbcmbCognome->setCurrentIndex(entryOf(w.dbcmbCognome, QStringLiteral("Verdi")));
         // What the user update does: rewrite the table of the working copy.
-        QVERIFY(w.registro().Execute({QStringLiteral("DELETE FROM Utenti WHERE NumUte='0001'")}));
-        QVERIFY(w.registro().Execute(
+        QVERIFY(
+            w.workingCopy().Execute({QStringLiteral("DELETE FROM Utenti WHERE NumUte='0001'")}));
+        QVERIFY(w.workingCopy().Execute(
             {QStringLiteral("INSERT INTO Utenti VALUES ('0009',' ','X','X','X','X',?,'','')"),
              {QStringLiteral("Gialli")}}));
-        w.ricaricaDati();
-        w.setModificato();
+        w.reloadData();
+        w.setModified();
         QCOMPARE(w.dbgrdDati->model()->rowCount(), 6);
         QCOMPARE(rowOf(w, "0001"), -1);
         QCOMPARE(rowOf(w, "0009"), 5);
@@ -556,32 +560,30 @@ class LstUtentiTest : public QObject {
         Bench b(true);
         FrmLstUtenti& w = b.window();
         w.dbgrdDati->setCurrentIndex(w.dbgrdDati->model()->index(1, Col::Nome));
-        b.stato.EventoRicevuto = !before.isEmpty();
-        b.stato.NumUteRicevuto = before;
+        if (!before.isEmpty()) b.unita.eventoRicevuto(before);
 
         w.cmdRicTx_Click();
         QVERIFY(!w.cmdRicTx->isEnabled());
-        QVERIFY(w.tmrRicOn.isActive());
-        QCOMPARE(w.tmrRicOn.interval(), 100);
-        if (!after.isEmpty()) {
-            b.stato.EventoRicevuto = true;
-            b.stato.NumUteRicevuto = after;
-        }
-        w.tmrRicOn_Timer();
+        QVERIFY(w.txRecognition().waiting());
+        if (!after.isEmpty()) b.unita.eventoRicevuto(after);
 
         QCOMPARE(currentUser(w), user);
         if (after.isEmpty()) {
             // Still waiting, where it was.
             QVERIFY(!w.cmdRicTx->isEnabled());
-            QVERIFY(w.tmrRicOn.isActive());
+            QVERIFY(w.txRecognition().waiting());
             QCOMPARE(w.dbgrdDati->currentIndex().column(), int(Col::Nome));
             QVERIFY(b.messaggi.mostrati.isEmpty());
             return;
         }
         QVERIFY(w.cmdRicTx->isEnabled());
-        QVERIFY(!w.tmrRicOn.isActive());
-        QVERIFY(!b.stato.EventoRicevuto);
+        QVERIFY(!w.txRecognition().waiting());
         QCOMPARE(w.dbgrdDati->currentIndex().column(), int(Col::NumUte));
+        // The recognition is over: a later event selects no one.
+        const int shown = int(b.messaggi.mostrati.size());
+        b.unita.eventoRicevuto(QStringLiteral("0001"));
+        QCOMPARE(currentUser(w), user);
+        QCOMPARE(b.messaggi.mostrati.size(), shown);
         if (message.isEmpty()) {
             QVERIFY(b.messaggi.mostrati.isEmpty());
         } else {
@@ -590,36 +592,34 @@ class LstUtentiTest : public QObject {
         }
     }
 
-    void recognitionGivesUpSilentlyAfter99Ticks() {
+    void recognitionGivesUpSilentlyAfterAboutTenSeconds() {
         Bench b(true);
         FrmLstUtenti& w = b.window();
         w.cmdRicTx_Click();
-        for (int tick = 1; tick < 99; ++tick) w.tmrRicOn_Timer();
+        QVERIFY(w.txRecognition().tmrRicOn.isActive());
+        QCOMPARE(w.txRecognition().tmrRicOn.interval(), 9900);
         QVERIFY(!w.cmdRicTx->isEnabled());
-        QVERIFY(w.tmrRicOn.isActive());
-        w.tmrRicOn_Timer();
+        w.txRecognition().tmrRicOn_Timer();
         QVERIFY(w.cmdRicTx->isEnabled());
-        QVERIFY(!w.tmrRicOn.isActive());
+        QVERIFY(!w.txRecognition().waiting());
         QVERIFY(b.messaggi.mostrati.isEmpty());
     }
 
     void recognitionFindsTheUserOfALiveEventFromTheUnit() {
         Bench b(false, {}, test::kSettingsPort1);
         b.plugUnit(1);
-        MDIForm1 main(*b.env);
+        MDIForm1 main(*b.env, b.stato);
         main.tmrShow_Timer();  // detection finds the unit and the live path is armed
-        QVERIFY(b.stato.Collegato);
+        QVERIFY(b.unita.Collegato());
         main.mnuUtenti->trigger();
         auto* w = main.findChild<FrmLstUtenti*>();
         QVERIFY(w && w->cmdRicTx->isEnabled());
 
         w->cmdRicTx_Click();
-        w->tmrRicOn_Timer();
         b.unit.scheduleLiveEvent({5, 12, QTime(9, 31, 5), QStringLiteral("0005"), 'C', true},
                                  b.clock.nowMs() + 500);
         b.clock.advance(600);
         b.link->pumpIdle();
-        w->tmrRicOn_Timer();
         QCOMPARE(currentUser(*w), QStringLiteral("0005"));
         QVERIFY(w->cmdRicTx->isEnabled());
         QVERIFY(b.messaggi.mostrati.isEmpty());

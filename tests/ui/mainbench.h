@@ -5,9 +5,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "shell/ui/frmconkvr.h"
-#include "shell/ui/frmpassprog.h"
-#include "shell/ui/mdiform1.h"
+#include "app/ui/frmpassprog.h"
+#include "app/ui/mdiform1.h"
+#include "link/ui/frmconkvr.h"
 #include "support/testenv.h"
 
 namespace kvr::test {
@@ -16,7 +16,7 @@ struct MainBench : TestEnv {
     using TestEnv::TestEnv;
 
     MDIForm1& window() {
-        if (!main) main = std::make_unique<MDIForm1>(*env);
+        if (!main) main = std::make_unique<MDIForm1>(*env, stato);
         return *main;
     }
     QString panel(int i) { return window().pannello[i - 1]->text(); }

@@ -7,14 +7,14 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "app/passwordprogramma.h"
+#include "app/ui/frminspass.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
+#include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
 #include "mainbench.h"
-#include "shell/lingua.h"
-#include "shell/passwordprogramma.h"
-#include "shell/ui/frminspass.h"
-#include "shell/ui/frmprobcoll.h"
-#include "shell/ui/messaggi.h"
 #include "sim/simport.h"
 
 using namespace kvr;
@@ -62,18 +62,18 @@ class MainWindowTest : public QObject {
         QFETCH(QStringList, printers);
         QFETCH(QString, systemDefault);
         Bench b(unitIn(kItaliano, 4800), before);
-        QCOMPARE(b.stato.PrimoAvvio, 1);
+        QCOMPARE(b.stato.PrimoAvvio, DetectionMode::FirstRun);
         b.printers.names = printers;
         b.printers.systemDefault = systemDefault;
         b.plugUnit(3);
         b.runScan();
 
         QTEST(b.dir.readFile(u"\\Impost.stp"), "after");
-        QCOMPARE(b.stato.PrimoAvvio, 0);
+        QCOMPARE(b.stato.PrimoAvvio, DetectionMode::None);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
-        QVERIFY(b.stato.Collegato);
+        QVERIFY(b.unita.Collegato());
         QVERIFY(b.window().mainMenusEnabled());
-        QVERIFY(b.window().tmrCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.isActive());
         // Ports 1 and 2 were tried at every speed, port 3 up to 4800.
         QCOMPARE(b.tabsSentOn(b.provaCon, 1), 4);
         QCOMPARE(b.tabsSentOn(b.provaCon, 2), 4);
@@ -150,7 +150,7 @@ class MainWindowTest : public QObject {
 
         QVERIFY(keptUnderQuestion);
         QCOMPARE(closed.count(), 1);
-        QCOMPARE(closed.first().last().toString(), QStringLiteral("0"));
+        QVERIFY(!closed.first().last().value<ScanResult>().found());
         QCOMPARE(b.messaggi.mostrati.size(), 2);  // the question, then "no unit found"
         QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("Nessun KVR220")));
         QVERIFY(b.window().mainMenusEnabled());
@@ -180,7 +180,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(b.tabsSentOn(b.conKvr, 1), 2);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.window().mainMenusEnabled());
-        QVERIFY(!b.window().tmrCheck.isActive());
+        QVERIFY(!b.unita.tmrCheck.isActive());
     }
 
     void detectingAgainWhileConnectedOnlySaysSo() {
@@ -207,11 +207,11 @@ class MainWindowTest : public QObject {
         b.unit.setSilent(true);
         for (int minute = 1; minute <= 5; ++minute) b.window().tmrCheck_Timer();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
-        QVERIFY(!b.stato.Collegato);
+        QVERIFY(!b.unita.Collegato());
         QVERIFY(b.window().objProbColl);
         QVERIFY(b.window().lampeggio);
         QVERIFY(b.window().tmrFlash.isActive());
-        QVERIFY(!b.window().tmrCheck.isActive());
+        QVERIFY(!b.unita.tmrCheck.isActive());
         QVERIFY(b.messaggi.mostrati.isEmpty());  // no message box: the status bar says it
 
         b.window().objProbColl->tmrRicoll_Timer();  // still silent: tries again later
@@ -221,7 +221,7 @@ class MainWindowTest : public QObject {
         b.window().objProbColl->tmrRicoll_Timer();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
         QVERIFY(!b.window().lampeggio);
-        QVERIFY(b.window().tmrCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.isActive());
     }
 
     // OK, Escape and the close box are the user giving up alike: the flashing stops.
@@ -248,10 +248,10 @@ class MainWindowTest : public QObject {
         if (how == 2) problem->close();
 
         QCOMPARE(reported.count(), 1);
-        QCOMPARE(reported.first().first().toInt(), 0);
+        QCOMPARE(reported.first().first().toBool(), false);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(!b.window().lampeggio);
-        QVERIFY(!b.window().tmrCheck.isActive());
+        QVERIFY(!b.unita.tmrCheck.isActive());
         QVERIFY(!b.window().tmrFlash.isActive());
         QVERIFY(!problem || !problem->isVisible());
         QTRY_VERIFY(!problem);
@@ -276,7 +276,7 @@ class MainWindowTest : public QObject {
         QVERIFY(b.window().objPassProg);
         QVERIFY(!b.window().mainMenusEnabled());
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
-        b.window().objPassProg_Chiudi(1);
+        b.window().objPassProg_Chiudi(FrmPassProg::Risultato::LoginAccettato);
         QVERIFY(b.window().mainMenusEnabled());
     }
 
@@ -322,10 +322,11 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.window().tmrShow_Timer();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
+        QSignalSpy received(&b.unita, &UnitState::EventoRicevuto);
         b.liveEvent("0007", 'B', QTime(9, 31, 5));
         QVERIFY2(b.panel(4).contains(QStringLiteral("#0007")), qPrintable(b.panel(4)));
-        QVERIFY(b.stato.EventoRicevuto);
-        QCOMPARE(b.stato.NumUteRicevuto, QStringLiteral("0007"));
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toString(), QStringLiteral("0007"));
         QCOMPARE(b.rowsOf(u"\\Archivi\\Eventi_05-12-2026.kvr"),
                  QStringList{QStringLiteral("0007 09:31:05")});
     }
@@ -334,20 +335,20 @@ class MainWindowTest : public QObject {
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
         b.window().tmrShow_Timer();
-        QVERIFY(b.window().tmrCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.isActive());
         // Precise, so that a restart shows in the time left: a timer of a minute is otherwise
         // rounded to whole seconds.
-        b.window().tmrCheck.setTimerType(Qt::PreciseTimer);
-        b.window().tmrCheck.start();
+        b.unita.tmrCheck.setTimerType(Qt::PreciseTimer);
+        b.unita.tmrCheck.start();
         QTest::qWait(100);
-        const int left = b.window().tmrCheck.remainingTime();
+        const int left = b.unita.tmrCheck.remainingTime();
         b.liveEvent("0007", 'B', QTime(9, 31, 5));
-        QVERIFY(b.window().tmrCheck.isActive());
-        QVERIFY(b.window().tmrCheck.remainingTime() > left);
+        QVERIFY(b.unita.tmrCheck.isActive());
+        QVERIFY(b.unita.tmrCheck.remainingTime() > left);
         // A check stopped by an operation or a lost unit stays stopped.
-        b.window().tmrCheck.stop();
+        b.unita.tmrCheck.stop();
         b.liveEvent("0008", 'B', QTime(9, 31, 6));
-        QVERIFY(!b.window().tmrCheck.isActive());
+        QVERIFY(!b.unita.tmrCheck.isActive());
         QCOMPARE(b.rowsOf(u"\\Archivi\\Eventi_05-12-2026.kvr").size(), 2);
     }
 

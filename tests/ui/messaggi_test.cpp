@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "shell/ui/messaggi.h"
+#include "base/ui/messaggi.h"
 
 using namespace kvr;
 

@@ -9,14 +9,16 @@
 #include <QTest>
 #include <memory>
 
+#include "app/avvio.h"
+#include "app/passwordprogramma.h"
+#include "app/ui/frminspass.h"
+#include "app/ui/frmpassprog.h"
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/messaggi.h"
 #include "link/unitlink.h"
-#include "shell/avvio.h"
-#include "shell/lingua.h"
-#include "shell/passwordprogramma.h"
-#include "shell/ui/ambiente.h"
-#include "shell/ui/frminspass.h"
-#include "shell/ui/frmpassprog.h"
-#include "shell/ui/messaggi.h"
+#include "link/unitstate.h"
 #include "support/scriptedport.h"
 #include "support/support.h"
 
@@ -40,10 +42,18 @@ struct Banco {
     test::ScriptedPort conKvr{clock, [](const QByteArray&) { return QByteArray(); }};
     test::ScriptedPort provaCon{clock, [](const QByteArray&) { return QByteArray(); }};
     std::unique_ptr<UnitLink> link = UnitLink::inlined(conKvr, provaCon, clock);
-    StatoProgramma stato;
+    StatoProgramma stato = iniziale();
+    UnitState unita;
     MessaggiScript messaggi;
     NessunaStampante stampanti;
-    Ambiente env{dir.paths(), stato, *link, messaggi, stampanti};
+    Ambiente env{dir.paths(), stato.imp, stato.chiave(), *link, unita, messaggi, stampanti};
+
+    // The state of a start: the key of the databases is there.
+    static StatoProgramma iniziale() {
+        StatoProgramma s;
+        s.chiaveDb = DbKey::forPassphrase(DbKey::defaultPassphrase());
+        return s;
+    }
 
     QByteArray file() const { return dir.readFile(kPasswordFile); }
     void scrivi(const QByteArray& line) const { dir.writeFile(kPasswordFile, line + "\r\n"); }
@@ -218,8 +228,8 @@ void PasswordWindowsTest::annulla() {
     QPointer<FrmPassProg> w = new FrmPassProg(b.env, disattiva, nullptr);
     QList<int> risultati;
     bool apertaAlSegnale = false;
-    connect(w, &FrmPassProg::Chiudi, this, [&](int r) {
-        risultati << r;
+    connect(w, &FrmPassProg::Chiudi, this, [&](FrmPassProg::Risultato r) {
+        risultati << int(r);
         apertaAlSegnale = w->isVisible();
     });
     w->show();

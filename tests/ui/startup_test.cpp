@@ -4,12 +4,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/avvio.h"
+#include "app/passwordprogramma.h"
+#include "app/ui/frminspass.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "mainbench.h"
-#include "shell/avvio.h"
-#include "shell/lingua.h"
-#include "shell/passwordprogramma.h"
-#include "shell/ui/frminspass.h"
-#include "shell/ui/messaggi.h"
 
 using namespace kvr;
 using test::kSettingsPort1;
@@ -87,7 +87,7 @@ class StartupTest : public QObject {
             }
             b.endScan();
         }
-        QCOMPARE(b.stato.Collegato, scan == Found);
+        QCOMPARE(b.unita.Collegato(), scan == Found);
         if (!passwordFirst) {
             QVERIFY(b.window().objPassProg);
             QVERIFY(!b.window().mainMenusEnabled());
@@ -111,11 +111,11 @@ class StartupTest : public QObject {
         QCOMPARE(b.messaggi.ultimo(),
                  notWritten(b, u"\\Impost.stp",
                             L("Al prossimo avvio l'KVR220 verrà cercato di nuovo.")));
-        QCOMPARE(b.stato.PrimoAvvio, 1);
+        QCOMPARE(b.stato.PrimoAvvio, DetectionMode::FirstRun);
         QVERIFY(!QFile::exists(b.dir.path(u"\\Impost.stp")));
         StatoProgramma next;
         QVERIFY(Avvio(b.dir.paths(), kItaliano, Lingua(), next));
-        QCOMPARE(next.PrimoAvvio, 1);
+        QCOMPARE(next.PrimoAvvio, DetectionMode::FirstRun);
     }
 
     // A later change that cannot be stored is used until the program closes, and said so.
@@ -139,7 +139,7 @@ class StartupTest : public QObject {
         } else {
             b.window().objTempochk_ModificaMin(15);
             QCOMPARE(b.stato.imp.MinutiCheck, 15);
-            QCOMPARE(b.window().countdown, 15);
+            QCOMPARE(b.unita.countdown, 15);
         }
         QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
         QCOMPARE(b.messaggi.ultimo(),
@@ -157,7 +157,7 @@ class StartupTest : public QObject {
         b.window().tmrShow_Timer();
         b.givePassword(kPassword);
         b.makeUnwritable(kPasswordFile);
-        b.window().objPassProg_Chiudi(FrmPassProg::PasswordDisattivata);
+        b.window().objPassProg_Chiudi(FrmPassProg::Risultato::PasswordDisattivata);
 
         QCOMPARE(b.messaggi.ultimo(),
                  notWritten(b, kPasswordFile, L(u"La password non è stata disattivata.")));

@@ -8,13 +8,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/ui/mdiform1.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
 #include "db/database.h"
 #include "events/eventday.h"
 #include "events/ui/frmeventiodierni.h"
 #include "link/unitlink.h"
-#include "shell/lingua.h"
-#include "shell/ui/mdiform1.h"
-#include "shell/ui/messaggi.h"
 #include "sim/simport.h"
 #include "support/testenv.h"
 
@@ -43,9 +43,9 @@ struct Bench : test::TestEnv {
         Status s;
         auto registry =
             Database::OpenDatabase(dir.path(u"\\Archivi\\Anagrafico.kvr"), stato.chiave(), &s);
-        registry->Execute(
-            {QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, Nome) "
-                            "VALUES ('0007', ' ', 'Rossi', 'Mario')")});
+        QVERIFY(
+            registry->Execute({QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, Nome) "
+                                              "VALUES ('0007', ' ', 'Rossi', 'Mario')")}));
     }
     // Stores events the way the live path does: its own connection, one commit per event.
     void store(int from, int to) {
@@ -94,7 +94,7 @@ class TodayWindowTest : public QObject {
         QCOMPARE(m->columnCount(), 5);
         for (int c = 0; c < 5; ++c) {
             QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), headers[c]);
-            QVERIFY(m->headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+            QVERIFY(w.flxgrdEventi->horizontalHeader()->font().bold());
             QVERIFY(w.flxgrdEventi->columnWidth(c) >= twips(&w, widths[c]));
         }
 
@@ -159,7 +159,7 @@ class TodayWindowTest : public QObject {
         Bench b;
         b.store(1, 3);
         b.stato.imp.NumEvOd = 40;
-        MDIForm1 main(*b.env);
+        MDIForm1 main(*b.env, b.stato);
         main.tmrShow.stop();  // no start-up detection here, and not shown: no splash
         auto* area = main.findChild<QMdiArea*>(QStringLiteral("mdiArea"));
         QVERIFY(area);

@@ -14,23 +14,23 @@ using namespace kvr;
 
 namespace {
 
-// The unit connected on port 1 at 9600 baud; a stand-in main window with its presence check.
+// The unit connected on port 1 at 9600 baud, the presence check running; a stand-in main window.
 struct Bench : test::TestEnv {
     explicit Bench(sim::SimConfig config = {}) : TestEnv(std::move(config), test::kSettingsPort1) {
         plugUnit(1);
-        conKvr.open(1, QStringLiteral("9600,N,8,1"));
-        stato.Collegato = true;
+        QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
+        unita.setCollegato(true);
         main.resize(1000, 700);
         presenceCheck.start(60000);
     }
     template <typename W>
     W* open() {
-        auto* w = new W(*env, &presenceCheck, &main);
+        auto* w = new W(*env, &main);
         w->show();
         return w;
     }
     QWidget main;
-    QTimer presenceCheck;
+    QTimer& presenceCheck = unita.tmrCheck;
 };
 
 sim::SimConfig silentAfter(int bytes) {
@@ -51,7 +51,7 @@ class UnitSettingsWindowsTest : public QObject {
 
     void okIsDisabledWithoutAUnit() {
         Bench b;
-        b.stato.Collegato = false;
+        b.unita.setCollegato(false);
         QVERIFY(!b.open<FrmAllData>()->cmdOk->isEnabled());
         QVERIFY(!b.open<FrmInsPassKvr>()->cmdOk->isEnabled());
         QVERIFY(!b.open<FrmBaud>()->cmdOk->isEnabled());

@@ -1,0 +1,83 @@
+#include "app/avvio.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "base/fileops.h"
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "db/schema.h"
+
+namespace kvr {
+
+int StampanteIniziale(const PrinterList& printers, const StatoProgramma& stato) {
+    const int index = stato.imp.IndiceStampante;
+    if (stato.PrimoAvvio == DetectionMode::FirstRun) return -1;
+    return index >= 0 && StampanteValida(printers, index) ? index : -1;
+}
+
+namespace {
+
+// Makes a folder when it is missing. A file standing where the folder belongs is named as such:
+// the program cannot work around it, and the user can move it.
+Status preparaCartella(const QString& path, const BasLingua& lingua) {
+    const QFileInfo info(path);
+    if (info.isDir()) return Status::ok();
+    const QString riga = lingua(u"Impossibile creare la cartella:");
+    if (info.exists()) {
+        return Status(Code::File,
+                      MessaggioPercorso(riga, path,
+                                        lingua(u"Al suo posto c'è un file con lo stesso nome: "
+                                               u"spostarlo o rinominarlo, poi riavviare il "
+                                               u"programma.")),
+                      path);
+    }
+    if (!QDir().mkpath(path)) return Status(Code::File, MessaggioPercorso(riga, path), path);
+    return Status::ok();
+}
+
+}  // namespace
+
+Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, StatoProgramma& stato) {
+    stato = StatoProgramma{};
+    SettingsFile settings(paths);
+    const bool primoAvvio = settings.PrimoAvvio();
+    if (primoAvvio) {
+        // The rest stays zero or empty until the first detection writes the file.
+        stato.imp.Lingua = linguaDiSistema;
+        stato.imp.ChiaveDb = settings.LeggiImpostazione(u"DBKEY");
+        stato.PrimoAvvio = DetectionMode::FirstRun;
+    } else {
+        stato.imp = LeggiImpostazioni(settings, linguaDiSistema);
+    }
+    lingua.CaricaLingua(stato.imp.Lingua);
+    const QString passphrase =
+        stato.imp.ChiaveDb.isEmpty() ? DbKey::defaultPassphrase() : stato.imp.ChiaveDb;
+    stato.chiaveDb = DbKey::forPassphrase(passphrase);
+
+    // The data folder, its templates and the backup folder.
+    for (const QStringView folder : {kArchivi, kBackup})
+        if (Status s = preparaCartella(paths.path(folder), lingua); !s) return s;
+    // A file that cannot be made is named in the program's language.
+    const auto notWritten = [&](const Status& s, const QString& path) {
+        return Status(s.code(), MessaggioPercorso(lingua(u"Impossibile scrivere il file:"), path),
+                      path);
+    };
+    for (Template t : kAllTemplates) {
+        if (Status s = ensureTemplate(paths, t, stato.chiave()); !s)
+            return notWritten(s, paths.path(templatePath(t)));
+    }
+    if (Status s = createFromTemplate(paths, Template::Registry, kAnagrafico, stato.chiave()); !s)
+        return notWritten(s, paths.path(kAnagrafico));
+
+    if (primoAvvio) {
+        const QString passwordFile = paths.path(kPasswordFile);
+        if (!QFileInfo::exists(passwordFile)) {
+            if (Status s = writeFileAtomic(passwordFile, QByteArray(10, ' ') + "\r\n"); !s)
+                return notWritten(s, passwordFile);
+        }
+    }
+    return Status::ok();
+}
+
+}  // namespace kvr

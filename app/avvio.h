@@ -1,0 +1,49 @@
+#pragma once
+// The start routine and the state the whole program shares.
+
+#include <optional>
+
+#include "base/paths.h"
+#include "base/printers.h"
+#include "base/settings.h"
+#include "base/status.h"
+#include "db/dbkey.h"
+#include "link/detection.h"
+
+namespace kvr {
+
+class BasLingua;
+
+// The program-wide state: the settings in use and the key of the databases. What is known of
+// the unit while the program runs is the UnitState's (link/unitstate.h).
+struct StatoProgramma {
+    Impostazioni imp;
+    // FirstRun when the program started without settings of its own (no settings file, or one
+    // without a COM line) until the first detection has written them, FromMenu when detection was
+    // asked for from the menu, None otherwise.
+    DetectionMode PrimoAvvio = DetectionMode::None;
+    // The key of every .kvr database, derived once from the DBKEY setting.
+    std::optional<DbKey> chiaveDb;
+
+    const DbKey& chiave() const { return *chiaveDb; }
+};
+
+// Prepares the data folder and reads the settings, in this order:
+//  1. with a settings file holding a COM line: the settings; otherwise (first run): the system's
+//     language, PrimoAvvio FirstRun, and the DBKEY line when a site wrote one;
+//  2. the language table for the chosen language, so that every failure below is told in it;
+//  3. the data folder "\Archivi" with its three templates (made again from the schema when
+//     missing) and the backup folder "\Archivi\Backup";
+//  4. the registry "\Archivi\Anagrafico.kvr", copied from its template when missing;
+//  5. on a first run, the password file with ten spaces when it is missing.
+// Fails only when a folder or file cannot be made; the Status then holds a message in the
+// program's language naming it. An existing file is never overwritten.
+Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, StatoProgramma& stato);
+
+// The printer to make current at start: the one the settings name when it is installed, else
+// -1 (the system's default printer stays current). On a first run there is no PRN line yet:
+// the system's default printer stays current, and its index is what the first detection
+// writes.
+int StampanteIniziale(const PrinterList& printers, const StatoProgramma& stato);
+
+}  // namespace kvr

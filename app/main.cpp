@@ -1,0 +1,39 @@
+// The program: prepares the data folder and reads the settings (the start routine), then shows
+// the main window, which does the rest. The program's folder is the folder of this executable.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPrinterInfo>
+
+#include "app/avvio.h"
+#include "app/ui/mdiform1.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtprinters.h"
+#include "link/unitlink.h"
+#include "link/unitstate.h"
+
+using namespace kvr;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("KVR220"));
+    const AppPaths paths(QCoreApplication::applicationDirPath());
+    StatoProgramma stato;
+    if (Status s = Avvio(paths, LinguaDiSistema(), Lingua(), stato); !s) {
+        // The message is in the program's language and names the folder or file.
+        QMessageBox::critical(nullptr, QStringLiteral("KVR220"), s.detail());
+        return 1;
+    }
+    QtPrinters printers;
+    if (const int index = StampanteIniziale(printers, stato); index >= 0)
+        printers.setCurrent(index);
+
+    const std::unique_ptr<UnitLink> link = UnitLink::threaded(PortMap::load(paths));
+    UnitState unita;
+    MessaggiQt messaggi;
+    Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};
+    MDIForm1 window(env, stato);
+    window.show();
+    return app.exec();
+}

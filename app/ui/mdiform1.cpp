@@ -1,0 +1,360 @@
+#include "app/ui/mdiform1.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "app/passwordprogramma.h"
+#include "app/ui/frminspass.h"
+#include "app/ui/splash.h"
+#include "base/lingua.h"
+#include "base/routines.h"
+#include "base/settings.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/traduzioniqt.h"
+#include "events/eventstore.h"
+#include "events/ui/frmeventiodierni.h"
+#include "link/ui/frmprobcoll.h"
+#include "link/unitlink.h"
+#include "link/unitstate.h"
+#include "operations/ui/frmalldata.h"
+#include "operations/ui/frmbaud.h"
+#include "operations/ui/frminspasskvr.h"
+#include "operations/ui/frmreclast.h"
+#include "registry/ui/frmlstutenti.h"
+
+namespace kvr {
+
+namespace {
+const QString kVersione = QStringLiteral("1.10");
+}  // namespace
+
+// A window of type W is opened once: when one is open, it comes to the front instead.
+template <typename W, typename... Args>
+W* MDIForm1::openOnce(Args&&... args) {
+    for (W* open : findChildren<W*>()) {
+        if (!open->isVisible()) continue;  // closed, waiting to be deleted
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto* window = new W(std::forward<Args>(args)...);
+    window->show();
+    return window;
+}
+
+MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
+    : QMainWindow(parent),
+      env_(env),
+      stato_(stato),
+      store_(std::make_shared<EventStore>(env.paths, env.chiave)) {
+    setObjectName(QStringLiteral("MDIForm1"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* area = new QMdiArea(central);
+    area->setObjectName(QStringLiteral("mdiArea"));
+    layout->addWidget(area, 1);
+    StatusBar2 = new QStatusBar(central);
+    StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
+    StatusBar2->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar2);
+    setCentralWidget(central);
+
+    buildMenus();
+    buildStatusBars();
+    // No menu until the start-up sequence has run: a program password is asked for first.
+    updateMenus();
+
+    // 1. The whole screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    // 2. The presence-check countdown and the three flags.
+    env_.unita.countdown = env_.imp.MinutiCheck;
+    SetupAperto = IstruzioniAperte = lampeggio = false;
+    // 3. The splash, without blocking: shown with the window (showEvent), so that it stands
+    //    above it.
+    // 4-6. Captions and status bars.
+    AggiornaDidascalie();
+    refreshClockPanels();
+    pannello[2]->setText(QStringLiteral("KVR220:"));
+
+    tmrShow.setSingleShot(true);
+    connect(&tmrShow, &QTimer::timeout, this, &MDIForm1::tmrShow_Timer);
+    connect(&env_.unita.tmrCheck, &QTimer::timeout, this, &MDIForm1::tmrCheck_Timer);
+    connect(&tmrFlash, &QTimer::timeout, this, &MDIForm1::tmrFlash_Timer);
+    connect(&tmrRefresh, &QTimer::timeout, this, &MDIForm1::tmrRefresh_Timer);
+    // 7. The start-up sequence, three seconds from now.
+    tmrShow.start(3000);
+}
+
+MDIForm1::~MDIForm1() = default;
+
+void MDIForm1::buildMenus() {
+    auto item = [this](QMenu* menu, const char* name, void (MDIForm1::*slot)() = nullptr) {
+        QAction* a = menu->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+        if (slot) connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto menu = [this](const char* name) {
+        QMenu* m = menuBar()->addMenu(QString());
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    mnuFile = menu("mnuFile");
+    mnuImpCom = item(mnuFile, "mnuImpCom", &MDIForm1::mnuImpCom_Click);
+    mnuImpPrn = item(mnuFile, "mnuImpPrn");
+    mnuFile->addSeparator();
+    mnuExit = item(mnuFile, "mnuExit", &MDIForm1::mnuExit_Click);
+
+    mnuAnagrafica = menu("mnuAnagrafica");
+    mnuUtenti = item(mnuAnagrafica, "mnuUtenti");
+    connect(mnuUtenti, &QAction::triggered, this, [this] { FrmLstUtenti::open(env_, this); });
+
+    mnuConsult = menu("mnuConsult");
+    mnuEventi = item(mnuConsult, "mnuEventi");
+    mnuEventiOdierni = item(mnuConsult, "mnuEventiOdierni");
+    connect(mnuEventiOdierni, &QAction::triggered, this,
+            [this] { FrmEventiOdierni::open(env_, this); });
+    mnuPrnLastEv = item(mnuConsult, "mnuPrnLastEv");
+
+    mnuStrumenti = menu("mnuStrumenti");
+    mnuSetupchkKVR = item(mnuStrumenti, "mnuSetupchkKVR");
+    mnuNumEvOdVis = item(mnuStrumenti, "mnuNumEvOdVis");
+    mnuStrumenti->addSeparator();
+    mnuAllData = item(mnuStrumenti, "mnuAllData");
+    mnuImpBaud = item(mnuStrumenti, "mnuImpBaud");
+    mnuPassKvr220 = item(mnuStrumenti, "mnuPassKvr220");
+    mnuRecLastEv = item(mnuStrumenti, "mnuRecLastEv");
+    connect(mnuRecLastEv, &QAction::triggered, this,
+            [this] { openOnce<FrmRecLast>(env_, store_, this); });
+    connect(mnuAllData, &QAction::triggered, this, [this] { openOnce<FrmAllData>(env_, this); });
+    connect(mnuImpBaud, &QAction::triggered, this, [this] { openOnce<FrmBaud>(env_, this); });
+    connect(mnuPassKvr220, &QAction::triggered, this,
+            [this] { openOnce<FrmInsPassKvr>(env_, this); });
+    mnuStrumenti->addSeparator();
+    mnuAttPass = item(mnuStrumenti, "mnuAttPass", &MDIForm1::mnuAttPass_Click);
+
+    mnuHelp = menu("mnuHelp");
+    mnuIstruc = item(mnuHelp, "mnuIstruc");
+    mnuHelp->addSeparator();
+    mnuAbout = item(mnuHelp, "mnuAbout");
+}
+void MDIForm1::buildStatusBars() {
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    const int widths[3] = {2500, 700, 1500};
+    for (int i = 0; i < 4; ++i) {
+        pannello[i] = new QLabel(this);
+        pannello[i]->setObjectName(QStringLiteral("pannello%1").arg(i + 1));
+        pannello[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (i < 3) {
+            // At least the given width; wider when the text needs it (long dates).
+            pannello[i]->setMinimumWidth(twips(this, widths[i]));
+            StatusBar1->addWidget(pannello[i]);
+        } else {
+            StatusBar1->addWidget(pannello[i], 1);
+        }
+    }
+    banner = new QLabel(StatusBar2);
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setAlignment(Qt::AlignCenter);
+    StatusBar2->addWidget(banner, 1);
+}
+
+void MDIForm1::AggiornaDidascalie() {
+    applicaTraduzioniQt(Lingua().lingua());
+    setWindowTitle(L(u"Visualizzatore di eventi per KVR220") + QStringLiteral(" - V") + kVersione);
+    mnuFile->setTitle(L(u"&File"));
+    mnuImpCom->setText(L(u"&Rileva KVR220"));
+    mnuImpPrn->setText(L(u"Imposta &Stampante"));
+    mnuExit->setText(L(u"&Esci"));
+    mnuAnagrafica->setTitle(L(u"&Anagrafica"));
+    mnuUtenti->setText(L(u"&Lista Utenti"));
+    mnuConsult->setTitle(L(u"&Consultazioni"));
+    mnuEventi->setText(L(u"&Ricerca Eventi"));
+    mnuEventiOdierni->setText(L(u"&Ultimi Eventi"));
+    mnuPrnLastEv->setText(L(u"&Stampa Ultimi Eventi"));
+    mnuStrumenti->setTitle(L(u"&Strumenti"));
+    mnuSetupchkKVR->setText(L(u"&Setup per controllo KVR220"));
+    mnuNumEvOdVis->setText(L(u"&Numero eventi odierni da visualizzare"));
+    mnuAllData->setText(L(u"&Allineamento Data"));
+    mnuImpBaud->setText(L(u"Imposta &Baudrate"));
+    mnuPassKvr220->setText(QStringLiteral("Password &KVR220"));
+    mnuRecLastEv->setText(L("&Recupero ultimi eventi dell'KVR"));
+    // The password item keeps its state (switch on or off) in the new language.
+    setPasswordShown(mnuAttPass->property("passwordSet").toBool());
+    mnuHelp->setTitle(L(u"&?"));
+    mnuIstruc->setText(L(u"&Istruzioni KVR220"));
+    mnuAbout->setText(L(u"&Informazioni su KVR220"));
+    banner->setText(Lingua().banner());
+}
+
+bool MDIForm1::mainMenusEnabled() const {
+    return mnuFile->isEnabled();
+}
+
+void MDIForm1::setMainMenusEnabled(bool on) {
+    for (QMenu* m : {mnuFile, mnuAnagrafica, mnuConsult, mnuStrumenti, mnuHelp}) {
+        m->setEnabled(on);
+        m->menuAction()->setEnabled(on);
+    }
+}
+
+void MDIForm1::updateMenus() {
+    setMainMenusEnabled(!detecting_ && !awaitingLogin_);
+}
+
+void MDIForm1::setPasswordShown(bool set) {
+    mnuAttPass->setProperty("passwordSet", set);
+    mnuAttPass->setText(set ? L(u"&Disabilitazione Password") : L(u"&Abilitazione Password"));
+}
+
+void MDIForm1::refreshClockPanels() {
+    const QDateTime now = env_.adesso();
+    pannello[0]->setText(DataEstesa(Lingua(), now.date()));
+    pannello[1]->setText(now.time().toString(QStringLiteral("hh:mm")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program password
+
+void MDIForm1::checkProgramPassword() {
+    const std::optional<QByteArray> line = LeggiRigaPassword(env_.paths);
+    if (!line) {
+        env_.messaggi.mostra(this, L("File mancante o danneggiato!\r\nRieseguire l'installazione!"),
+                             Icona::Critica);
+        closeApplication();
+        emit avvioConcluso();
+        return;
+    }
+    if (PasswordImpostata(*line)) {
+        setPasswordShown(true);
+        awaitingLogin_ = true;
+        updateMenus();
+        showPasswordPrompt(false);
+    }
+    emit avvioConcluso();
+}
+
+void MDIForm1::showPasswordPrompt(bool switchOff) {
+    objPassProg = new FrmPassProg(env_, switchOff, this);
+    objPassProg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(objPassProg, &FrmPassProg::Chiudi, this, &MDIForm1::objPassProg_Chiudi);
+    objPassProg->show();
+    piazzaSopra(objPassProg, this, 3);
+}
+
+void MDIForm1::objPassProg_Chiudi(FrmPassProg::Risultato result) {
+    switch (result) {
+        case FrmPassProg::Risultato::LoginAccettato:
+            awaitingLogin_ = false;
+            updateMenus();
+            break;
+        case FrmPassProg::Risultato::LoginAbbandonato:
+            closeApplication();
+            break;
+        case FrmPassProg::Risultato::PasswordDisattivata:
+            // The item goes on saying "a password is set" until the file says otherwise.
+            if (!DisattivaPassword(env_.paths)) {
+                mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kPasswordFile),
+                                     L(u"La password non è stata disattivata."));
+                break;
+            }
+            setPasswordShown(false);
+            break;
+        case FrmPassProg::Risultato::DisattivazioneAnnullata:
+            break;
+    }
+}
+
+void MDIForm1::mnuAttPass_Click() {
+    // One password window at a time: an open one comes to the front.
+    for (QWidget* open : {static_cast<QWidget*>(objInsPass), static_cast<QWidget*>(objPassProg)}) {
+        if (!open || !open->isVisible()) continue;
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    if (!mnuAttPass->property("passwordSet").toBool()) {
+        objInsPass = new FrmInsPass(env_, this, StatusBar1->height());
+        connect(objInsPass, &FrmInsPass::PasswordImpostata, this,
+                [this] { setPasswordShown(true); });
+        objInsPass->show();
+    } else {
+        showPasswordPrompt(true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings dialogs
+
+void MDIForm1::objTempochk_ModificaMin(int minutes) {
+    if (minutes != -1) {
+        env_.imp.MinutiCheck = minutes;
+        env_.unita.countdown = minutes;
+        SettingsFile file(env_.paths);
+        if (!writeCheckMinutes(file, minutes)) {
+            mostraFileNonScritto(
+                env_.messaggi, this, file.percorso(),
+                L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
+        }
+    }
+    SetupAperto = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing and closing
+
+void MDIForm1::mnuExit_Click() {
+    closeApplication();
+}
+
+// The program's own close, which the close box's rules do not hold back.
+void MDIForm1::closeApplication() {
+    exitRequested_ = true;
+    close();
+}
+
+void MDIForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (splashShown_) return;
+    splashShown_ = true;
+    auto* splash = new Splash(this);  // owned by the window, so never left behind
+    splash->show();
+    splash->raise();
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event) {
+    // The close box is refused while the File menu is disabled (start-up, detection, password
+    // prompt); the program's own closes always go through.
+    if (!exitRequested_ && !mnuFile->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    // An open user list asks about its unsaved changes first; Cancel keeps the program open.
+    if (!FrmLstUtenti::closeOpen(this)) {
+        exitRequested_ = false;
+        event->ignore();
+        return;
+    }
+    env_.unita.tmrCheck.stop();
+    tmrRefresh.stop();
+    tmrFlash.stop();
+    if (objProbColl) objProbColl->close();
+    env_.link.run(
+        [store = store_](LinkSession&) {
+            store->close();
+            return Status::ok();
+        },
+        this, {});
+    event->accept();
+}
+
+}  // namespace kvr

@@ -1,0 +1,135 @@
+#pragma once
+// The main window: the frame that fills the screen, holds the menus, the two status bars and
+// the timers, runs the start-up sequence (detection of the unit, program password), shows the
+// connection state and reacts to what its child windows report.
+//
+// mdiform1.cpp builds the frame, its menus and captions and closes it; mdiform1_unit.cpp holds
+// what concerns the unit: the start-up sequence, the detections, the presence check, the live
+// events and the day file.
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/avvio.h"
+#include "app/ui/frmpassprog.h"
+#include "base/status.h"
+#include "base/ui/ambiente.h"
+#include "link/detection.h"
+
+class QMenu;
+class QAction;
+class QStatusBar;
+
+namespace kvr {
+
+class EventStore;
+class LiveReader;
+class FrmConKvr;
+class FrmInsPass;
+class FrmProbColl;
+
+class MDIForm1 : public QMainWindow {
+    Q_OBJECT
+  public:
+    // `stato` is the program's state as the start routine left it; `env` holds its settings.
+    MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent = nullptr);
+    ~MDIForm1() override;
+
+    // Menus, in menu-bar order.
+    QMenu *mnuFile, *mnuAnagrafica, *mnuConsult, *mnuStrumenti, *mnuHelp;
+    QAction *mnuImpCom, *mnuImpPrn, *mnuExit;
+    QAction* mnuUtenti;
+    QAction *mnuEventi, *mnuEventiOdierni, *mnuPrnLastEv;
+    QAction *mnuSetupchkKVR, *mnuNumEvOdVis, *mnuAllData, *mnuImpBaud, *mnuPassKvr220,
+        *mnuRecLastEv, *mnuAttPass;
+    QAction *mnuIstruc, *mnuAbout;
+
+    // StatusBar1's four panels (long date, hh:mm, connection, last event) and StatusBar2.
+    QStatusBar* StatusBar1;
+    QLabel* pannello[4];
+    QStatusBar* StatusBar2;
+    QLabel* banner;
+
+    // The presence check's timer and countdown are the unit state's (env.unita).
+    QTimer tmrShow, tmrFlash, tmrRefresh;
+
+    bool SetupAperto = false;
+    bool IstruzioniAperte = false;
+    bool lampeggio = false;
+
+    QPointer<FrmConKvr> objConKvr;
+    QPointer<FrmPassProg> objPassProg;
+    QPointer<FrmInsPass> objInsPass;
+    QPointer<FrmProbColl> objProbColl;
+
+    // The store of the day's events, for the windows that run link jobs on it.
+    const std::shared_ptr<EventStore>& eventStore() const { return store_; }
+
+    bool mainMenusEnabled() const;
+
+  public slots:
+    void AggiornaDidascalie();
+    void tmrShow_Timer();
+    void tmrCheck_Timer();
+    void tmrFlash_Timer();
+    void tmrRefresh_Timer();
+    void mnuImpCom_Click();
+    void mnuAttPass_Click();
+    void mnuExit_Click();
+    void objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato);
+    void objPassProg_Chiudi(FrmPassProg::Risultato result);
+    void objProbColl_OKRicoll(bool ricollegato);
+    void objTempochk_ModificaMin(int minutes);
+    void ApriGiornoCorrente();
+
+  signals:
+    // The start-up sequence has run its course (detection and password prompt shown or not).
+    void avvioConcluso();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildMenus();
+    void buildStatusBars();
+    void setMainMenusEnabled(bool on);
+    // Enables the main menus only when no detection runs and no login is awaited.
+    void updateMenus();
+    void setPasswordShown(bool set);
+    void openDetection(DetectionMode mode);
+    void setConnected(bool on);
+    void startPresenceCheck();
+    void detectAtStart();
+    void afterStartDetection();
+    void checkProgramPassword();
+    void showPasswordPrompt(bool switchOff);
+    void refreshClockPanels();
+    template <typename W, typename... Args>
+    W* openOnce(Args&&... args);
+    void armLiveEvents();
+    void postponeCheck();
+    void liveEventStored(const QByteArray& line, const QString& numUte, const Status& stored);
+    void closeApplication();
+
+    Ambiente& env_;
+    StatoProgramma& stato_;
+    // The current day file and the live-line reader; used on the link's thread only.
+    std::shared_ptr<EventStore> store_;
+    std::shared_ptr<LiveReader> reader_;
+    // The day whose file is open (DD-MM-YYYY).
+    QString currentDay_;
+    // From construction until the start-up detection has ended, and while a detection asked for
+    // from the menu runs.
+    bool detecting_ = true;
+    // From the moment the login prompt is shown until the right password is given.
+    bool awaitingLogin_ = false;
+    bool exitRequested_ = false;
+    bool splashShown_ = false;
+};
+
+}  // namespace kvr

@@ -1,0 +1,17 @@
+#include "base/printers.h"
+
+namespace kvr {
+
+int IndiceStampanteCorrente(const PrinterList& printers) {
+    const QStringList names = printers.deviceNames();
+    if (names.isEmpty()) return -1;
+    // Device names compare exactly, as the system reports them.
+    const qsizetype found = names.indexOf(printers.currentDeviceName());
+    return static_cast<int>(found >= 0 ? found : names.size());
+}
+
+bool StampanteValida(const PrinterList& printers, int index) {
+    return index < printers.deviceNames().size();
+}
+
+}  // namespace kvr

@@ -1,0 +1,95 @@
+#pragma once
+// The settings file "\Impost.stp" under the program folder: 8-bit text (Latin-1), one setting
+// per line written as key, "=", value, lines ended by CR LF. A key is found by the key name
+// followed by "=" anywhere in a line, so the order of the lines does not matter, and a line that
+// holds no known key is carried along unchanged when another key is rewritten. The DBKEY line
+// holds the site's passphrase and no other key, whatever its text.
+//
+// The program's own lines are written at the first successful detection. Until the file holds a
+// COM line every start is a first run, so a file holding only the DBKEY line that a site writes
+// before the first start is a first run too. The DBKEY line is never written by the program and
+// is kept by every write.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <utility>
+
+#include "base/paths.h"
+#include "base/status.h"
+
+namespace kvr {
+
+class SettingsFile {
+  public:
+    explicit SettingsFile(AppPaths paths);
+
+    bool exists() const;
+
+    // The file's full path, for messages.
+    QString percorso() const;
+
+    // Whether some line holds key + "=" (the rule LeggiImpostazione finds a key by).
+    bool HaChiave(QStringView key) const;
+
+    // Whether a start with this file is a first run: no file, or no COM line in it.
+    bool PrimoAvvio() const { return !HaChiave(u"COM"); }
+
+    // The value of one key: everything behind the first "=" of the first line that contains
+    // key + "=" (case-sensitive), with leading and trailing spaces removed. Empty when no line
+    // holds the key or the file is missing or unreadable.
+    QString LeggiImpostazione(QStringView key) const;
+
+    // Replaces every line that contains key + "=" with newLine (the complete line, key
+    // included) and carries every other line along unchanged, in order; a key with no line is
+    // added as the last line. The file is replaced atomically: a crash at any moment leaves
+    // either the old or the new file. NotFound when there is no settings file, Io when it cannot
+    // be read or the new one cannot be written; either way the old file stays as it was.
+    [[nodiscard]] Status ScriviImpostazione(QStringView key, const QString& newLine);
+
+    // Several keys as above (key, new line), in one write: all of them or none.
+    [[nodiscard]] Status ScriviImpostazioni(const QList<std::pair<QString, QString>>& righe);
+
+    // Writes the whole file anew with these lines (first run), atomically as above. The DBKEY
+    // line(s) of the old file follow them unless `lines` holds one: the databases are keyed
+    // with it, so losing it would lock them all. Io, and the old file untouched, when an
+    // existing file cannot be read.
+    [[nodiscard]] Status ScriviTutto(const QStringList& lines);
+
+  private:
+    AppPaths paths_;
+};
+
+// The settings as the program uses them. A default-made value is the state of a first run:
+// zero or empty until the first successful detection writes the settings file.
+struct Impostazioni {
+    int NumCom = 0;
+    QString Settings;
+    int Lingua = 0;
+    int MinutiCheck = 0;
+    int NumEvOd = 0;
+    int IndiceStampante = 0;
+    QString ChiaveDb;
+
+    bool operator==(const Impostazioni&) const = default;
+};
+
+// The line of one setting as the program writes it: the key, "=", the value.
+QString settingLine(QStringView key, const QString& value);
+
+// The six lines of the program's own settings, in the order the first detection writes them:
+// COM, SETTINGS, LINGUA, CHECK, NUMEVOD, PRN.
+QStringList settingsLines(const Impostazioni& imp);
+
+// The settings changed while the program runs, each written at once: the line speed (SETTINGS,
+// after the unit's speed changed) and the minutes between presence checks (CHECK).
+[[nodiscard]] Status writeLineSpeed(SettingsFile& file, const QString& settings);
+[[nodiscard]] Status writeCheckMinutes(SettingsFile& file, int minutes);
+
+// Reads the settings, one LeggiImpostazione per key: COM, LINGUA, SETTINGS, CHECK, NUMEVOD, PRN
+// and the optional DBKEY. The program writes every key itself, so a missing, empty or
+// non-numeric value means a damaged file; each then gets the default documented at its line
+// in settings.cpp rather than a zero that would leave the program without a port or language.
+Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema);
+
+}  // namespace kvr

@@ -1,0 +1,40 @@
+#pragma once
+// Small builders shared by the windows: a captioned button and the row of buttons at the
+// bottom right of a window.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QList>
+#include <QPair>
+#include <QPushButton>
+#include <QStringView>
+#include <initializer_list>
+
+#include "base/lingua.h"
+
+namespace kvr {
+
+// A button captioned with a row of the language table, named for tests and handlers.
+inline QPushButton* pulsante(QWidget* parent, QStringView key, const char* objectName) {
+    auto* button = new QPushButton(L(key), parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    return button;
+}
+
+// The buttons in a row, pushed to the right (or centred).
+inline QHBoxLayout* rigaPulsanti(std::initializer_list<QWidget*> buttons, bool centred = false) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QWidget* b : buttons) row->addWidget(b);
+    if (centred) row->addStretch();
+    return row;
+}
+
+// Lays out a small window: the widgets of `top`, the rows of labelled fields (a field with an
+// empty label takes the whole row), the widgets of `extra`, and the buttons at the bottom right.
+// The window keeps the size its content needs. Returns the labels made, in order.
+QList<QLabel*> disponiFinestra(QWidget* window, const QList<QWidget*>& top,
+                               const QList<QPair<QString, QWidget*>>& fields,
+                               const QList<QWidget*>& extra, const QList<QWidget*>& buttons);
+
+}  // namespace kvr

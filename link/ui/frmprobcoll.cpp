@@ -1,0 +1,74 @@
+#include "link/ui/frmprobcoll.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "base/lingua.h"
+#include "base/ui/forms.h"
+#include "link/detection.h"
+#include "link/unitlink.h"
+
+namespace kvr {
+
+FrmProbColl::FrmProbColl(Ambiente& env, QWidget* parent) : QDialog(parent), env_(env) {
+    setObjectName(QStringLiteral("frmProbColl"));
+    setWindowTitle(QStringLiteral("KVR220"));
+    Label1 = new QLabel(QStringLiteral("KVR220"), this);
+    lblProb = new QLabel(L(u"NON COLLEGATO"), this);
+    QFont big = font();
+    big.setPointSize(big.pointSize() * 2);
+    big.setBold(true);
+    Label1->setFont(big);
+    lblProb->setFont(big);
+    lblProb->setStyleSheet(QStringLiteral("color: #b00000"));
+    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    connect(cmdOk, &QPushButton::clicked, this, &FrmProbColl::cmdOk_Click);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1, 0, Qt::AlignCenter);
+    layout->addWidget(lblProb, 0, Qt::AlignCenter);
+    layout->addLayout(rigaPulsanti({cmdOk}, true));
+
+    tmrRicoll.setSingleShot(true);
+    connect(&tmrRicoll, &QTimer::timeout, this, &FrmProbColl::tmrRicoll_Timer);
+    tmrRicoll.start(4000);
+}
+
+void FrmProbColl::tmrRicoll_Timer() {
+    tmrRicoll.stop();
+    chkConKVR(env_.link, env_.imp, this, [this](bool found) {
+        if (done_) return;
+        if (found)
+            finish(true);
+        else
+            tmrRicoll.start(4000);
+    });
+}
+
+void FrmProbColl::cmdOk_Click() {
+    finish(false);
+}
+
+void FrmProbColl::reject() {
+    report(false);
+    QDialog::reject();
+}
+
+void FrmProbColl::closeEvent(QCloseEvent* event) {
+    report(false);  // the close box; nothing when the window already reported
+    QDialog::closeEvent(event);
+}
+
+void FrmProbColl::report(bool ricollegato) {
+    if (done_) return;
+    done_ = true;
+    tmrRicoll.stop();
+    emit OKRicoll(ricollegato);
+}
+
+void FrmProbColl::finish(bool ricollegato) {
+    report(ricollegato);
+    close();
+}
+
+}  // namespace kvr
