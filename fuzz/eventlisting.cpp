@@ -116,7 +116,7 @@ void oneInput(FuzzedDataProvider& in) {
     const bool captureKept = QFile::exists(dir.paths().path(kFileScarico));
     if (!s) {
         check(got.isEmpty(), "a download that failed stores nothing", describe(got));
-        check(captureKept || outcome.counters.listRequests == 0,
+        check(captureKept || outcome.counters.requests == 0,
               "a download that failed keeps what it captured");
         return;
     }

@@ -140,7 +140,7 @@ void oneInput(FuzzedDataProvider& in) {
                                         const int answer = int(left & 3) + 1;
                                         left = (left >> 2) | (left << 30);
                                         ++questions;
-                                        return answer;
+                                        return RispostaNome(answer);
                                     });
     }
     const QList<Row> after = registry.rows();
@@ -155,7 +155,7 @@ void oneInput(FuzzedDataProvider& in) {
         check(after == kBefore, "a user list cut short changes no registry", describe(after));
         return;
     }
-    check(counters.listing.prompts == 3, "a user update succeeds only with a whole list");
+    check(counters.prompts == 3, "a user update succeeds only with a whole list");
     const std::optional<QList<Row>> want = expectedRegistry(capturedLines(bytes), answers);
     if (!want) {
         check(!rebuilt && rebuilt.code() == Code::Protocol && after == kBefore,
