@@ -211,7 +211,9 @@ TEST_F(EventExportTest, AFailedOrStoppedExportLeavesTheOldFileAsItWas) {
                 EXPECT_FALSE(s.detail().isEmpty());
             }
             QFile kept(target);
-            if (kept.open(QIODevice::ReadOnly)) EXPECT_EQ(kept.readAll(), old);
+            if (kept.open(QIODevice::ReadOnly)) {
+                EXPECT_EQ(kept.readAll(), old);
+            }
             // No half-written file is left beside it.
             EXPECT_EQ(QDir(folder.path())
                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -57,7 +57,12 @@ class EventSearchTest : public ::testing::Test {
     AppPaths paths() const { return dir.paths(); }
 
     static SearchCriteria criteria(const QString& from, const QString& to) {
-        return {from, to, QStringLiteral("06:00:00"), QStringLiteral("23:00:00")};
+        SearchCriteria c;
+        c.dataOrig = from;
+        c.dataFine = to;
+        c.oraIn = QStringLiteral("06:00:00");
+        c.oraFine = QStringLiteral("23:00:00");
+        return c;
     }
     // The result file's rows as "DD/MM NumUte", in their order.
     QStringList found() {
