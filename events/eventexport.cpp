@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -31,6 +31,31 @@ Status checkReplaceable(const QString& target) {
     if (info.isFile() && (!info.isWritable() || !(info.permissions() & kWrite)))
         return notWritten(target, qt_error_string(EACCES));
     return Status::ok();
+}
+
+// A new, empty file of an unused name beside `target`, with the permissions a new file gets
+// (those of `target` when it exists, as it is replaced); empty, with the reason, when none can
+// be made there.
+QString newFileBeside(const QString& target, QString* reason) {
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = info.absoluteDir().filePath(
+            QStringLiteral(".%1.%2.part")
+                .arg(info.fileName())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.close();
+            if (info.exists()) QFile::setPermissions(name, info.permissions());
+            return name;
+        }
+        if (!file.exists()) {
+            *reason = file.errorString();
+            return {};
+        }
+    }
+    *reason = qt_error_string(EEXIST);
+    return {};
 }
 
 class Progress {
@@ -59,13 +84,9 @@ Status writeWorkbook(ResultReader& reader, const QString& target, const ExportTe
                      const ExportCallbacks& callbacks) {
     // The workbook library writes by name: a name of our own beside the target, made now so that
     // no other file can take it, and renamed over the target once the workbook is complete.
-    const QFileInfo info(target);
-    QTemporaryFile temp(
-        info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-    temp.setAutoRemove(false);
-    if (!temp.open()) return notWritten(target, temp.errorString());
-    const QString tempPath = temp.fileName();
-    temp.close();
+    QString reason;
+    const QString tempPath = newFileBeside(target, &reason);
+    if (tempPath.isEmpty()) return notWritten(target, reason);
     const auto removeTemp = [&] { QFile::remove(tempPath); };
 
     Status status;

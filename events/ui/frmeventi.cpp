@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -45,6 +46,7 @@ QString saveDialog(QWidget* parent, const QStringList& filters, int* chosen) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     // The window asks its own question about a file that exists.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -82,8 +84,8 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
     buttons->addStretch();
     auto* top = new QHBoxLayout;
     top->addWidget(FrameRic);
-    top->addLayout(buttons);
     top->addStretch();
+    top->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(dbgrdDati, 1);
@@ -359,6 +361,8 @@ void FrmEventi::showProgress(const QString& caption, bool cancellable) {
     objRicercaPr_->setWindowTitle(caption);
     objRicercaPr_->cmdAnnulla->setHidden(!cancellable);
     connect(objRicercaPr_, &FrmRicercapr::Annulla, this, &FrmEventi::objRicercaPr_Annulla);
+    // Disabling moves the focus away; it comes back where it was when the job ends.
+    focusBefore_ = focusWidget();
     setEnabled(false);
     objRicercaPr_->mostraSopra(this);
 }
@@ -367,6 +371,7 @@ void FrmEventi::endJob() {
     if (objRicercaPr_) objRicercaPr_->chiudi();
     objRicercaPr_ = nullptr;
     setEnabled(true);
+    if (focusBefore_) focusBefore_->setFocus();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -104,6 +104,7 @@ class FrmEventi : public QWidget {
     ResultGridModel* grid_;
     BackgroundJob* job_;
     QPointer<FrmRicercapr> objRicercaPr_;
+    QPointer<QWidget> focusBefore_;
     bool syncing_ = false;
     bool closed_ = false;
 };

@@ -222,6 +222,26 @@ TEST_F(EventExportTest, AFailedOrStoppedExportLeavesTheOldFileAsItWas) {
     }
 }
 
+TEST_F(EventExportTest, TheFileGetsThePermissionsOfANewFileOrOfTheOneItReplaces) {
+    QFile plain(out("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    const QFile::Permissions fresh = plain.permissions();
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                      QFile::WriteGroup | QFile::ReadUser | QFile::WriteUser;
+    for (const FormatoEsportazione format : {FormatoEsportazione::Xlsx, FormatoEsportazione::Csv}) {
+        const QString created = out(format == FormatoEsportazione::Xlsx ? "new.xlsx" : "new.csv");
+        ASSERT_TRUE(exportTo(created, format));
+        EXPECT_EQ(QFile::permissions(created), fresh);
+        const QString replaced = out(format == FormatoEsportazione::Xlsx ? "old.xlsx" : "old.csv");
+        QFile old(replaced);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.close();
+        ASSERT_TRUE(QFile::setPermissions(replaced, shared));
+        ASSERT_TRUE(exportTo(replaced, format));
+        EXPECT_EQ(QFile::permissions(replaced), shared);
+    }
+}
+
 TEST_F(EventExportTest, ProgressCountsTheRowsWritten) {
     QList<qint64> seen;
     ASSERT_TRUE(exportTo(out("events.xlsx"), FormatoEsportazione::Xlsx,
