@@ -334,17 +334,34 @@ TEST_F(EventSearchTest, EveryNewSearchStartsFromAnEmptyResult) {
     EXPECT_EQ(found().size(), 3);
 }
 
-TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNames) {
-    ASSERT_TRUE(QFile::remove(dir.path(kAnagrafico)));
-    UserDirectory none(paths(), testKey());
-    EXPECT_TRUE(none.apri());
-    EXPECT_TRUE(none.numeri().empty());
-    EXPECT_FALSE(none.contiene(QStringLiteral("0007")));
-    const SearchOutcome outcome =
-        runSearch(paths(), testKey(),
-                  criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004")), none);
-    ASSERT_TRUE(outcome.status);
-    EXPECT_EQ(outcome.rows, 3);
+TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "missing" : "empty");
+        if (missing) {
+            ASSERT_TRUE(QFile::remove(dir.path(kAnagrafico)));
+        } else {
+            Status s;
+            auto registry = Database::OpenDatabase(dir.path(kAnagrafico), testKey(), &s);
+            ASSERT_TRUE(registry && registry->Execute({QStringLiteral("DELETE FROM Utenti")}));
+        }
+        UserDirectory none(paths(), testKey());
+        EXPECT_TRUE(none.apri());
+        EXPECT_TRUE(none.numeri().empty() && none.cognomi().empty() && none.nomi().empty());
+        SearchCriteria c = criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"));
+        c.numUte = QStringLiteral("0007");
+        const std::optional<CriteriaProblem> unknown = checkCriteria(c, none);
+        ASSERT_TRUE(unknown);
+        EXPECT_EQ(unknown->field, CriteriaProblem::Utente);
+        c.numUte.clear();
+        const SearchOutcome outcome = runSearch(paths(), testKey(), c, none);
+        ASSERT_TRUE(outcome.status);
+        EXPECT_EQ(outcome.rows, 3);
+        Status s;
+        auto reader = ResultReader::open(paths(), testKey(), &s);
+        std::vector<std::array<QString, kResultColumns>> rows;
+        ASSERT_TRUE(reader && reader->read(0, 3, &rows));
+        for (const auto& r : rows) EXPECT_TRUE(r[1].isEmpty() && r[2].isEmpty());
+    }
 }
 
 TEST_F(EventSearchTest, TheListsShowNamesInOrderAndTheSnapshotGoesWithTheWindow) {
