@@ -77,7 +77,10 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
     connect(cmdStampa, &QPushButton::clicked, this, &FrmEventi::cmdStampa_Click);
     connect(cmdToExcel, &QPushButton::clicked, this, &FrmEventi::cmdToExcel_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &FrmEventi::cmdChiudi_Click);
+    // Return in a box of the criteria searches, as the default button says.
     cmdRicerca->setDefault(true);
+    for (QLineEdit* box : {txtDataOrig, txtDataFine, txtOraIn, txtOraFine})
+        connect(box, &QLineEdit::returnPressed, this, &FrmEventi::cmdRicerca_Click);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {cmdRicerca, cmdStampa, cmdToExcel, cmdChiudi}) buttons->addWidget(b);
@@ -106,12 +109,17 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
 }
 
 FrmEventi::~FrmEventi() {
-    // The job reads the user directory: it ends before the directory goes.
+    release();
+    dbgrdDati->setModel(nullptr);
+}
+
+void FrmEventi::release() {
+    // A search still running stops (within a few milliseconds) and is waited for: it reads the
+    // user directory and writes the result file.
     closed_ = true;
     job_->cancel();
     job_->wait();
     if (objRicercaPr_) objRicercaPr_->chiudi();
-    dbgrdDati->setModel(nullptr);
     grid_->setReader(nullptr);
     users_->chiudi();
     (void)removeResultFile(env_.paths);
@@ -455,14 +463,7 @@ void FrmEventi::cmdChiudi_Click() {
 }
 
 void FrmEventi::closeEvent(QCloseEvent* event) {
-    // A search still running stops (within a fraction of a second) and is waited for.
-    closed_ = true;
-    job_->cancel();
-    job_->wait();
-    if (objRicercaPr_) objRicercaPr_->chiudi();
-    grid_->setReader(nullptr);
-    users_->chiudi();
-    (void)removeResultFile(env_.paths);
+    release();
     event->accept();
 }
 

@@ -96,6 +96,9 @@ class FrmEventi : public QWidget {
     void searchDone(const SearchOutcome& outcome);
     void exportDone(const Status& status);
     void showResult();
+    // Stops a job that runs, closes the progress window, and removes the result file and the
+    // registry snapshot. Once the window is closing.
+    void release();
     // Prints the result; the report comes with the printing of events.
     void stampaRisultato();
 

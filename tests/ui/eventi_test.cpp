@@ -242,7 +242,7 @@ class EventSearchWindowTest : public QObject {
         w.txtDataOrig->setText(b.day(2));
         w.dbcmbCognome->setCurrentIndex(0);  // D'Angelo, 0003
         QSignalSpy ended(&w, &FrmEventi::lavoroConcluso);
-        w.cmdRicerca->click();
+        QTest::keyClick(w.txtDataOrig, Qt::Key_Return);  // as RICERCA
         FrmRicercapr* progress = w.progresso();
         QVERIFY(progress);
         QCOMPARE(progress->windowTitle(), QStringLiteral("Ricerca in corso"));
