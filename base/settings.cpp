@@ -240,6 +240,14 @@ Status writeCheckMinutes(SettingsFile& file, int minutes) {
     return file.ScriviImpostazione(u"CHECK", settingLine(u"CHECK", QString::number(minutes)));
 }
 
+Status writeTodayEvents(SettingsFile& file, int count) {
+    return file.ScriviImpostazione(u"NUMEVOD", settingLine(u"NUMEVOD", QString::number(count)));
+}
+
+Status writePrinterIndex(SettingsFile& file, int index) {
+    return file.ScriviImpostazione(u"PRN", settingLine(u"PRN", QString::number(index)));
+}
+
 Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema) {
     Impostazioni s;
 

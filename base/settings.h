@@ -82,9 +82,12 @@ QString settingLine(QStringView key, const QString& value);
 QStringList settingsLines(const Impostazioni& imp);
 
 // The settings changed while the program runs, each written at once: the line speed (SETTINGS,
-// after the unit's speed changed) and the minutes between presence checks (CHECK).
+// after the unit's speed changed), the minutes between presence checks (CHECK), the number of
+// today's events shown (NUMEVOD) and the printer's index (PRN).
 [[nodiscard]] Status writeLineSpeed(SettingsFile& file, const QString& settings);
 [[nodiscard]] Status writeCheckMinutes(SettingsFile& file, int minutes);
+[[nodiscard]] Status writeTodayEvents(SettingsFile& file, int count);
+[[nodiscard]] Status writePrinterIndex(SettingsFile& file, int index);
 
 // Reads the settings, one LeggiImpostazione per key: COM, LINGUA, SETTINGS, CHECK, NUMEVOD, PRN
 // and the optional DBKEY. The program writes every key itself, so a missing, empty or
