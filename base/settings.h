@@ -44,7 +44,8 @@ class SettingsFile {
     // included) and carries every other line along unchanged, in order; a key with no line is
     // added as the last line. The file is replaced atomically: a crash at any moment leaves
     // either the old or the new file. NotFound when there is no settings file, Io when it cannot
-    // be read or the new one cannot be written; either way the old file stays as it was.
+    // be read, is read-only or the new one cannot be written; either way the old file stays as
+    // it was.
     [[nodiscard]] Status ScriviImpostazione(QStringView key, const QString& newLine);
 
     // Several keys as above (key, new line), in one write: all of them or none.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 
 #include <functional>
 #include <string>
@@ -75,13 +76,18 @@ TEST(SettingChanges, WrittenFirstThenUsed) {
     };
     const QByteArray before =
         "COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=5\r\nNUMEVOD=25\r\nPRN=0\r\n";
+    enum Obstacle { None, TempIsAFolder, ReadOnly };
     for (const Case& c : cases) {
-        for (const bool writable : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (writable ? "" : ", file cannot be written"));
+        for (const Obstacle obstacle : {None, TempIsAFolder, ReadOnly}) {
+            const bool writable = obstacle == None;
+            SCOPED_TRACE(std::string(c.name) + ", obstacle " + std::to_string(obstacle));
             test::TempProgramDir dir;
             dir.writeFile(kImpostazioni, before);
             // A folder where the new file is written: even root cannot write it.
-            if (!writable) QDir().mkpath(dir.path(kImpostazioniTmp));
+            if (obstacle == TempIsAFolder) QDir().mkpath(dir.path(kImpostazioniTmp));
+            if (obstacle == ReadOnly)
+                QFile::setPermissions(dir.path(kImpostazioni),
+                                      QFileDevice::ReadOwner | QFileDevice::ReadGroup);
             Impostazioni imp{1, "9600,N,8,1", 1, 5, 25, 0, {}};
             const Impostazioni old = imp;
             const Status s = c.set(dir.paths(), imp, c.value);

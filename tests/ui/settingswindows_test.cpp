@@ -282,18 +282,24 @@ class SettingsWindowsTest : public QObject {
     // window that writes for itself stays open for another try.
     void aFailedWriteIsReportedAndChangesNothing_data() {
         QTest::addColumn<int>("window");
-        QTest::newRow("check interval") << 0;
-        QTest::newRow("today's events") << 1;
-        QTest::newRow("printer") << 2;
+        QTest::addColumn<bool>("readOnly");  // the file made read-only, else unwritable
+        QTest::newRow("check interval") << 0 << false;
+        QTest::newRow("today's events") << 1 << false;
+        QTest::newRow("printer") << 2 << false;
+        QTest::newRow("today's events, read-only file") << 1 << true;
     }
 
     void aFailedWriteIsReportedAndChangesNothing() {
         QFETCH(int, window);
+        QFETCH(bool, readOnly);
         auto b = started(kSettingsPort1, {"Laser", "Ink"}, "Laser");
         const QByteArray before = b->dir.readFile(u"\\Impost.stp");
         const Impostazioni inUse = b->stato.imp;
         b->unita.countdown = 3;
-        b->makeUnwritable(u"\\Setup.tmp");
+        if (readOnly)
+            QFile::setPermissions(b->dir.path(u"\\Impost.stp"), QFileDevice::ReadOwner);
+        else
+            b->makeUnwritable(u"\\Setup.tmp");
         QPointer<QWidget> w;
         if (window == 0) {
             auto* check = openWith<FrmTempochk>(*b, b->window().mnuSetupchkKVR);
