@@ -34,6 +34,13 @@ inline constexpr QStringView kAnagraficoOrg = u"\\Archivi\\AnagraficoOrg.kvr";
 // The captures of the unit's event list (download) and user list (user update).
 inline constexpr QStringView kFileScarico = u"\\Archivi\\EventiKVR.tmp";
 inline constexpr QStringView kFileCodTx = u"\\Archivi\\CodTx.tmp";
+// The user manuals, one a language.
+inline constexpr QStringView kManualeItaliano = u"\\Istruzioni\\Italiano.pdf";
+inline constexpr QStringView kManualeFrancese = u"\\Istruzioni\\Francese.pdf";
+inline constexpr QStringView kManualeInglese = u"\\Istruzioni\\Inglese.pdf";
+
+// The manual of language `lingua`: 1 Italian, 2 French, English for 3 and any other value.
+QStringView manualFile(int lingua);
 
 // The day file of events of `key` (DD-MM-YYYY): "\Archivi\Eventi_" + key + ".kvr".
 QString dayFilePath(const QString& key);

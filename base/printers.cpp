@@ -14,4 +14,13 @@ bool StampanteValida(const PrinterList& printers, int index) {
     return index < printers.deviceNames().size();
 }
 
+PrinterShown printerToShow(const PrinterList& printers, int indiceStampante) {
+    const int count = static_cast<int>(printers.deviceNames().size());
+    if (count == 0) return {};
+    const int current = IndiceStampanteCorrente(printers);  // count when not installed
+    if (indiceStampante >= 0 && indiceStampante < count)
+        return {current < count ? current : indiceStampante, false};
+    return {current < count ? current : 0, indiceStampante >= 0};
+}
+
 }  // namespace kvr

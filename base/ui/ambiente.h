@@ -29,7 +29,8 @@ struct Ambiente {
     UnitLink& link;
     UnitState& unita;
     Messaggi& messaggi;
-    const PrinterList& stampanti;
+    // The installed printers and the one the program prints to.
+    PrinterList& stampanti;
     // The PC's date and time.
     std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTime(); };
 };

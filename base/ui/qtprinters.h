@@ -10,8 +10,7 @@ class QtPrinters final : public PrinterList {
   public:
     QStringList deviceNames() const override;
     QString currentDeviceName() const override;
-    // Makes the printer at `index` of deviceNames() the program's current printer.
-    void setCurrent(int index);
+    void setCurrent(int index) override;
 
   private:
     QString current_;

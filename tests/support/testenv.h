@@ -27,13 +27,16 @@ class NoPrinters : public PrinterList {
     QString currentDeviceName() const override { return {}; }
 };
 
-// The installed printers and the system's default one, as a test sets them (none at first).
+// The installed printers and the system's default one, as a test sets them (none at first);
+// the program's current printer is the default until it chooses another.
 class FakePrinters : public PrinterList {
   public:
     QStringList names;
     QString systemDefault;
+    QString chosen;
     QStringList deviceNames() const override { return names; }
-    QString currentDeviceName() const override { return systemDefault; }
+    QString currentDeviceName() const override { return chosen.isEmpty() ? systemDefault : chosen; }
+    void setCurrent(int index) override { chosen = names.value(index); }
 };
 
 // A settings file of a later run: the unit on port 1 at 9600 baud, Italian, check every 5
