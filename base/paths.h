@@ -24,6 +24,8 @@ inline constexpr QStringView kAnatmp = u"\\Archivi\\Anatmp.$$$";
 inline constexpr QStringView kAnaBack = u"\\Archivi\\BackUp\\AnaBack.kvr";
 // The registry snapshot that the today's-events window reads names from.
 inline constexpr QStringView kAnaCon2 = u"\\Archivi\\AnaCon2.kvr";
+// The registry snapshot of the window that prints the last events.
+inline constexpr QStringView kAnaPrn = u"\\Archivi\\AnaPrn.kvr";
 // The empty templates: a day file of events, the search results, the registry.
 inline constexpr QStringView kEventiOrg = u"\\Archivi\\Eventiorg.kvr";
 inline constexpr QStringView kEventiTmp = u"\\Archivi\\Eventitmp.kvr";

@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+#include "base/reportdevice.h"
 
 namespace kvr {
 
@@ -15,6 +18,11 @@ class PrinterList {
     virtual QStringList deviceNames() const = 0;
     // Device name of the printer the program prints to.
     virtual QString currentDeviceName() const = 0;
+    // Starts a document on the printer `deviceName`, to be drawn in the calling thread. Null
+    // when it cannot be: NotFound (naming the printer) when no such printer is installed, any
+    // other failure as the printer gave it.
+    virtual std::unique_ptr<ReportDevice> openPrinter(const QString& deviceName,
+                                                      Status* status) const;
 };
 
 // -1 when no printer is installed; otherwise the index of the first printer whose device name

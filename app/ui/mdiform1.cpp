@@ -18,6 +18,7 @@
 #include "base/ui/traduzioniqt.h"
 #include "events/eventstore.h"
 #include "events/ui/frmeventiodierni.h"
+#include "events/ui/frmprnlastev.h"
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
@@ -91,9 +92,13 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
     connect(&tmrRefresh, &QTimer::timeout, this, &MDIForm1::tmrRefresh_Timer);
     // 7. The start-up sequence, three seconds from now.
     tmrShow.start(3000);
+    // The windows that print the day's last events read the day whose file is open.
+    env_.liveDay = [this] { return currentDay_; };
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1() {
+    env_.liveDay = nullptr;
+}
 
 void MDIForm1::buildMenus() {
     auto item = [this](QMenu* menu, const char* name, void (MDIForm1::*slot)() = nullptr) {
@@ -123,6 +128,7 @@ void MDIForm1::buildMenus() {
     connect(mnuEventiOdierni, &QAction::triggered, this,
             [this] { FrmEventiOdierni::open(env_, this); });
     mnuPrnLastEv = item(mnuConsult, "mnuPrnLastEv");
+    connect(mnuPrnLastEv, &QAction::triggered, this, [this] { openOnce<FrmPrnLastEv>(env_, this); });
 
     mnuStrumenti = menu("mnuStrumenti");
     mnuSetupchkKVR = item(mnuStrumenti, "mnuSetupchkKVR");

@@ -11,6 +11,7 @@
 #include "app/avvio.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
+#include "base/recordingdevice.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/messaggi.h"
 #include "db/database.h"
@@ -28,12 +29,43 @@ class NoPrinters : public PrinterList {
 };
 
 // The installed printers and the system's default one, as a test sets them (none at first).
+// What is printed on one of them is written down (RecordingDevice's lines on `page`) in
+// `printed` once the document is ended or abandoned; with `refusal` set, every printer fails
+// with it from the first page on.
 class FakePrinters : public PrinterList {
   public:
     QStringList names;
     QString systemDefault;
+    RecordingPage page;
+    Status refusal;
+    mutable QStringList printed;
+    mutable bool ended = false;
+    mutable int documents = 0;
+
     QStringList deviceNames() const override { return names; }
     QString currentDeviceName() const override { return systemDefault; }
+    std::unique_ptr<ReportDevice> openPrinter(const QString& deviceName,
+                                              Status* status) const override {
+        if (!names.contains(deviceName)) return PrinterList::openPrinter(deviceName, status);
+        *status = Status::ok();
+        auto d = std::make_unique<Document>(*this);
+        if (!refusal) d->failFromPage(1, refusal);
+        return d;
+    }
+
+  private:
+    class Document : public RecordingDevice {
+      public:
+        explicit Document(const FakePrinters& p) : RecordingDevice(p.page), printers_(p) {}
+        ~Document() override {
+            printers_.printed = lines();
+            printers_.ended = RecordingDevice::ended();
+            ++printers_.documents;
+        }
+
+      private:
+        const FakePrinters& printers_;
+    };
 };
 
 // A settings file of a later run: the unit on port 1 at 9600 baud, Italian, check every 5
