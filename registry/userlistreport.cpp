@@ -48,13 +48,16 @@ void printHeader(ReportDevice& d, const UserReportTexts& texts, const Table& t, 
     d.print(texts.header1);
     d.setX(t.left);
     d.print(texts.header2);
-    d.line(t.left, d.y(), t.right, d.y());
     d.setDrawWidth(1);
     d.setFontBold(false);
 }
 
+// The rules of the page, drawn over the rows' shading: the header's bottom rule, the left edge
+// and the nine column rules from the header's top to `bottom`, and the line under the last row.
 void closePage(ReportDevice& d, const UserReportTexts& texts, const Table& t, int top,
                int bottom, int page) {
+    d.setDrawWidth(3);
+    d.line(t.left, top + 2 * t.th, t.right, top + 2 * t.th);
     d.setDrawWidth(1);
     d.line(t.left, top, t.left, bottom);
     for (const int k : kColumnEnds) {
@@ -135,16 +138,19 @@ Status layUserReport(ReportDevice& d, const UserReportTexts& texts,
         const int rowTop = d.y();
         shade(d, t.left, rowTop, t.numbersRight, rowTop + 2 * t.th, 0);
         shade(d, t.disabledLeft, rowTop, t.right, rowTop + 2 * t.th, 0);
+        // The row's line half a line into its band, clear of the rule above.
+        const int textY = rowTop + t.th / 2;
         const QString numbers = userReportNumbers(rows[i]);
         d.setFontBold(true);
+        d.setY(textY);
         d.setX(t.left);
         d.print(numbers);
         const int textsX = t.left + d.textWidth(numbers);
         d.setFontBold(false);
-        d.setY(rowTop);
+        d.setY(textY);
         d.setX(textsX);
         d.print(userReportTexts(rows[i]));
-        d.print();
+        d.setY(rowTop + 2 * t.th);
         control.rowsDone = int(i + 1);
         // A new page only for a row still to come: a report never ends on a page without rows.
         const bool full = d.y() + 3 * t.th > d.printableHeight() - t.th - 100;

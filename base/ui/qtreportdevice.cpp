@@ -7,8 +7,14 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QDir>
 #include <cmath>
 #include <mutex>
+
+#if KVR_HAVE_CUPS
+#include <cups/cups.h>
+#endif
 
 #include "base/report.h"
 
@@ -56,7 +62,22 @@ std::unique_ptr<QtReportDevice> QtReportDevice::printer(const QString& deviceNam
         *status = Status(Code::NotFound, deviceName);
         return nullptr;
     }
+#if KVR_HAVE_CUPS
+    // The printer's paper and margins, drawn into a spool file that the queue gets whole.
+    d->spool_ = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/kvr220-XXXXXX.pdf"));
+    if (!d->spool_->open()) {
+        *status = Status::fileFailure(Code::File, d->spool_->fileName(), d->spool_->errorString());
+        return nullptr;
+    }
+    d->pdf_ = std::make_unique<QPdfWriter>(d->spool_.get());
+    d->pdf_->setCreator(QStringLiteral("KVR220"));
+    d->pdf_->setResolution(p.resolution());
+    d->pdf_->setPageLayout(p.pageLayout());
+    *status = d->begin(d->pdf_.get(), d->pdf_->resolution());
+#else
     *status = d->begin(&p, p.resolution());
+#endif
     if (!*status) return nullptr;
     return d;
 }
@@ -85,14 +106,14 @@ std::unique_ptr<QtReportDevice> QtReportDevice::pdf(const QString& path, Status*
 
 Status QtReportDevice::begin(QPagedPaintDevice* device, int resolution) {
     dotsPerTwip_ = resolution / kTwipsPerInch;
+    // From millimetres, exact whatever the device's resolution (points are rounded).
     const QPageLayout layout = device->pageLayout();
-    const QRect paper = layout.fullRectPixels(resolution);
-    const QRect printable = layout.paintRectPixels(resolution);
-    paper_ = QSizeF(paper.width() / dotsPerTwip_, paper.height() / dotsPerTwip_);
-    printable_ = QSizeF(printable.width() / dotsPerTwip_, printable.height() / dotsPerTwip_);
+    constexpr double kTwipsPerMm = kTwipsPerInch / 25.4;
+    paper_ = layout.fullRect(QPageLayout::Millimeter).size() * kTwipsPerMm;
+    printable_ = layout.paintRect(QPageLayout::Millimeter).size() * kTwipsPerMm;
     if (!painter_.begin(device)) {
         if (file_) return Status::fileFailure(Code::File, QFileInfo(name_).absoluteFilePath());
-        return Status(Code::Refused, name_);
+        return Status(Code::Refused);
     }
     painter_.setRenderHint(QPainter::Antialiasing, false);
     useScale();
@@ -102,13 +123,9 @@ Status QtReportDevice::begin(QPagedPaintDevice* device, int resolution) {
 QtReportDevice::~QtReportDevice() {
     if (finished_) return;
     // The printer receives nothing; the PDF's temporary file goes without replacing anything.
-    if (printer_) printer_->abort();
+    if (printer_ && !pdf_) printer_->abort();
     if (painter_.isActive()) painter_.end();
     if (file_) file_->cancelWriting();
-}
-
-qint64 QtReportDevice::bytesWritten() const {
-    return file_ ? file_->pos() : 0;
 }
 
 void QtReportDevice::useScale() {
@@ -189,9 +206,12 @@ void QtReportDevice::drawBox(int x1, int y1, int x2, int y2, const ReportPen& pe
 }
 
 void QtReportDevice::startPage() {
-    const bool ok = printer_ ? printer_->newPage() : pdf_->newPage();
+    const bool ok = pdf_ ? pdf_->newPage() : printer_->newPage();
+    // The finished page goes to disk now, not when the document ends.
+    QFileDevice* out = file_ ? static_cast<QFileDevice*>(file_.get()) : spool_.get();
+    if (out && out->flush()) written_ = out->pos();
     if (!ok) fail(file_ ? Status::fileFailure(Code::File, QFileInfo(name_).absoluteFilePath())
-                        : Status(Code::Refused, name_));
+                        : Status(Code::Refused));
     // A new page starts with the painter's transform as it was; set it again to be sure.
     appliedScale_ = 0;
     useScale();
@@ -202,8 +222,9 @@ Status QtReportDevice::finish() {
     if (!status()) return status();
     finished_ = true;
     const bool ended = painter_.end();
+    if (spool_) return ended ? submit() : Status(Code::Refused, spool_->errorString());
     if (printer_) {
-        if (!ended || printer_->printerState() == QPrinter::Error) return Status(Code::Refused, name_);
+        if (!ended || printer_->printerState() == QPrinter::Error) return Status(Code::Refused);
         return Status::ok();
     }
     if (!ended || !file_->commit()) {
@@ -211,6 +232,17 @@ Status QtReportDevice::finish() {
         file_->cancelWriting();
         return Status::fileFailure(Code::File, QFileInfo(name_).absoluteFilePath(), reason);
     }
+    return Status::ok();
+}
+
+Status QtReportDevice::submit() {
+#if KVR_HAVE_CUPS
+    if (!spool_->flush()) return Status(Code::Refused, spool_->errorString());
+    const QByteArray printer = name_.toLocal8Bit();
+    const int job = cupsPrintFile(printer.constData(), QFile::encodeName(spool_->fileName()).constData(),
+                                  "KVR220", 0, nullptr);
+    if (job == 0) return Status(Code::Refused, QString::fromLocal8Bit(cupsLastErrorString()));
+#endif
     return Status::ok();
 }
 

@@ -14,6 +14,7 @@
 
 #include <QMarginsF>
 #include <QPainter>
+#include <atomic>
 #include <memory>
 
 #include "base/reportdevice.h"
@@ -22,13 +23,17 @@ class QPagedPaintDevice;
 class QPdfWriter;
 class QPrinter;
 class QSaveFile;
+class QTemporaryFile;
 
 namespace kvr {
 
 class QtReportDevice final : public ReportDevice {
   public:
     // A document on the installed printer `deviceName`: its own paper, upright, with the
-    // smallest margins it allows. NotFound (naming it) when it is not installed.
+    // smallest margins it allows. NotFound (naming it) when it is not installed. Where the
+    // system prints through CUPS, the pages are spooled into a PDF file as they are drawn and
+    // the whole job is handed to the queue when the document ends; a job the queue refuses
+    // ends with Refused and the queue's reason.
     static std::unique_ptr<QtReportDevice> printer(const QString& deviceName, Status* status);
     // A PDF file of A4 pages, upright, with the margins of a common printer (6.35 mm), so that
     // it prints anywhere as it looks. The file is written whole or not at all: it appears (or
@@ -38,8 +43,9 @@ class QtReportDevice final : public ReportDevice {
     // An unfinished document is abandoned: the printer receives nothing, no file is written.
     ~QtReportDevice() override;
 
-    // The bytes handed to the output so far (the PDF's temporary file, the printer's spool).
-    qint64 bytesWritten() const;
+    // The bytes on disk so far in the PDF's temporary file or the printer's spool file, as of
+    // the last page ended. Safe to read from another thread.
+    qint64 bytesWritten() const { return written_; }
 
     // Makes "Courier New" resolve to a font of its metrics where it is missing. Done by the
     // factories; idempotent.
@@ -65,8 +71,11 @@ class QtReportDevice final : public ReportDevice {
     void useScale();
     bool fixedCells(const QString& text) const;
 
+    Status submit();
+
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<QTemporaryFile> spool_;
     std::unique_ptr<QPdfWriter> pdf_;
     QString name_;  // the printer's or the file's, for messages
     QPainter painter_;
@@ -79,6 +88,7 @@ class QtReportDevice final : public ReportDevice {
     double ascent_ = 0, height_ = 0, cell_ = 0;
     bool fixedPitch_ = false;
     bool finished_ = false;
+    std::atomic<qint64> written_{0};
 };
 
 }  // namespace kvr

@@ -1,6 +1,8 @@
 #include "base/ui/stampareport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
@@ -101,11 +103,14 @@ class ReportJob : public QObject {
                                                  QStringLiteral("\r\n") + printer_,
                                      Icona::Critica);
                 break;
-            default:
-                env_.messaggi.mostra(parent, L(u"La stampante ha rifiutato la stampa:") +
-                                                 QStringLiteral("\r\n") + printer_,
-                                     Icona::Critica);
+            default: {
+                // The printer's own reason, when it gave one.
+                QString text = L(u"La stampante ha rifiutato la stampa:") +
+                               QStringLiteral("\r\n") + printer_;
+                if (!result_.detail().isEmpty()) text += QStringLiteral("\r\n") + result_.detail();
+                env_.messaggi.mostra(parent, text, Icona::Critica);
                 break;
+            }
         }
     }
 
@@ -143,7 +148,9 @@ QString askPdfFile(Ambiente& env, QWidget* over, const QString& title) {
         return {};
     const QString suggested = title + QStringLiteral(".pdf");
     if (env.choosePdfFile) return env.choosePdfFile(over, suggested);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The user's documents (the home folder without one), never the program's own folder.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
     return QFileDialog::getSaveFileName(over, title, folder + u'/' + suggested,
                                         L(u"Documento PDF (*.pdf)"));
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
@@ -47,13 +48,15 @@ FrmPrnLastEv::FrmPrnLastEv(Ambiente& env, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(sentence);
     layout->addLayout(rigaPulsanti({cmdOk, cmdAnnulla}));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The names are read once from the snapshot; without them the events still print.
     if (const Status s = content_.apri(); !s)
         qWarning("Registry snapshot not read: %s", qPrintable(s.detail()));
     txtNumEv->clear();
     adjustSize();
+    // Wide enough for its title beside the title bar's buttons.
+    setFixedSize(std::max(width(), fontMetrics().horizontalAdvance(windowTitle()) + 160),
+                 height());
     if (parent) piazzaSopra(this, parent, 3);
 }
 

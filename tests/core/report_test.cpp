@@ -282,13 +282,15 @@ TEST_F(ReportTest, OneUserPrintsTitleHeaderOneRowRulesAndPageOne) {
         "line 733 1564 11203 1564 w3",
         R"(text 733 1564 10b "  Numero    CANALI        Cognome            Nome         Informazioni    Disabilitato ")",
         R"(text 733 1794 10b "  Utente   A  B  C  D      Utente           Utente         Aggiuntive   ")",
-        "line 733 2024 11203 2024 w3",
         // The number and channel columns and the disabled column shaded, two lines high.
         "box 733 2024 3283 2484 w0 fill E0E0E0",
         "box 9403 2024 11203 2484 w0 fill E0E0E0",
-        R"(text 733 2024 10b "     0001  X  X     X ")",
-        R"(text 3373 2024 10 "Rossi            Mario            portiere                 ")",
-        // The left edge, the nine column rules and the line under the last row.
+        // The row's text half a line into its two-line band.
+        R"(text 733 2139 10b "     0001  X  X     X ")",
+        R"(text 3373 2139 10 "Rossi            Mario            portiere                 ")",
+        // Over the shading: the header's bottom rule, the left edge, the nine column rules and
+        // the line under the last row.
+        "line 733 2024 11203 2024 w3",
         "line 733 1564 733 2484 w1",
         "line 1843 1564 1843 2484 w1",
         "line 2203 1564 2203 2484 w1",

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <memory>
 
 #include "app/avvio.h"
@@ -38,6 +39,8 @@ class FakePrinters : public PrinterList {
     QString systemDefault;
     RecordingPage page;
     Status refusal;
+    // Runs on the report's worker as a printer is opened (a test holds the report there).
+    std::function<void()> whileOpening;
     mutable QStringList printed;
     mutable bool ended = false;
     mutable int documents = 0;
@@ -46,6 +49,7 @@ class FakePrinters : public PrinterList {
     QString currentDeviceName() const override { return systemDefault; }
     std::unique_ptr<ReportDevice> openPrinter(const QString& deviceName,
                                               Status* status) const override {
+        if (whileOpening) whileOpening();
         if (!names.contains(deviceName)) return PrinterList::openPrinter(deviceName, status);
         *status = Status::ok();
         auto d = std::make_unique<Document>(*this);
