@@ -16,6 +16,8 @@ constexpr int kNumbersEnd = 21;  // the shaded number and channel columns
 constexpr int kTextsEnd = 72;    // the shaded disabled column starts after the note
 constexpr int kContinuationTop = 400;
 constexpr quint32 kShading = 0xE0E0E0;
+// The header is two lines and this much more high, its lines half of it below its top rule.
+constexpr int kHeaderPadding = 100;
 
 QString space() {
     return QStringLiteral(" ");
@@ -38,16 +40,22 @@ void shade(ReportDevice& d, int x1, int y1, int x2, int y2, int border) {
     d.setFillColor(0);
 }
 
-void printHeader(ReportDevice& d, const UserReportTexts& texts, const Table& t, int y) {
+int headerBottom(const Table& t, int top) {
+    return top + 2 * t.th + kHeaderPadding;
+}
+
+// The shaded header with its two lines, from `top`; the position is left at its bottom.
+void printHeader(ReportDevice& d, const UserReportTexts& texts, const Table& t, int top) {
     d.setFontBold(true);
-    shade(d, t.left, y, t.right, y + 2 * t.th, 1);
+    shade(d, t.left, top, t.right, headerBottom(t, top), 1);
     d.setDrawWidth(3);
-    d.line(t.left, y, t.right, y);
-    d.setY(y);
+    d.line(t.left, top, t.right, top);
+    d.setY(top + kHeaderPadding / 2);
     d.setX(t.left);
     d.print(texts.header1);
     d.setX(t.left);
     d.print(texts.header2);
+    d.setY(headerBottom(t, top));
     d.setDrawWidth(1);
     d.setFontBold(false);
 }
@@ -57,7 +65,7 @@ void printHeader(ReportDevice& d, const UserReportTexts& texts, const Table& t, 
 void closePage(ReportDevice& d, const UserReportTexts& texts, const Table& t, int top,
                int bottom, int page) {
     d.setDrawWidth(3);
-    d.line(t.left, top + 2 * t.th, t.right, top + 2 * t.th);
+    d.line(t.left, headerBottom(t, top), t.right, headerBottom(t, top));
     d.setDrawWidth(1);
     d.line(t.left, top, t.left, bottom);
     for (const int k : kColumnEnds) {

@@ -51,7 +51,7 @@ FrmStampaInCorso::FrmStampaInCorso(QWidget* over, int rows)
 }
 
 void FrmStampaInCorso::finito(bool now) {
-    over_ = true;
+    reportEnded_ = true;
     cmdAnnulla->setEnabled(false);
     prgStampa->setValue(prgStampa->maximum());
     if (now || minimumShown_) close();
@@ -60,7 +60,7 @@ void FrmStampaInCorso::finito(bool now) {
 void FrmStampaInCorso::tmrStampa_Timer() {
     tmrStampa.stop();
     minimumShown_ = true;
-    if (over_) close();
+    if (reportEnded_) close();
 }
 
 void FrmStampaInCorso::cmdAnnulla_Click() {

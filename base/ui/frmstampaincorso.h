@@ -3,7 +3,6 @@
 // stays at least three seconds, and as long as the report takes; it shows how many rows are
 // laid out and has a button that stops the report (nothing is printed then).
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,7 +38,7 @@ class FrmStampaInCorso : public QWidget {
     void annulla();
 
   private:
-    bool over_ = false;
+    bool reportEnded_ = false;
     bool minimumShown_ = false;
 };
 

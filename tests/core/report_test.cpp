@@ -278,30 +278,31 @@ TEST_F(ReportTest, OneUserPrintsTitleHeaderOneRowRulesAndPageOne) {
     const QStringList expected = {
         R"(text 4801 460 16b "LISTA UTENTI")",
         // The table (87 characters) centred on the printable width.
-        "box 733 1564 11203 2024 w1 fill E0E0E0",
+        // The header: shaded, two lines and 100 twips high, its lines 50 below its top rule.
+        "box 733 1564 11203 2124 w1 fill E0E0E0",
         "line 733 1564 11203 1564 w3",
-        R"(text 733 1564 10b "  Numero    CANALI        Cognome            Nome         Informazioni    Disabilitato ")",
-        R"(text 733 1794 10b "  Utente   A  B  C  D      Utente           Utente         Aggiuntive   ")",
-        // The number and channel columns and the disabled column shaded, two lines high.
-        "box 733 2024 3283 2484 w0 fill E0E0E0",
-        "box 9403 2024 11203 2484 w0 fill E0E0E0",
-        // The row's text half a line into its two-line band.
-        R"(text 733 2139 10b "     0001  X  X     X ")",
-        R"(text 3373 2139 10 "Rossi            Mario            portiere                 ")",
+        R"(text 733 1614 10b "  Numero    CANALI        Cognome            Nome         Informazioni    Disabilitato ")",
+        R"(text 733 1844 10b "  Utente   A  B  C  D      Utente           Utente         Aggiuntive   ")",
+        // The number and channel columns and the disabled column shaded, two lines high; the
+        // row's text half a line into its band.
+        "box 733 2124 3283 2584 w0 fill E0E0E0",
+        "box 9403 2124 11203 2584 w0 fill E0E0E0",
+        R"(text 733 2239 10b "     0001  X  X     X ")",
+        R"(text 3373 2239 10 "Rossi            Mario            portiere                 ")",
         // Over the shading: the header's bottom rule, the left edge, the nine column rules and
         // the line under the last row.
-        "line 733 2024 11203 2024 w3",
-        "line 733 1564 733 2484 w1",
-        "line 1843 1564 1843 2484 w1",
-        "line 2203 1564 2203 2484 w1",
-        "line 2563 1564 2563 2484 w1",
-        "line 2923 1564 2923 2484 w1",
-        "line 3283 1564 3283 2484 w1",
-        "line 5323 1564 5323 2484 w1",
-        "line 7363 1564 7363 2484 w1",
-        "line 9403 1564 9403 2484 w1",
-        "line 11203 1564 11203 2484 w1",
-        "line 733 2484 11203 2484 w1",
+        "line 733 2124 11203 2124 w3",
+        "line 733 1564 733 2584 w1",
+        "line 1843 1564 1843 2584 w1",
+        "line 2203 1564 2203 2584 w1",
+        "line 2563 1564 2563 2584 w1",
+        "line 2923 1564 2923 2584 w1",
+        "line 3283 1564 3283 2584 w1",
+        "line 5323 1564 5323 2584 w1",
+        "line 7363 1564 7363 2584 w1",
+        "line 9403 1564 9403 2584 w1",
+        "line 11203 1564 11203 2584 w1",
+        "line 733 2584 11203 2584 w1",
         R"(text 10946 16608 8 "Pagina 1")",
         "end",
     };
