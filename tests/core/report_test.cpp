@@ -309,6 +309,21 @@ TEST_F(ReportTest, OneUserPrintsTitleHeaderOneRowRulesAndPageOne) {
     EXPECT_EQ(text(d.lines()), text(expected));
 }
 
+TEST_F(ReportTest, UserListBreaksOnlyForARowStillToCome) {
+    // 4523 twips high: the page is full right after the third row.
+    const RecordingPage page{11906, 16838, 11906, 4523};
+    std::vector<UserReportRow> rows;
+    for (int n = 1; n <= 4; ++n) rows.push_back(user(QStringLiteral("%1").arg(n), "     ", "R"));
+    const std::pair<int, int> cases[] = {{3, 1}, {4, 2}};  // rows, pages
+    for (const auto& [count, pages] : cases) {
+        const RecordingDevice& d =
+            users(std::vector<UserReportRow>(rows.begin(), rows.begin() + count), page);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(d.pages(), pages) << count << " rows";
+        EXPECT_TRUE(d.pageLines(pages).filter(u"10b \"     ").size() >= 1) << "last page has rows";
+    }
+}
+
 struct UserCase {
     const char* name;
     UserReportRow row;

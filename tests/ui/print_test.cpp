@@ -179,6 +179,20 @@ class PrintTest : public QObject {
         QVERIFY(w.cmdOk->isEnabled());
     }
 
+    void aPdfNeverTakesThePlaceOfADataFile() {
+        Bench b;
+        b.stato.imp.IndiceStampante = -1;
+        b.messaggi.risposte = {Risposta::Ok, Risposta::Si};
+        b.pdfPath = b.dir.path(kAnagrafico);
+        const QByteArray registry = b.dir.readFile(kAnagrafico);
+        FrmLstUtenti w(*b.env);
+        w.show();
+        w.cmdStampa_Click();
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.dir.readFile(kAnagrafico), registry);
+        QVERIFY(QFile::exists(b.pdfPath + QStringLiteral(".pdf")));
+    }
+
     // Today's events: whatever the outcome, the refresh runs again afterwards.
     void todaysEventsPrint_data() {
         QTest::addColumn<int>("prn");
