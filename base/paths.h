@@ -27,6 +27,8 @@ inline constexpr QStringView kAnaCon2 = u"\\Archivi\\AnaCon2.kvr";
 inline constexpr QStringView kAnaCon = u"\\Archivi\\AnaCon.kvr";
 // The result of the event search, made afresh from its template for every search.
 inline constexpr QStringView kRisultatoRicerca = u"\\Archivi\\Eventitmp.$$$";
+// The registry snapshot of the window that prints the last events.
+inline constexpr QStringView kAnaPrn = u"\\Archivi\\AnaPrn.kvr";
 // The empty templates: a day file of events, the search results, the registry.
 inline constexpr QStringView kEventiOrg = u"\\Archivi\\Eventiorg.kvr";
 inline constexpr QStringView kEventiTmp = u"\\Archivi\\Eventitmp.kvr";

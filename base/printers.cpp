@@ -10,6 +10,12 @@ int IndiceStampanteCorrente(const PrinterList& printers) {
     return static_cast<int>(found >= 0 ? found : names.size());
 }
 
+std::unique_ptr<ReportDevice> PrinterList::openPrinter(const QString& deviceName,
+                                                      Status* status) const {
+    if (status) *status = Status(Code::NotFound, deviceName);
+    return nullptr;
+}
+
 bool StampanteValida(const PrinterList& printers, int index) {
     return index < printers.deviceNames().size();
 }

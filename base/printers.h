@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+#include "base/reportdevice.h"
 
 namespace kvr {
 
@@ -18,6 +21,11 @@ class PrinterList {
     // Makes the printer at `index` of deviceNames() the one the program prints to. A list that
     // only stands for the system's (a test's) may keep its current printer.
     virtual void setCurrent(int /*index*/) {}
+    // Starts a document on the printer `deviceName`, to be drawn in the calling thread. Null
+    // when it cannot be: NotFound (naming the printer) when no such printer is installed, any
+    // other failure as the printer gave it.
+    virtual std::unique_ptr<ReportDevice> openPrinter(const QString& deviceName,
+                                                      Status* status) const;
 };
 
 // -1 when no printer is installed; otherwise the index of the first printer whose device name

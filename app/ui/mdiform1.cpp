@@ -25,6 +25,7 @@
 #include "events/eventstore.h"
 #include "events/ui/frmeventi.h"
 #include "events/ui/frmeventiodierni.h"
+#include "events/ui/frmprnlastev.h"
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
@@ -94,9 +95,13 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
     connect(&tmrRefresh, &QTimer::timeout, this, &MDIForm1::tmrRefresh_Timer);
     // 7. The start-up sequence, three seconds from now.
     tmrShow.start(3000);
+    // The windows that print the day's last events read the day whose file is open.
+    env_.liveDay = [this] { return currentDay_; };
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1() {
+    env_.liveDay = nullptr;
+}
 
 void MDIForm1::buildMenus() {
     auto item = [this](QMenu* menu, const char* name, void (MDIForm1::*slot)() = nullptr) {
@@ -128,6 +133,7 @@ void MDIForm1::buildMenus() {
     connect(mnuEventiOdierni, &QAction::triggered, this,
             [this] { FrmEventiOdierni::open(env_, this); });
     mnuPrnLastEv = item(mnuConsult, "mnuPrnLastEv");
+    connect(mnuPrnLastEv, &QAction::triggered, this, [this] { openOnce<FrmPrnLastEv>(env_, this); });
 
     mnuStrumenti = menu("mnuStrumenti");
     mnuSetupchkKVR = item(mnuStrumenti, "mnuSetupchkKVR", &MDIForm1::mnuSetupchkKVR_Click);
