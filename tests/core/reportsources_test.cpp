@@ -149,7 +149,7 @@ TEST_F(SourcesTest, ADayWithoutFileHasNoEventsAndADamagedOneIsNamed) {
     EXPECT_EQ(dir.readFile(kDayFile), QByteArray("not a database"));
 }
 
-TEST_F(SourcesTest, SearchResultIsReadInTheSearchWindowsOrder) {
+TEST_F(SourcesTest, SearchResultIsReadInTheOrderTheSearchFoundIt) {
     ASSERT_TRUE(createFromTemplate(dir.paths(), Template::SearchResults, kResultFile, testKey()));
     Status s;
     {
@@ -171,8 +171,9 @@ TEST_F(SourcesTest, SearchResultIsReadInTheSearchWindowsOrder) {
     const QByteArray before = dir.readFile(kResultFile);
     const std::vector<EventReportRow> rows = readSearchResult(dir.path(kResultFile), testKey(), &s);
     ASSERT_TRUE(s) << s.detail().toStdString();
-    EXPECT_EQ(summary(rows), QStringList({"0001 08:00:00 Rossi", "0001 23:00:00 Rossi",
-                                          "0002 07:00:00 Verdi"}));
+    // As the grid shows them: never sorted again, whatever the dates and times say.
+    EXPECT_EQ(summary(rows), QStringList({"0002 07:00:00 Verdi", "0001 23:00:00 Rossi",
+                                          "0001 08:00:00 Rossi"}));
     EXPECT_EQ(rows[1], (EventReportRow{"0001", "Rossi", "Mario", "X", "", "", "05/12/2026",
                                        "23:00:00"}));
     EXPECT_EQ(dir.readFile(kResultFile), before);

@@ -370,10 +370,10 @@ class PrintTest : public QObject {
         QVERIFY(done && printed);
         QVERIFY(b.printers.printed.first().contains(u"\"RICERCA EVENTI\""));
         QCOMPARE(b.printedRows(),
-                 QStringList({QStringLiteral("     0001 Rossi           Mario                 X   "
-                                             "                      05/12/2026 10:00:00"),
-                              QStringLiteral("     0002 Verdi           Anna                   "
-                                             "        C        X       06/12/2026 07:00:00")}));
+                 QStringList({QStringLiteral("     0002 Verdi           Anna                   "
+                                             "        C        X       06/12/2026 07:00:00"),
+                              QStringLiteral("     0001 Rossi           Mario                 X   "
+                                             "                      05/12/2026 10:00:00")}));
 
         // A result file that cannot be read is named.
         done = false;
