@@ -14,6 +14,8 @@ const QString kFolder = QStringLiteral("folder");
 
 CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
+    // "-reverse" is one of Qt's options, not -r -e -v...: a word after one dash is one option.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption folder(kFolder, QString(), kFolder);

@@ -49,6 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FolderEmpty", {"--folder="}, false, false, {}, "--folder"},
         LineCase{"UnknownOption", {"--colour", "red"}, false, false, {}, "colour"},
         LineCase{"StrayArgument", {"Archivi"}, false, false, {}, "Archivi"},
+        // Qt's own options, seen before the application object takes them out, are no
+        // bundle of one-letter options.
+        LineCase{"QtOptionIsNoVersion", {"-reverse"}, false, false, {}, "reverse"},
+        LineCase{"QtOptionIsNoHelp", {"-stylesheet", "x.qss"}, false, false, {}, "stylesheet"},
         // Asking for help on a wrong line still gets the help.
         LineCase{"HelpOnAWrongLine", {"--bogus", "--help"}, true, false, {}, "bogus"}),
     [](const auto& info) { return std::string(info.param.name); });
