@@ -3,9 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 #include "support/support.h"
+#include "support/unprivileged.h"
 
 namespace kvr {
 
@@ -88,21 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
 // A portable copy in a folder the user may not write (a read-only share) keeps its data in the
 // user's data folder, and reads what it came with from its own folder.
 TEST(AppPathsTest, AReadOnlyPortableCopyKeepsItsDataInTheUsersFolder) {
-    if (::geteuid() == 0) GTEST_SKIP() << "every folder is writable for root";
     QTemporaryDir root;
     const QString exe = root.path() + QStringLiteral("/bin");
     QDir().mkpath(exe);
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", root.path().toLocal8Bit());
-    const AppPaths paths = AppPaths::locate(exe, {}, QStringLiteral("../share/kvr220"));
-    if (saved.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", saved);
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(paths.programDir(), root.path() + QStringLiteral("/kvr220"));
-    EXPECT_EQ(paths.installedDir(), exe);
+    const auto open = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(root.path(), open);
+    QFile::setPermissions(exe, open);  // nobody may write there but the superuser
+    EXPECT_TRUE(test::asUnprivilegedUser([&] {
+        qputenv("XDG_DATA_HOME", root.path().toLocal8Bit());
+        const AppPaths paths = AppPaths::locate(exe, {}, QStringLiteral("../share/kvr220"));
+        return paths.programDir() == root.path() + QStringLiteral("/kvr220") &&
+               paths.installedDir() == exe;
+    }));
+    QFile::setPermissions(exe, open | QFile::WriteOwner);
+    QFile::setPermissions(root.path(), open | QFile::WriteOwner);
 }
 
 }  // namespace kvr

@@ -7,14 +7,13 @@
 #include <QFile>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "base/lingua.h"
 #include "link/conkvr.h"
 #include "link/portaccess.h"
 #include "support/pty.h"
 #include "support/support.h"
+#include "support/unprivileged.h"
 
 namespace kvr {
 namespace {
@@ -32,20 +31,6 @@ class LockedPort {
     test::Pty pty_;
 };
 
-// Runs `check` in a child process as a user without rights on the device (the superuser gives
-// its rights up first); true when `check` returned true there.
-template <typename F>
-bool asUnprivilegedUser(F check) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST(PortAccessTest, AnOpenRefusedForLackOfRightsIsToldApartAndNamesTheDevice) {
     test::coreApplication();
     LockedPort locked;
@@ -54,7 +39,7 @@ TEST(PortAccessTest, AnOpenRefusedForLackOfRightsIsToldApartAndNamesTheDevice) {
     ports.setDevice(1, locked.device);
     ports.setDevice(2, QStringLiteral("/dev/kvr220-no-such-port"));
     const QString device = locked.device;
-    EXPECT_TRUE(asUnprivilegedUser([&] {
+    EXPECT_TRUE(test::asUnprivilegedUser([&] {
         ConKvr conKvr(ports);
         const Status refused = conKvr.open(1, QStringLiteral("9600,N,8,1"));
         const Status missing = conKvr.open(2, QStringLiteral("9600,N,8,1"));
