@@ -14,8 +14,9 @@ namespace kvr {
 
 class BasLingua;
 
-// The program's version: it ends the main window's title and the information window shows it.
-inline const QString kVersione = QStringLiteral("1.10");
+// The program's version (the project's, as the package is numbered): it ends the main window's
+// title, the information window shows it and --version prints it.
+inline const QString kVersione = QStringLiteral(KVR_VERSION);
 
 // The program-wide state: the settings in use and the key of the databases. What is known of
 // the unit while the program runs is the UnitState's (link/unitstate.h).
@@ -35,8 +36,9 @@ struct StatoProgramma {
 //  1. with a settings file holding a COM line: the settings; otherwise (first run): the system's
 //     language, PrimoAvvio FirstRun, and the DBKEY line when a site wrote one;
 //  2. the language table for the chosen language, so that every failure below is told in it;
-//  3. the data folder "\Archivi" with its three templates (made again from the schema when
-//     missing) and the backup folder "\Archivi\Backup";
+//  3. the data folder "\Archivi" (with the folders above it) and its three templates, each
+//     missing one copied from the installed ones or made from the schema (ensureTemplate), and
+//     the backup folder "\Archivi\Backup";
 //  4. the registry "\Archivi\Anagrafico.kvr", copied from its template when missing;
 //  5. on a first run, the password file with ten spaces when it is missing.
 // Fails only when a folder or file cannot be made; the Status then holds a message in the

@@ -1,11 +1,15 @@
 // The program: prepares the data folder and reads the settings (the start routine), then shows
-// the main window, which does the rest. The program's folder is the folder of this executable.
+// the main window, which does the rest. Where the settings and the data live is AppPaths::locate's
+// choice: beside this executable, the user's data folder, or the --folder option's.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPrinterInfo>
 
+#include <cstdio>
+
 #include "app/avvio.h"
+#include "app/commandline.h"
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
 #include "base/ui/artwork.h"
@@ -16,11 +20,41 @@
 
 using namespace kvr;
 
+namespace {
+
+void print(std::FILE* to, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), to);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // --help and --version are answered in the system's language before anything needs a
+    // display; the start routine loads the language of the settings.
+    Lingua().CaricaLingua(LinguaDiSistema());
+    {
+        QStringList raw;
+        for (int i = 0; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
+        const CommandLine early = parseCommandLine(raw);
+        if (early.help) {
+            print(stdout, commandLineHelp());
+            return 0;
+        }
+        if (early.version) {
+            print(stdout, QStringLiteral("kvr220 ") + kVersione + QLatin1Char('\n'));
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("KVR220"));
     app.setWindowIcon(artwork::programIcon());
-    const AppPaths paths(QCoreApplication::applicationDirPath());
+    const CommandLine line = parseCommandLine(app.arguments());
+    if (!line.error.isEmpty()) {
+        print(stderr, line.error + QLatin1Char('\n') + commandLineHelp());
+        return 2;
+    }
+    const AppPaths paths = AppPaths::locate(QCoreApplication::applicationDirPath(), line.folder,
+                                            QStringLiteral(KVR_INSTALLED_DATA));
     StatoProgramma stato;
     if (Status s = Avvio(paths, LinguaDiSistema(), Lingua(), stato); !s) {
         // The message is in the program's language and names the folder or file.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace kvr {
 
@@ -18,10 +19,28 @@ QStringView manualFile(int lingua) {
     }
 }
 
-AppPaths::AppPaths(QString programDir) : programDir_(QDir::cleanPath(std::move(programDir))) {}
+AppPaths::AppPaths(QString programDir) : AppPaths(programDir, programDir) {}
 
-QString AppPaths::path(QStringView relative) const {
-    QString current = programDir_;
+AppPaths::AppPaths(QString programDir, QString installedDir)
+    : programDir_(QDir::cleanPath(std::move(programDir))),
+      installedDir_(QDir::cleanPath(std::move(installedDir))) {}
+
+AppPaths AppPaths::locate(const QString& executableDir, const QString& folderOption,
+                          const QString& installedRelative) {
+    const QString installed = QDir(executableDir).absoluteFilePath(installedRelative);
+    const bool isInstalled = !installedRelative.isEmpty() && QFileInfo(installed).isDir();
+    const QString installedDir = isInstalled ? installed : executableDir;
+    if (!folderOption.isEmpty()) return AppPaths(QDir(folderOption).absolutePath(), installedDir);
+    if (!isInstalled && QFileInfo(executableDir).isWritable())
+        return AppPaths(executableDir, installedDir);
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return AppPaths(home + QStringLiteral("/kvr220"), installedDir);
+}
+
+namespace {
+
+QString resolve(const QString& root, QStringView relative) {
+    QString current = root;
     const auto parts =
         relative.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
     for (const QStringView part : parts) {
@@ -40,6 +59,16 @@ QString AppPaths::path(QStringView relative) const {
         current += QLatin1Char('/') + chosen;
     }
     return current;
+}
+
+}  // namespace
+
+QString AppPaths::path(QStringView relative) const {
+    return resolve(programDir_, relative);
+}
+
+QString AppPaths::installed(QStringView relative) const {
+    return resolve(installedDir_, relative);
 }
 
 bool AppPaths::exists(QStringView relative) const {

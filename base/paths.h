@@ -3,6 +3,11 @@
 // written with "\" separators ("\Archivi\Anagrafico.kvr"). File and folder names are compared
 // without regard to case, as on the system the data files come from: "\Archivi\BackUp" and
 // "\Archivi\Backup" are the same folder.
+//
+// The program's folder is where the settings, the port map and the data folder live: beside the
+// program in a portable copy (and the build folder), the user's data folder when the program is
+// installed. What the program was installed with (the empty templates, the manuals) is read
+// from its installed folder, which is the program's folder in a portable copy.
 
 #include <QString>
 #include <QStringView>
@@ -49,19 +54,37 @@ QString dayFilePath(const QString& key);
 
 class AppPaths {
   public:
+    // One folder for the data and the installed files.
     explicit AppPaths(QString programDir);
+    AppPaths(QString programDir, QString installedDir);
+
+    // Where a program whose executable is in `executableDir` keeps its data:
+    //  - `folderOption` (the --folder option) when given, relative to the working folder;
+    //  - beside the program when its folder can be written and holds no installed program;
+    //  - otherwise the user's data folder, $XDG_DATA_HOME/kvr220 (~/.local/share/kvr220).
+    // An installed program is one whose installed files are in `executableDir` +
+    // `installedRelative` (such as "/usr/bin" + "../share/kvr220"): its folder is the system's,
+    // even for a user who could write there.
+    static AppPaths locate(const QString& executableDir, const QString& folderOption,
+                           const QString& installedRelative);
 
     const QString& programDir() const { return programDir_; }
+    const QString& installedDir() const { return installedDir_; }
+    // Whether the data live apart from the installed files.
+    bool separate() const { return programDir_ != installedDir_; }
 
     // The platform path of a relative path such as "\Archivi\Eventiorg.kvr". Each component
     // takes the spelling of an existing entry that matches it without regard to case; a
     // component with no such entry keeps the spelling given.
     QString path(QStringView relative) const;
+    // The same under the installed folder: the manuals, the installed templates.
+    QString installed(QStringView relative) const;
 
     bool exists(QStringView relative) const;
 
   private:
     QString programDir_;
+    QString installedDir_;
 };
 
 }  // namespace kvr

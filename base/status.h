@@ -15,6 +15,7 @@ enum class Code {
     Refused,    // the unit refused the password
     Cancelled,  // the user stopped the operation
     Port,       // the serial port refused an open, a read or a write
+    PortDenied, // the serial port exists but the user has no right to open it (file(): it)
     File,       // the operating system refused a file's (or folder's) open, read, write or copy
     NotFound,   // a file that must exist does not
     Damaged,    // a file exists but is not what it should be (or was made with another key)

@@ -59,9 +59,23 @@ Status createFromSchema(const QString& path, Template t, const DbKey& key) {
     return Status::ok();
 }
 
+namespace {
+
+bool opensWith(const QString& path, const DbKey& key) {
+    Status s;
+    (void)Database::OpenDatabase(path, key, &s, OpenMode::ReadOnly);
+    return s.isOk();
+}
+
+}  // namespace
+
 Status ensureTemplate(const AppPaths& paths, Template t, const DbKey& key) {
     const QString path = paths.path(templatePath(t));
     if (QFileInfo::exists(path)) return Status::ok();
+    // The installed templates are made with the default key: a site with a key of its own gets
+    // templates made from the schema.
+    const QString installed = paths.installed(templatePath(t));
+    if (paths.separate() && opensWith(installed, key)) return copyFileAtomic(installed, path);
     return createFromSchema(path, t, key);
 }
 

@@ -30,7 +30,9 @@ QStringList schema(Template t);
 // file is built beside it and renamed into place).
 Status createFromSchema(const QString& path, Template t, const DbKey& key);
 
-// Makes the template in the data folder again when it is missing.
+// Makes the template in the data folder when it is missing: a copy of the one installed with
+// the program when the data live apart from it and that copy opens with `key`, otherwise made
+// from the schema. An existing template is left alone.
 Status ensureTemplate(const AppPaths& paths, Template t, const DbKey& key);
 
 // Creates `relativeTarget` from the template when it does not exist; an existing file is left

@@ -1,6 +1,7 @@
 #include "link/conkvr.h"
 
 #include "link/linesettings.h"
+#include "link/portaccess.h"
 
 namespace kvr {
 
@@ -21,8 +22,13 @@ Status ConKvr::setPortOpen(bool open) {
     const QString device = ports_.device(commPort_);
     if (device.isEmpty()) return Status(Code::Port, QStringLiteral("no port %1").arg(commPort_));
     port_.setPortName(device);
-    if (!port_.open(QIODevice::ReadWrite))
-        return Status(Code::Port, device + QStringLiteral(": ") + port_.errorString());
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const QString why = device + QStringLiteral(": ") + port_.errorString();
+        // Qt tells a lack of rights and a lock held by another program alike: the device's own
+        // access tells them apart.
+        if (accessDenied(device)) return Status(Code::PortDenied, why, device);
+        return Status(Code::Port, why);
+    }
     if (Status s = applySettings(); !s) {
         port_.close();
         return s;

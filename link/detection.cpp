@@ -37,8 +37,13 @@ bool wakeFromAnywhere(BytePort& port, Clock& clock, const ConsoleLimits& limits,
 }
 
 bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QString& settings,
-               const ConsoleLimits& limits) {
-    if (!conKvr.isOpen() && !conKvr.open(port, settings)) return false;
+               const ConsoleLimits& limits, Status* opened) {
+    if (!conKvr.isOpen()) {
+        Status s = conKvr.open(port, settings);
+        const bool ok = s.isOk();
+        if (opened) *opened = std::move(s);
+        if (!ok) return false;
+    }
 
     QByteArray prompt;
     bool found = false;
@@ -59,9 +64,12 @@ bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QSt
 
 std::array<bool, 9> PortScanner::presence() {
     present_ = {};
+    denied_.clear();
     for (int p = 1; p <= 8; ++p) {
         port_.close();
-        present_[std::size_t(p)] = bool(port_.open(p, unitSettings().first()));
+        const Status s = port_.open(p, unitSettings().first());
+        present_[std::size_t(p)] = s.isOk();
+        if (s.code() == Code::PortDenied) denied_.append(s.file());
         port_.close();
     }
     return present_;
@@ -74,6 +82,7 @@ ScanResult PortScanner::scan(const Callbacks& callbacks) {
     callbacks.start(4 * count);
 
     ScanResult result;
+    result.denied = denied_;
     for (int p = 1; p <= 8 && !result.found() && callbacks.goingOn(); ++p) {
         if (!present_[std::size_t(p)]) continue;
         probe(p, callbacks, result);
@@ -111,13 +120,26 @@ namespace kvr {
 
 void chkConKVR(UnitLink& link, const Impostazioni& imp, QObject* context,
                std::function<void(bool found)> done) {
-    auto found = std::make_shared<bool>(false);
+    chkConKVR(link, imp, context,
+              [done = std::move(done)](bool found, const Status&) { done(found); });
+}
+
+void chkConKVR(UnitLink& link, const Impostazioni& imp, QObject* context,
+               std::function<void(bool found, const Status& opened)> done) {
+    struct Outcome {
+        bool found = false;
+        Status opened;
+    };
+    auto outcome = std::make_shared<Outcome>();
     link.run(
-        [found, port = imp.NumCom, language = imp.Lingua, settings = imp.Settings](LinkSession& s) {
-            *found = chkConKVR(s.conKvr, s.clock, port, language, settings);
+        [outcome, port = imp.NumCom, language = imp.Lingua,
+         settings = imp.Settings](LinkSession& s) {
+            outcome->found =
+                chkConKVR(s.conKvr, s.clock, port, language, settings, {}, &outcome->opened);
             return Status::ok();
         },
-        context, [found, done = std::move(done)](Status) { done(*found); });
+        context,
+        [outcome, done = std::move(done)](Status) { done(outcome->found, outcome->opened); });
 }
 
 }  // namespace kvr

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -32,24 +33,27 @@ bool wakeFromAnywhere(BytePort& port, Clock& clock, const ConsoleLimits& limits,
 // Looks for the unit on `port` at `settings`, expecting console language `language` (1 to 3).
 // Opens the port when it is closed; leaves it open after a true result (everything after uses
 // it) and closes it after a false one. A missing or busy port, a console that does not show its
-// prompt or does not leave it again gives false.
+// prompt or does not leave it again gives false; `opened`, when given, receives the outcome of
+// opening the port (PortDenied: the user may not open it).
 //
 //   PC: ESC TAB        unit: "...INTRODURRE PASSWORD: ........" + 8 BS   (wakeFromAnywhere)
 //   PC: ESC            unit: "\r\n]"                                     (back to the top)
 //   PC: ESC            (found: one more, so that the console surely stands at "]")
 bool chkConKVR(BytePort& conKvr, Clock& clock, int port, int language, const QString& settings,
-               const ConsoleLimits& limits = {});
+               const ConsoleLimits& limits = {}, Status* opened = nullptr);
 
 // Why a detection runs: on a first run (the program has no settings of its own yet) or asked for
 // from the File menu; None while no detection is due. The numbers are the PrimoAvvio values.
 enum class DetectionMode { None = 0, FirstRun = 1, FromMenu = 2 };
 
 // The outcome of a scan: the port, the line settings and the console language of the unit
-// found; `settings` is empty when none was found.
+// found; `settings` is empty when none was found. `denied`: the devices of the ports that exist
+// but that the user may not open (the scan goes on over the others).
 struct ScanResult {
     int port = 0;
     int language = 0;
     QString settings;
+    QStringList denied;
     bool found() const { return !settings.isEmpty(); }
 };
 
@@ -76,6 +80,8 @@ class PortScanner {
 
     // The presence table of the last scan.
     const std::array<bool, 9>& present() const { return present_; }
+    // The devices that the last presence test found but could not open for lack of rights.
+    const QStringList& denied() const { return denied_; }
 
   private:
     // Probes one port at the four speeds; fills `result` when the prompt's "." comes back.
@@ -85,6 +91,7 @@ class PortScanner {
     Clock& clock_;
     ConsoleLimits limits_;
     std::array<bool, 9> present_{};
+    QStringList denied_;
 };
 
 }  // namespace kvr
@@ -95,8 +102,10 @@ class UnitLink;
 struct Impostazioni;
 
 // chkConKVR on the link's thread with the stored port, language and settings; `done(found)`
-// runs on `context`'s thread.
+// runs on `context`'s thread, the second form with the outcome of opening the port.
 void chkConKVR(UnitLink& link, const Impostazioni& imp, QObject* context,
                std::function<void(bool found)> done);
+void chkConKVR(UnitLink& link, const Impostazioni& imp, QObject* context,
+               std::function<void(bool found, const Status& opened)> done);
 
 }  // namespace kvr

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the program, its tests and its benchmarks need; with --fuzz
-# also clang and its fuzzer and sanitizer runtimes (scripts/fuzz.sh). Safe to run again:
-# packages already present are left alone.
+# also clang and its fuzzer and sanitizer runtimes (scripts/fuzz.sh), with --package what
+# building and checking the Debian packages needs (scripts/package-check.sh). Safe to run
+# again: packages already present are left alone.
 set -euo pipefail
 
 packages=(
@@ -17,10 +18,14 @@ packages=(
   xvfb xauth
 )
 # libFuzzer itself comes with clang's runtimes (libclang-rt-14-dev); llvm-14 brings the
-# symbolizer that names the lines of a finding.
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang-14 libclang-rt-14-dev llvm-14)
-fi
+# symbolizer that names the lines of a finding. CPack finds the binaries it hands to
+# dpkg-shlibdeps with file(1).
+for arg in "$@"; do
+  case $arg in
+    --fuzz) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+    --package) packages+=(dpkg-dev file lintian desktop-file-utils) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -46,8 +46,16 @@ void SimPort::setPresent(int comPort, bool present) {
     if (!present && comPort == comPort_) gone_ = true;
 }
 
+void SimPort::setDenied(int comPort) {
+    if (validPort(comPort)) slots_[comPort].denied = true;
+}
+
 Status SimPort::open(int comPort, const QString& settings) {
     if (isOpen()) return {Code::Port, QStringLiteral("port already open")};
+    if (validPort(comPort) && slots_[comPort].denied) {
+        const QString device = QStringLiteral("COM%1").arg(comPort);
+        return {Code::PortDenied, device + QStringLiteral(": permission denied"), device};
+    }
     if (!validPort(comPort) || !slots_[comPort].present) {
         return {Code::Port, QStringLiteral("COM%1 does not exist").arg(comPort)};
     }

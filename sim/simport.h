@@ -34,6 +34,9 @@ class SimPort final : public BytePort {
     // absent while open is a device pulled out: writes fail, nothing arrives, the unit hears
     // nothing, until the port is closed and opened again (once present again).
     void setPresent(int comPort, bool present);
+    // Makes port `comPort` one that exists but that the user may not open (Code::PortDenied,
+    // file() "COMn").
+    void setDenied(int comPort);
 
     Status open(int comPort, const QString& settings) override;
     void close() override;
@@ -59,6 +62,7 @@ class SimPort final : public BytePort {
   private:
     struct Slot {
         bool present = false;
+        bool denied = false;
         SimUnit* unit = nullptr;
         int opens = 0;
     };

@@ -49,7 +49,7 @@ bool FrmIstruzioni::Form_Load() {
         show();
     }
 
-    const QString path = env_.paths.path(manualFile(env_.imp.Lingua));
+    const QString path = env_.paths.installed(manualFile(env_.imp.Lingua));
     if (!QFileInfo(path).isFile()) {
         env_.messaggi.mostra(main_, MessaggioPercorso(L(u"File non trovato"), path),
                              Icona::Critica);

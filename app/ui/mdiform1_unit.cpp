@@ -11,6 +11,7 @@
 #include "events/eventline.h"
 #include "events/eventstore.h"
 #include "events/livereader.h"
+#include "link/portaccess.h"
 #include "link/ui/frmconkvr.h"
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
@@ -56,15 +57,17 @@ void MDIForm1::openDetection(DetectionMode mode) {
 }
 
 void MDIForm1::detectAtStart() {
-    chkConKVR(env_.link, env_.imp, this, [this](bool found) {
+    chkConKVR(env_.link, env_.imp, this, [this](bool found, const Status& opened) {
+        // A port the user may not open is told as such: no unit can answer on it.
+        const QString message =
+            opened.code() == Code::PortDenied
+                ? messaggioPortaNegata({opened.file()})
+                : L("Non è stato rilevato l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC!");
         if (found) {
             setConnected(true);
             startPresenceCheck();
-        } else if (
-            env_.messaggi.mostra(
-                this,
-                L("Non è stato rilevato l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC!"),
-                Icona::Critica, Pulsanti::RiprovaAnnulla) == Risposta::Riprova) {
+        } else if (env_.messaggi.mostra(this, message, Icona::Critica, Pulsanti::RiprovaAnnulla) ==
+                   Risposta::Riprova) {
             detectAtStart();
             return;
         } else {
@@ -100,9 +103,12 @@ void MDIForm1::objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato) {
     detecting_ = false;
     updateMenus();
     if (!trovato.found()) {
+        // Ports the user may not open are named, with how to get the right to open them.
         env_.messaggi.mostra(
             this,
-            L("Nessun KVR220 è stato rilevato!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato alla seriale del PC.\r\nPer rilevare l'KVR220 successivamente selezionare la voce 'Rileva KVR220' dal menu 'File' o riavviare il programma!"),
+            !trovato.denied.isEmpty()
+                ? messaggioPortaNegata(trovato.denied)
+                : L("Nessun KVR220 è stato rilevato!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato alla seriale del PC.\r\nPer rilevare l'KVR220 successivamente selezionare la voce 'Rileva KVR220' dal menu 'File' o riavviare il programma!"),
             Icona::Critica);
         setConnected(false);
         // The start-up detection of a first run has ended: today's file and the clock panels

@@ -106,7 +106,7 @@ std::optional<Options> parseArguments(int argc, char** argv) {
         if (arg == u"--help" || arg == u"-h") {
             std::printf(
                 "usage: kvr220-sim [--config FILE] [--link PATH] [--stdin-commands] "
-                "[--KEY VALUE]...\nsee sim/README.md\n");
+                "[--KEY VALUE]...\nsee kvr220-sim(1) and sim/README.md\n");
             std::exit(0);
         }
         if (!arg.startsWith(u"--")) {

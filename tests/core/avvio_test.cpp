@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <vector>
 
 #include "app/avvio.h"
 #include "base/lingua.h"
 #include "db/database.h"
+#include "db/schema.h"
 #include "support/support.h"
 
 namespace kvr {
@@ -171,6 +173,44 @@ TEST(AvvioTest, AFileWhereAFolderBelongsIsNamedInTheProgramsLanguage) {
                                     u"rinominarlo, poi riavviare il programma.",
                                     kFrancese));
         EXPECT_EQ(dir.readFile(folder), "not a folder");
+    }
+}
+
+// An installed program keeps its data apart from what it was installed with: a first start in
+// a new data folder (made with the folders above it) copies the installed templates when they
+// open with the key in use, and makes them from the schema for a site with a key of its own.
+TEST(AvvioTest, AFirstStartApartFromTheInstallationCopiesTheInstalledTemplates) {
+    const DbKey standard = DbKey::forPassphrase(DbKey::defaultPassphrase());
+    test::TempProgramDir installation;
+    for (Template t : kAllTemplates)
+        ASSERT_TRUE(createFromSchema(installation.path(templatePath(t)), t, standard));
+
+    for (const bool siteKey : {false, true}) {
+        SCOPED_TRACE(siteKey ? "a site key" : "the default key");
+        QTemporaryDir home;
+        const AppPaths paths(home.path() + QStringLiteral("/.local/share/kvr220"),
+                             installation.paths().programDir());
+        if (siteKey) {
+            QDir().mkpath(paths.programDir());
+            QFile f(paths.path(u"\\Impost.stp"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("DBKEY=site secret\r\n");
+        }
+        BasLingua lingua;
+        StatoProgramma stato;
+        ASSERT_TRUE(Avvio(paths, kItaliano, lingua, stato));
+        for (Template t : kAllTemplates) {
+            QFile made(paths.path(templatePath(t)));
+            QFile installed(installation.path(templatePath(t)));
+            ASSERT_TRUE(made.open(QIODevice::ReadOnly) && installed.open(QIODevice::ReadOnly));
+            EXPECT_EQ(made.readAll() == installed.readAll(), !siteKey)
+                << made.fileName().toStdString();
+            Status s;
+            EXPECT_TRUE(Database::OpenDatabase(made.fileName(), stato.chiave(), &s))
+                << s.detail().toStdString();
+        }
+        // Nothing is written where the program was installed.
+        EXPECT_EQ(QDir(installation.path(u"\\Archivi")).entryList(QDir::Files).size(), 3);
     }
 }
 

@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <QThread>
 
 #include "link/conkvr.h"
 #include "link/console.h"
+#include "support/pty.h"
 #include "support/support.h"
 
 namespace kvr {
@@ -21,24 +18,19 @@ namespace {
 class PtyPeer {
   public:
     PtyPeer() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-        if (const char* name = ::ptsname(master_)) ports.setDevice(1, QString::fromLocal8Bit(name));
+        if (ok()) ports.setDevice(1, pty_.slave());
     }
-    ~PtyPeer() {
-        if (master_ >= 0) ::close(master_);
-    }
-    bool ok() const { return !ports.device(1).isEmpty(); }
+    bool ok() const { return !pty_.slave().isEmpty(); }
     // Sends `bytes` to the port and gives the system time to receive them.
     void send(const QByteArray& bytes) {
-        ASSERT_EQ(::write(master_, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ASSERT_EQ(::write(pty_.master(), bytes.constData(), size_t(bytes.size())), bytes.size());
         QThread::msleep(100);
     }
 
     PortMap ports;
 
   private:
-    int master_ = -1;
+    test::Pty pty_;
 };
 
 TEST(ConKvrWithoutEventLoop, ReadsAndDrainsTakeEverythingTheSystemReceived) {

@@ -201,5 +201,33 @@ TEST(SimDialogue, DetectionAgreesOnLanguageAndTheScanFindsPortAndSpeed) {
     EXPECT_EQ(unit.level(), Level::Top);
 }
 
+// A port the user may not open is reported by its device, and the scan goes on over the
+// others; the stored port that is refused says why it could not be opened.
+TEST(SimDialogue, APortRefusedForLackOfRightsIsNamedAndTheScanGoesOn) {
+    VirtualClock clock;
+    SimUnit unit;
+
+    SimPort scan(clock);
+    scan.setDenied(1);
+    scan.setPresent(2, true);
+    scan.attach(3, &unit);
+    scan.setDenied(5);
+    PortScanner scanner(scan, clock);
+    const ScanResult result = scanner.scan({});
+    EXPECT_EQ(result.port, 3);
+    EXPECT_EQ(result.denied, QStringList({"COM1", "COM5"}));
+    EXPECT_EQ(scanner.present()[1], false);
+
+    SimPort main(clock);
+    main.setDenied(1);
+    Status opened;
+    EXPECT_FALSE(chkConKVR(main, clock, 1, 1, "9600,N,8,1", {}, &opened));
+    EXPECT_EQ(opened.code(), Code::PortDenied);
+    EXPECT_EQ(opened.file(), "COM1");
+    main.attach(2, &unit);
+    EXPECT_TRUE(chkConKVR(main, clock, 2, 1, "9600,N,8,1", {}, &opened));
+    EXPECT_TRUE(opened.isOk());
+}
+
 }  // namespace
 }  // namespace kvr::sim

@@ -138,6 +138,18 @@ class HelpTest : public QObject {
         QCOMPARE(openInstructionWindows(b), 1);
     }
 
+    // An installed program has no manuals among its data: it opens them from where it was
+    // installed (here the build's program folder).
+    void anInstalledProgramOpensTheInstalledManual() {
+        Bench b;
+        b.env->paths = AppPaths(b.dir.paths().programDir(), QStringLiteral(KVR_APP_DIR));
+        QVERIFY(!b.dir.paths().exists(u"\\Istruzioni"));
+        FrmIstruzioni* w = openInstructions(b);
+        QVERIFY(w);
+        QVERIFY2(b.messaggi.mostrati.isEmpty(), qPrintable(b.messaggi.ultimo()));
+        QVERIFY(w->documento->pageCount() >= 15);
+    }
+
     // A manual that is missing or cannot be read is named; the window closes again at once and
     // the menu item works again.
     void aManualThatCannotBeShownIsReported_data() {

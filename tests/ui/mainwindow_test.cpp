@@ -98,6 +98,37 @@ class MainWindowTest : public QObject {
         QVERIFY(b.window().tmrRefresh.isActive());  // the clock panels go on
     }
 
+    // A port the user may not open is named, with the group that gives the right to open it,
+    // instead of "not found": after a first-run scan that found nothing, and at start-up on the
+    // stored port (which can then be tried again).
+    void aPortRefusedForLackOfRightsIsNamed_data() {
+        QTest::addColumn<bool>("firstRun");
+        QTest::newRow("first-run scan") << true;
+        QTest::newRow("stored port at start-up") << false;
+    }
+    void aPortRefusedForLackOfRightsIsNamed() {
+        QFETCH(bool, firstRun);
+        Bench b({}, firstRun ? QByteArray() : kSettingsPort1);
+        for (sim::SimPort* p : {&b.conKvr, &b.provaCon}) {
+            p->setDenied(1);
+            p->setPresent(2, true);
+        }
+        b.messaggi.risposte = {Risposta::Annulla};
+        if (firstRun)
+            b.runScan();
+        else
+            b.window().tmrShow_Timer();
+        QCOMPARE(b.messaggi.mostrati.size(), 1);
+        const QStringList lines = b.messaggi.mostrati[0].testo.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.value(0), QStringLiteral("Accesso negato alla porta seriale:"));
+        QCOMPARE(lines.value(1), QStringLiteral("COM1"));
+        QVERIFY(b.messaggi.mostrati[0].testo.contains(QStringLiteral("'dialout'")));
+        QCOMPARE(b.messaggi.mostrati[0].pulsanti,
+                 firstRun ? Pulsanti::Ok : Pulsanti::RiprovaAnnulla);
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
+        if (firstRun) QCOMPARE(b.tabsSentOn(b.provaCon, 2), 4);  // the scan went on
+    }
+
     void aFrenchUnitSwitchesTheInterfaceToFrenchAtOnce() {
         Bench b(unitIn(kFrancese));
         b.plugUnit(1);

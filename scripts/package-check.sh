@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# Builds the Debian packages and uses them as a site would:
+#   1. builds kvr220 and kvr220-sim (CPack's DEB generator) and runs lintian on each: an error
+#      fails the check, the warnings are printed;
+#   2. installs them: into a scratch root with dpkg (the default; without root rights the
+#      packages are unpacked there), or into this machine with dpkg (--system, as root: a CI
+#      machine), where their dependencies must be met;
+#   3. runs the installed program with --version and --help, then starts it under Xvfb with a
+#      fresh HOME: the first start makes the data folder ~/.local/share/kvr220 with copies of
+#      the installed templates;
+#   4. installs the packages again over themselves, then a newer build of them (the same
+#      packages with a higher version): nothing in the data folder changes;
+#   5. starts the installed simulated unit and the program again, with the settings a detection
+#      writes: the unit's live events land in a day file of the data folder, and no file that
+#      was there before changes;
+#   6. removes the packages: the data folder is still there, unchanged.
+#
+#   scripts/package-check.sh [--system] [--no-build]
+#
+#   --system    install into this machine (as root) and remove the packages at the end
+#   --no-build  use the build folder as it is (scripts/build.sh build has run)
+#
+# Installs what it needs first (scripts/setup.sh --package).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+system=0 build=1
+for arg in "$@"; do
+  case $arg in
+    --system) system=1 ;;
+    --no-build) build=0 ;;
+    *) echo "usage: $0 [--system] [--no-build]" >&2; exit 2 ;;
+  esac
+done
+if ((system)) && [ "$(id -u)" -ne 0 ]; then
+  echo "package-check: --system installs with dpkg: run it as root" >&2
+  exit 2
+fi
+
+say() { printf '\n=== package-check: %s\n' "$*"; }
+fail() { printf '\n=== package-check: FAIL: %s\n' "$*" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/kvr220-package-check.XXXXXX)
+sim=""
+installed=0
+cleanup() {
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
+  if ((system && installed)); then dpkg -r kvr220 kvr220-sim >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+scripts/setup.sh --package
+((build)) && scripts/build.sh build
+say "building the packages"
+rm -rf build/packages
+(cd build && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+debs=(build/packages/kvr220_*.deb build/packages/kvr220-sim_*.deb)
+for deb in "${debs[@]}"; do [ -s "$deb" ] || fail "no package $deb"; done
+version=$(dpkg-deb -f "${debs[0]}" Version)
+echo "kvr220 $version: ${debs[*]}"
+dpkg-deb -f "${debs[0]}" Depends
+
+say "lintian"
+# Errors fail the check; the warnings kept are listed in README ("Install").
+lintian --fail-on error --display-level '>=warning' "${debs[@]}" || fail "lintian reports errors"
+if command -v desktop-file-validate >/dev/null; then
+  dpkg-deb --fsys-tarfile "${debs[0]}" | tar -xO ./usr/share/applications/kvr220.desktop \
+    >"$work/kvr220.desktop"
+  desktop-file-validate "$work/kvr220.desktop" || fail "the desktop entry"
+fi
+
+# Installs (or installs again, or upgrades to) the packages given.
+root=$work/root
+install_packages() {
+  if ((system)); then
+    dpkg -i "$@" >/dev/null || fail "dpkg -i: the dependencies must be installed"
+  elif [ "$(id -u)" -eq 0 ]; then
+    # dpkg's own records in the scratch root; the libraries are the machine's.
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+    dpkg --root="$root" --force-depends -i "$@" >/dev/null 2>"$work/dpkg.log" \
+      || { cat "$work/dpkg.log"; fail "dpkg -i into the scratch root"; }
+  else
+    for deb in "$@"; do dpkg-deb -x "$deb" "$root"; done
+  fi
+  installed=1
+}
+remove_packages() {
+  if ((system)); then
+    dpkg -r kvr220 kvr220-sim >/dev/null || fail "dpkg -r"
+  elif [ "$(id -u)" -eq 0 ]; then
+    dpkg --root="$root" -r kvr220 kvr220-sim >/dev/null || fail "dpkg -r in the scratch root"
+  else
+    rm -rf "$root"
+  fi
+  installed=0
+}
+
+say "installing"
+install_packages "${debs[@]}"
+prefix=$root/usr
+((system)) && prefix=/usr
+bin=$prefix/bin
+for file in "$bin/kvr220" "$bin/kvr220-sim" "$prefix/share/kvr220/Archivi/Eventiorg.kvr" \
+            "$prefix/share/kvr220/Istruzioni/Inglese.pdf" "$prefix/share/applications/kvr220.desktop" \
+            "$prefix/share/icons/hicolor/scalable/apps/kvr220.svg"; do
+  [ -e "$file" ] || fail "not installed: $file"
+done
+if ! ((system)); then
+  # What the program needs from the machine is what the package asks for.
+  dpkg-deb -f "${debs[0]}" Depends | tr ',' '\n' | while read -r alternatives; do
+    ok=0
+    IFS='|' read -ra names <<<"$alternatives"
+    for name in "${names[@]}"; do
+      name=$(sed 's/(.*)//; s/ //g' <<<"$name")
+      dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' && ok=1
+    done
+    ((ok)) || fail "this machine lacks a dependency: $alternatives"
+  done
+fi
+
+# The program as a user starts it: a fresh HOME, nothing else from this shell.
+home=$work/home
+data=$home/.local/share/kvr220
+mkdir -p "$home"
+as_user() {
+  env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+}
+# Starts the installed program for $1 seconds; it must still be running then.
+start_program() {
+  local rc=0
+  if command -v xvfb-run >/dev/null; then
+    as_user xvfb-run -a -s '-screen 0 1280x1024x24' timeout "$1" "$bin/kvr220" \
+      >"$work/program.log" 2>&1 || rc=$?
+  else
+    as_user QT_QPA_PLATFORM=offscreen timeout "$1" "$bin/kvr220" >"$work/program.log" 2>&1 || rc=$?
+  fi
+  ((rc == 124)) || { cat "$work/program.log"; fail "the program ended early (exit $rc)"; }
+}
+# Every file of the data folder with its checksum, one a line.
+checksums() { (cd "$data" && find . -type f -print0 | sort -z | xargs -0r sha256sum); }
+
+say "kvr220 --version, --help"
+shown=$(as_user "$bin/kvr220" --version) || fail "--version"
+[ "$shown" = "kvr220 ${version%-*}" ] || fail "--version printed \"$shown\""
+as_user "$bin/kvr220" --help | grep -q -- '--folder' || fail "--help does not name --folder"
+[ ! -e "$data" ] || fail "--version made the data folder"
+
+say "first start with a fresh HOME"
+start_program 10
+for file in Archivi/Eventiorg.kvr Archivi/Eventitmp.kvr Archivi/AnagraficoOrg.kvr \
+            Archivi/Anagrafico.kvr Archivi/Kvr_on.kvr; do
+  [ -s "$data/$file" ] || fail "the first start did not make $data/$file"
+done
+[ -d "$data/Archivi/Backup" ] || fail "no backup folder"
+cmp -s "$data/Archivi/Eventiorg.kvr" "$prefix/share/kvr220/Archivi/Eventiorg.kvr" \
+  || fail "the day-file template is not the installed one"
+echo "made: $(cd "$data" && find . -type f | sort | tr '\n' ' ')"
+
+say "installing again over itself, then upgrading"
+link=$work/sim-port
+printf 'COM1=%s\r\n' "$link" >"$data/Porte.stp"
+printf 'COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=5\r\nNUMEVOD=25\r\nPRN=-1\r\n' \
+  >"$data/Impost.stp"
+checksums >"$work/before"
+install_packages "${debs[@]}"
+checksums | diff "$work/before" - || fail "installing again changed the data folder"
+# A newer build: the same packages, numbered higher.
+newer=()
+for deb in "${debs[@]}"; do
+  rm -rf "$work/unpacked"
+  dpkg-deb -R "$deb" "$work/unpacked"
+  sed -i "s/^Version: .*/Version: $version+check1/" "$work/unpacked/DEBIAN/control"
+  newer+=("$work/$(basename "${deb%%_*}")_newer.deb")
+  dpkg-deb --root-owner-group -b "$work/unpacked" "${newer[-1]}" >/dev/null
+done
+install_packages "${newer[@]}"
+if ((system)) || [ "$(id -u)" -eq 0 ]; then
+  admin=/var/lib/dpkg
+  ((system)) || admin=$root/var/lib/dpkg
+  [ "$(dpkg-query --admindir="$admin" -W -f='${Version}' kvr220)" = "$version+check1" ] \
+    || fail "the newer build was not installed"
+fi
+checksums | diff "$work/before" - || fail "the upgrade changed the data folder"
+
+say "second start against the simulated unit"
+"$bin/kvr220-sim" --link "$link" --config "$prefix/share/kvr220-sim/demo.conf" --live-every 2 \
+  </dev/null >/dev/null 2>&1 &
+sim=$!
+for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+[ -e "$link" ] || fail "the simulated unit did not start"
+start_program 25
+kill "$sim" && wait "$sim" 2>/dev/null || true
+sim=""
+checksums >"$work/after"
+# Files may be added (the day file); none that was there goes or changes.
+while read -r sum name; do
+  grep -qxF "$sum  $name" "$work/after" || fail "the second start changed or removed $name"
+done <"$work/before"
+key=$(build/bin/kvrdb key)
+rows=0
+for day in "$data"/Archivi/Eventi_*.kvr; do
+  [ -e "$day" ] || continue
+  n=$(sqlcipher -batch "$day" "$key" 'SELECT count(*) FROM Eventi;' | tail -1)
+  rows=$((rows + n))
+done
+((rows > 0)) || { cat "$work/program.log"; fail "no live event was stored in $data/Archivi"; }
+echo "$rows live events stored in $data/Archivi"
+
+say "removing the packages"
+checksums >"$work/before"
+remove_packages
+[ ! -e "$bin/kvr220" ] || fail "the program is still installed"
+checksums | diff "$work/before" - || fail "removing the packages changed the data folder"
+
+say "PASS ($version)"
