@@ -1,0 +1,18 @@
+#pragma once
+// The commands of kvr220-cli that do one thing and end. Each returns the program's exit code
+// and has said what happened by then.
+
+#include "cli/context.h"
+
+namespace kvr::cli {
+
+int download(Context& ctx);
+int gaps(Context& ctx);
+int usersPull(Context& ctx);
+int usersList(Context& ctx);
+int clockSet(Context& ctx);
+int detect(Context& ctx);
+// Runs until SIGTERM or SIGINT (capture.cpp).
+int capture(Context& ctx);
+
+}  // namespace kvr::cli
