@@ -87,9 +87,10 @@ void takePortLock(PortLock& lock, StatoProgramma& stato) {
     const Status s = lock.take();
     if (s) return;
     const std::optional<LockHolder> holder = lock.holder();
-    stato.portUnavailable = s.code() == Code::Refused && holder
-                                ? lockHeldMessage(*holder)
-                                : MessaggioPercorso(L(u"Impossibile scrivere il file:"), lock.path());
+    stato.portUnavailable =
+        s.code() == Code::Refused && holder
+            ? lockHeldMessage(*holder)
+            : MessaggioPercorso(L(u"Impossibile scrivere il file:"), lock.path());
 }
 
 std::shared_ptr<WireTrace> traceFromSettings(const AppPaths& paths, Status* status) {

@@ -32,9 +32,9 @@ class PortLock {
     PortLock(const PortLock&) = delete;
     PortLock& operator=(const PortLock&) = delete;
 
-    // Takes the lock without waiting. Ok when taken (or already held by this object); Refused
-    // when another process holds it (holder() says who); File when the lock file cannot be
-    // made (a data folder that refuses writes), naming it.
+    // Takes the lock without waiting for a holder to end. Ok when taken (or already held by
+    // this object); Refused when another process holds it (holder() says who); File when the
+    // lock file cannot be made (a data folder that refuses writes), naming it.
     Status take();
     bool held() const { return lock_.isLocked(); }
     void release() { lock_.unlock(); }

@@ -96,10 +96,11 @@ void MDIForm1::afterStartDetection() {
 // Detection asked for from the menu, and the end of every detection
 
 void MDIForm1::tellPortUnavailable() {
-    env_.messaggi.mostra(this,
-                         stato_.portUnavailable + QStringLiteral("\r\n") +
-                             L("Il programma funziona senza collegarsi all'KVR220: gli eventi restano consultabili."),
-                         Icona::Esclamazione);
+    env_.messaggi.mostra(
+        this,
+        stato_.portUnavailable + QStringLiteral("\r\n") +
+            L("Il programma funziona senza collegarsi all'KVR220: gli eventi restano consultabili."),
+        Icona::Esclamazione);
 }
 
 void MDIForm1::mnuImpCom_Click() {
