@@ -22,8 +22,11 @@ inline constexpr QStringView kPasswordFile = u"\\Archivi\\Kvr_on.kvr";
 inline constexpr QStringView kAnagrafico = u"\\Archivi\\Anagrafico.kvr";
 inline constexpr QStringView kAnatmp = u"\\Archivi\\Anatmp.$$$";
 inline constexpr QStringView kAnaBack = u"\\Archivi\\BackUp\\AnaBack.kvr";
-// The registry snapshot that the today's-events window reads names from.
+// The registry snapshots that the today's-events window and the event search read names from.
 inline constexpr QStringView kAnaCon2 = u"\\Archivi\\AnaCon2.kvr";
+inline constexpr QStringView kAnaCon = u"\\Archivi\\AnaCon.kvr";
+// The result of the event search, made afresh from its template for every search.
+inline constexpr QStringView kRisultatoRicerca = u"\\Archivi\\Eventitmp.$$$";
 // The empty templates: a day file of events, the search results, the registry.
 inline constexpr QStringView kEventiOrg = u"\\Archivi\\Eventiorg.kvr";
 inline constexpr QStringView kEventiTmp = u"\\Archivi\\Eventitmp.kvr";

@@ -52,7 +52,7 @@ constexpr QChar kUnitSeparator(0x1F);
 // Database
 
 std::unique_ptr<Database> Database::OpenDatabase(const QString& path, const DbKey& key,
-                                                 Status* status) {
+                                                 Status* status, OpenMode mode) {
     *status = Status::ok();
     if (!QFileInfo(path).isFile()) {
         *status = Status::fileFailure(Code::NotFound, path);
@@ -60,8 +60,8 @@ std::unique_ptr<Database> Database::OpenDatabase(const QString& path, const DbKe
     }
     sqlite3* db = nullptr;
     // One connection is used by one thread at a time: the engine's own locking is not needed.
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int access = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, access | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<Database> result(new Database(db, path));
     if (rc != SQLITE_OK) {
         *status = result->failure(rc, QStringLiteral("open"));
@@ -109,10 +109,24 @@ void Database::Close() {
     db_ = nullptr;
 }
 
+void Database::setInterrupt(std::function<bool()> stop) {
+    stop_ = std::move(stop);
+    if (!db_) return;
+    if (!stop_) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    // About a thousand virtual-machine steps: tens of microseconds between checks.
+    sqlite3_progress_handler(
+        db_, 1000, [](void* self) { return static_cast<Database*>(self)->stop_() ? 1 : 0; }, this);
+}
+
 Status Database::failure(int rc, const QString& what) const {
     const QString message =
         db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     const int primary = rc & 0xFF;
+    if (primary == SQLITE_INTERRUPT)
+        return Status(Code::Cancelled, QStringLiteral("%1: %2 (%3)").arg(path_, what, message));
     const Code code =
         (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
          primary == SQLITE_SCHEMA || primary == SQLITE_ERROR)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -38,13 +39,19 @@ enum class RecordsetType {
 // A search criterion: every field must equal its value (compared as text, exactly).
 using Criteria = std::vector<std::pair<QString, QString>>;
 
+enum class OpenMode {
+    ReadWrite,
+    ReadOnly,  // nothing written through this connection can reach the file
+};
+
 class Database {
   public:
     // Opens an existing file with the key. A missing file gives NotFound; a file that is not
     // a database, is damaged or was made with another key gives Damaged. The file is never
     // changed, overwritten or deleted by a failed open.
     static std::unique_ptr<Database> OpenDatabase(const QString& path, const DbKey& key,
-                                                  Status* status);
+                                                  Status* status,
+                                                  OpenMode mode = OpenMode::ReadWrite);
 
     // Creates a new database file with the key and runs the schema statements in it.
     static Status Create(const QString& path, const DbKey& key, const QStringList& schema);
@@ -66,6 +73,11 @@ class Database {
     // The first column of the first row of a query, or an empty text when it has no row.
     Status QueryValue(const Query& query, QString* value);
 
+    // While `stop` answers true, every statement of this connection stops within a few
+    // thousand steps of the engine and fails with Code::Cancelled; an empty function removes
+    // the check. Lets a long scan end promptly when the user cancels it.
+    void setInterrupt(std::function<bool()> stop);
+
     void Close();
     const QString& path() const { return path_; }
     sqlite3* handle() const { return db_; }
@@ -77,6 +89,7 @@ class Database {
     Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
     sqlite3* db_;
     QString path_;
+    std::function<bool()> stop_;
 };
 
 class Recordset {

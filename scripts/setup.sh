@@ -11,6 +11,7 @@ packages=(
   libxlsxwriter-dev zlib1g-dev libssl-dev  # libxlsxwriter links zlib, without its -dev
   fonts-liberation
   googletest libgtest-dev libgmock-dev
+  python3-openpyxl  # the tests read the exported workbooks back with it
   xvfb xauth
 )
 # libFuzzer itself comes with clang's runtimes (libclang-rt-14-dev); llvm-14 brings the

@@ -17,6 +17,7 @@
 #include "base/ui/messaggi.h"
 #include "base/ui/traduzioniqt.h"
 #include "events/eventstore.h"
+#include "events/ui/frmeventi.h"
 #include "events/ui/frmeventiodierni.h"
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
@@ -119,6 +120,7 @@ void MDIForm1::buildMenus() {
 
     mnuConsult = menu("mnuConsult");
     mnuEventi = item(mnuConsult, "mnuEventi");
+    connect(mnuEventi, &QAction::triggered, this, [this] { FrmEventi::open(env_, this); });
     mnuEventiOdierni = item(mnuConsult, "mnuEventiOdierni");
     connect(mnuEventiOdierni, &QAction::triggered, this,
             [this] { FrmEventiOdierni::open(env_, this); });

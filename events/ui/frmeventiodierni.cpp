@@ -1,11 +1,7 @@
 #include "events/ui/frmeventiodierni.h"
 
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -15,6 +11,7 @@
 #include "base/ui/messaggi.h"
 #include "events/eventline.h"
 #include "events/todaygridmodel.h"
+#include "events/ui/eventwindow.h"
 
 namespace kvr {
 
@@ -38,43 +35,19 @@ FrmEventiOdierni::FrmEventiOdierni(Ambiente& env, QWidget* parent)
     flxgrdEventi = new QTableView(this);
     flxgrdEventi->setObjectName(QStringLiteral("flxgrdEventi"));
     grid_ = new TodayGridModel(content_, this);
-    QFont bold = flxgrdEventi->horizontalHeader()->font();
-    bold.setBold(true);
-    flxgrdEventi->horizontalHeader()->setFont(bold);
     flxgrdEventi->setModel(grid_);
-    flxgrdEventi->verticalHeader()->hide();
-    flxgrdEventi->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    flxgrdEventi->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    flxgrdEventi->setSelectionMode(QAbstractItemView::SingleSelection);
-    flxgrdEventi->setWordWrap(false);
-    flxgrdEventi->horizontalHeader()->setHighlightSections(false);
-    // Each column is at least its width in twips, and wider when the screen's font needs more
-    // room for the header or the longest text the column can hold: a date and time cut short
-    // would hide the very thing the window is for.
+    // A date and time cut short would hide the very thing the window is for.
     const QFontMetrics cell(flxgrdEventi->font());
-    const QFontMetrics headerFont(bold);
-    const QString longest[kColumns] = {
+    const QStringList longest = {
         QStringLiteral("0000"), QStringLiteral("0000"), QString(),
         QStringLiteral("00/00/0000 - 00:00:00"),
         std::max(L(u"CODICE DISABILITATO"), L(u"CANALE ") + u'D' + L(u" DISABILITATO"),
                  [&](const QString& a, const QString& b) {
                      return cell.horizontalAdvance(a) < cell.horizontalAdvance(b);
                  })};
-    const int margin = 2 * cell.horizontalAdvance(u' ') + 4;
-    int width = 0;
-    for (int c = 0; c < kColumns; ++c) {
-        const int w = std::max({twips(this, kColumnWidths[c]),
-                                headerFont.horizontalAdvance(TodayGridModel::header(c)) + margin,
-                                cell.horizontalAdvance(longest[c]) + margin});
-        flxgrdEventi->setColumnWidth(c, w);
-        width += w;
-    }
-    const int frame = 2 * flxgrdEventi->frameWidth();
-    flxgrdEventi->setMinimumWidth(width + frame +
-                                  flxgrdEventi->verticalScrollBar()->sizeHint().width());
-    flxgrdEventi->setMinimumHeight(flxgrdEventi->horizontalHeader()->sizeHint().height() + frame +
-                                   kVisibleRows *
-                                       flxgrdEventi->verticalHeader()->defaultSectionSize());
+    QList<int> minimum;
+    for (int twipsWide : kColumnWidths) minimum << twips(this, twipsWide);
+    setUpEventGrid(flxgrdEventi, longest, minimum, kVisibleRows);
 
     cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
     cmdStampa->setEnabled(false);  // the report of the grid is not there yet
@@ -107,34 +80,9 @@ FrmEventiOdierni* FrmEventiOdierni::open(Ambiente& env, QMainWindow* main) {
     FrmEventiOdierni* frm = nullptr;
     for (FrmEventiOdierni* f : main->findChildren<FrmEventiOdierni*>())
         if (!f->closed_) frm = f;
-    auto* area = main->findChild<QMdiArea*>(QStringLiteral("mdiArea"));
-    if (frm) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(frm->parentWidget())) {
-            sub->showNormal();
-            if (area) area->setActiveSubWindow(sub);
-        } else {
-            frm->showNormal();
-            frm->raise();
-            frm->activateWindow();
-        }
-    } else {
-        frm = new FrmEventiOdierni(env, main);
-        const int top = twips(main, 100);
-        if (area) {
-            QMdiSubWindow* sub = area->addSubWindow(frm);
-            sub->resize(sub->sizeHint());
-            sub->move(std::max(0, (main->width() - sub->width()) / 2), top);
-            sub->show();
-        } else {
-            frm->setWindowFlag(Qt::Window);
-            frm->setAttribute(Qt::WA_DeleteOnClose);
-            frm->resize(frm->sizeHint());
-            const QRect r = main->frameGeometry();
-            frm->move(r.left() + std::max(0, (r.width() - frm->frameGeometry().width()) / 2),
-                      r.top() + top);
-            frm->show();
-        }
-    }
+    const bool isNew = !frm;
+    if (isNew) frm = new FrmEventiOdierni(env, main);
+    showEventWindow(main, frm, isNew);
     frm->setNumRighe(env.imp.NumEvOd);
     return frm;
 }
@@ -178,11 +126,7 @@ void FrmEventiOdierni::showError(QWidget* parent) {
 }
 
 void FrmEventiOdierni::cmdChiudi_Click() {
-    // Inside the MDI area the frame around the window is what closes.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    closeEventWindow(this);
 }
 
 void FrmEventiOdierni::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 #include <QFile>
 
 #include "db/database.h"
+#include "db/preparedstatement.h"
 #include "db/schema.h"
 #include "support/support.h"
 
@@ -192,6 +193,56 @@ TEST_F(DatabaseTest, TemplatesAreRemadeWhenMissingAndCopiesNeverOverwrite) {
     ASSERT_TRUE(createFromTemplate(paths(), Template::Events, u"\\Archivi\\EVENTI_06-12-2026.kvr",
                                    testKey()));
     EXPECT_EQ(dir.readFile(u"\\Archivi\\Eventi_06-12-2026.kvr"), before);
+}
+
+// A scan reads row by row; a read-only connection changes nothing; an interrupt ends a scan
+// with Cancelled, which a cancelled search relies on to stop inside a long file.
+TEST_F(DatabaseTest, PreparedScansReadOnlyConnectionsAndInterrupts) {
+    {
+        auto db = open(u"\\Archivi\\Eventi_05-12-2026.kvr");
+        Status s;
+        auto insert = PreparedStatement::prepare(
+            *db, {QStringLiteral("INSERT INTO Eventi (NumUte, Ora) VALUES (?, ?)")}, &s);
+        ASSERT_TRUE(insert) << s.detail().toStdString();
+        ASSERT_TRUE(db->BeginTrans());
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray ora = QByteArray::number(i).rightJustified(8, '0');
+            insert->bind(1, i % 2 ? "0007" : "");
+            insert->bind(2, ora);
+            ASSERT_TRUE(insert->run());
+        }
+        insert.reset();
+        ASSERT_TRUE(db->CommitTrans());
+    }
+    const QByteArray before = dir.readFile(u"\\Archivi\\Eventi_05-12-2026.kvr");
+    Status s;
+    auto db = Database::OpenDatabase(dir.path(u"\\Archivi\\Eventi_05-12-2026.kvr"), testKey(), &s,
+                                     OpenMode::ReadOnly);
+    ASSERT_TRUE(db);
+    auto scan = PreparedStatement::prepare(
+        *db, {QStringLiteral("SELECT NumUte FROM Eventi WHERE NumUte=? ORDER BY rowid"), {"0007"}},
+        &s);
+    ASSERT_TRUE(scan);
+    int rows = 0;
+    while (scan->next()) rows += scan->text(0) == QByteArrayView("0007");
+    EXPECT_TRUE(scan->status());
+    EXPECT_EQ(rows, 1500);
+    // An empty value is stored as an empty text, not as a null.
+    QString nulls;
+    ASSERT_TRUE(db->QueryValue({QStringLiteral("SELECT count(*) FROM Eventi WHERE NumUte IS NULL")},
+                               &nulls));
+    EXPECT_EQ(nulls, QStringLiteral("0"));
+    EXPECT_NE(db->Execute({QStringLiteral("DELETE FROM Eventi")}).code(), Code::Ok);
+
+    db->setInterrupt([] { return true; });
+    auto stopped = PreparedStatement::prepare(*db, {QStringLiteral("SELECT * FROM Eventi")}, &s);
+    ASSERT_TRUE(stopped);
+    while (stopped->next()) {
+    }
+    EXPECT_EQ(stopped->status().code(), Code::Cancelled);
+    db->setInterrupt({});
+    db.reset();
+    EXPECT_EQ(dir.readFile(u"\\Archivi\\Eventi_05-12-2026.kvr"), before);
 }
 
 TEST(DbKeyTest, TheShellStatementCarriesTheRawKey) {

@@ -1,0 +1,91 @@
+#include "events/searchresult.h"
+
+#include "base/fileops.h"
+#include "base/lingua.h"
+#include "db/schema.h"
+
+namespace kvr {
+
+namespace {
+
+const QString kColumns = QStringLiteral("NumUte, Cognome, Nome, AbUte, Canale, AbCh, Data, Ora");
+
+}  // namespace
+
+QString resultHeading(int column) {
+    switch (column) {
+        case 0:
+            return L(u"Numero Utente");
+        case 1:
+            return L(u"Cognome Utente");
+        case 2:
+            return L(u"Nome Utente");
+        case 3:
+            return L(u"Disabilitato");
+        case 4:
+            return L(u"CH");
+        case 5:
+            return L(u"CH") + u' ' + L(u"Disabilitato");
+        case 6:
+            return L(u"Data");
+        default:
+            return L(u"Ora");
+    }
+}
+
+QStringList resultHeadings() {
+    QStringList headings;
+    for (int c = 0; c < kResultColumns; ++c) headings << resultHeading(c);
+    return headings;
+}
+
+Status resetResultFile(const AppPaths& paths, const DbKey& key) {
+    if (Status s = removeResultFile(paths); !s) return s;
+    if (Status s = ensureTemplate(paths, Template::SearchResults, key); !s) return s;
+    return copyFileAtomic(paths.path(templatePath(Template::SearchResults)),
+                          paths.path(kRisultatoRicerca));
+}
+
+Status removeResultFile(const AppPaths& paths) {
+    return removeFile(paths.path(kRisultatoRicerca));
+}
+
+std::unique_ptr<ResultReader> ResultReader::open(const AppPaths& paths, const DbKey& key,
+                                                 Status* status) {
+    auto db =
+        Database::OpenDatabase(paths.path(kRisultatoRicerca), key, status, OpenMode::ReadOnly);
+    if (!db) return nullptr;
+    std::unique_ptr<ResultReader> reader(new ResultReader(std::move(db)));
+    QString last;
+    *status = reader->db_->QueryValue({QStringLiteral("SELECT max(rowid) FROM Eventi")}, &last);
+    if (!*status) return nullptr;
+    reader->count_ = last.toLongLong();  // an empty table gives an empty text, so 0
+    return reader;
+}
+
+Status ResultReader::read(qint64 first, int n,
+                          std::vector<std::array<QString, kResultColumns>>* rows) {
+    rows->clear();
+    Status s;
+    auto page = PreparedStatement::prepare(
+        *db_,
+        {QStringLiteral("SELECT %1 FROM Eventi WHERE rowid>=CAST(? AS INTEGER) ORDER BY rowid "
+                        "LIMIT CAST(? AS INTEGER)")
+             .arg(kColumns),
+         {QString::number(first + 1), QString::number(n)}},
+        &s);
+    if (!page) return s;
+    while (page->next()) {
+        std::array<QString, kResultColumns>& row = rows->emplace_back();
+        for (int c = 0; c < kResultColumns; ++c)
+            row[std::size_t(c)] = QString::fromUtf8(page->text(c));
+    }
+    return page->status();
+}
+
+std::unique_ptr<PreparedStatement> ResultReader::scan(Status* status) {
+    return PreparedStatement::prepare(
+        *db_, {QStringLiteral("SELECT %1 FROM Eventi ORDER BY rowid").arg(kColumns)}, status);
+}
+
+}  // namespace kvr

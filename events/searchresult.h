@@ -1,0 +1,63 @@
+#pragma once
+// The result of the event search, "\Archivi\Eventitmp.$$$": made afresh from its template for
+// every search, filled by the search, then read by the grid, the report and the export.
+//
+// The search only ever appends to a fresh table, so the rows' ids run 1, 2, 3 ... in the order
+// the rows were found (days in order, then each day file's own order): row i (from 0) is row id
+// i + 1. Readers use that to reach any row through the table's b-tree and to count the rows
+// with one lookup, never reading the file whole.
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+#include "base/paths.h"
+#include "base/status.h"
+#include "db/database.h"
+#include "db/preparedstatement.h"
+
+namespace kvr {
+
+// The fields of a result row, in the order the grid, the report and the export show them.
+inline constexpr int kResultColumns = 8;
+inline constexpr std::array<const char16_t*, kResultColumns> kResultFields = {
+    u"NumUte", u"Cognome", u"Nome", u"AbUte", u"Canale", u"AbCh", u"Data", u"Ora"};
+
+// The column's heading in the current language ("Numero Utente" ... "Ora"); the sixth is
+// "CH" and "Disabilitato" joined by one space.
+QString resultHeading(int column);
+QStringList resultHeadings();
+
+// Deletes the result file and makes it again from the template (remade when missing).
+Status resetResultFile(const AppPaths& paths, const DbKey& key);
+// Deletes the result file when it exists.
+Status removeResultFile(const AppPaths& paths);
+
+// A read-only view of the result file.
+class ResultReader {
+  public:
+    // Nothing when the file cannot be opened; `status` says why, naming it.
+    static std::unique_ptr<ResultReader> open(const AppPaths& paths, const DbKey& key,
+                                              Status* status);
+
+    // The number of rows (one lookup, whatever the size).
+    qint64 count() const { return count_; }
+
+    // Reads up to `n` rows from row `first` (from 0), each as its kResultColumns texts in
+    // column order, into `rows` (replacing what it held).
+    Status read(qint64 first, int n, std::vector<std::array<QString, kResultColumns>>* rows);
+
+    // Every row in order, each as its kResultColumns texts in column order: next() moves, text()
+    // reads (valid until the next move).
+    std::unique_ptr<PreparedStatement> scan(Status* status);
+
+    Database& database() { return *db_; }
+
+  private:
+    explicit ResultReader(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+    std::unique_ptr<Database> db_;
+    qint64 count_ = 0;
+};
+
+}  // namespace kvr
