@@ -14,6 +14,26 @@ const OptionSpec kPasswordFile{
     }};
 const OptionSpec kFrom{"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno"); }};
 const OptionSpec kTo{"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno"); }};
+// The criteria of the event search, as its window has them.
+const std::vector<OptionSpec> kCriteria = {
+    {"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno (obbligatorio)"); }},
+    {"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno (obbligatorio)"); }},
+    {"--start", "hh:mm:ss",
+     [] { return L(u"l'ora di inizio di ogni giorno (predefinita: 00:00:00)"); }},
+    {"--end", "hh:mm:ss",
+     [] { return L(u"l'ora di fine di ogni giorno (predefinita: 23:59:59)"); }},
+    {"--user", "N", [] { return L(u"solo gli eventi dell'utente con questo numero"); }},
+    {"--users", "all|enabled|disabled",
+     [] { return L(u"tutti gli utenti, solo gli abilitati o solo i disabilitati"); }},
+    {"--channels", "all|enabled|disabled",
+     [] { return L(u"tutti i canali, solo gli abilitati o solo i disabilitati"); }},
+};
+
+std::vector<OptionSpec> criteriaAnd(std::initializer_list<OptionSpec> more) {
+    std::vector<OptionSpec> options = kCriteria;
+    options.insert(options.end(), more);
+    return options;
+}
 
 QString line(const OptionSpec& o) {
     const QString name =
@@ -72,6 +92,16 @@ const std::vector<CommandSpec>& commands() {
          {kFrom, kTo, kPasswordFile},
          true,
          true},
+        {Command::Search, "search",
+         [] {
+             return L(
+                 u"cerca gli eventi come la finestra Ricerca Eventi e li mostra come tabella o li scrive in un file");
+         },
+         criteriaAnd({{"--csv", "FILE",
+                       [] { return L(u"scrive gli eventi trovati nel file, in formato CSV"); }},
+                      {"--xlsx", "FILE",
+                       [] { return L(u"scrive gli eventi trovati nel file, in formato Excel"); }}}),
+         false, false},
         {Command::UsersPull,
          "users pull",
          [] { return L(u"aggiorna l'anagrafica con gli utenti dell'KVR220"); },
@@ -214,6 +244,13 @@ std::optional<QDate> parseDate(const QString& text) {
     if (!DataValida(text)) return std::nullopt;
     const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+std::optional<FiltroAbilitazione> filterOf(const QString& text) {
+    if (text == QLatin1String("all")) return FiltroAbilitazione::Tutti;
+    if (text == QLatin1String("enabled")) return FiltroAbilitazione::SoloAbilitati;
+    if (text == QLatin1String("disabled")) return FiltroAbilitazione::SoloDisabilitati;
+    return std::nullopt;
 }
 
 }  // namespace kvr::cli

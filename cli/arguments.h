@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "events/eventsearch.h"
+
 namespace kvr::cli {
 
 // What the program returns, for scripts.
@@ -24,6 +26,7 @@ enum class Command {
     Capture,
     Download,
     Gaps,
+    Search,
     UsersPull,
     UsersList,
     ClockSet,
@@ -68,7 +71,10 @@ std::optional<Invocation> parse(const QStringList& args, QString& error);
 // The help of the program (spec null) or of one command.
 QString helpText(const CommandSpec* spec);
 
-// "DD/MM/YYYY" of a real day, and "hh:mm:ss"; nothing otherwise.
+// "DD/MM/YYYY" of a real day; nothing otherwise.
 std::optional<QDate> parseDate(const QString& text);
+
+// The filter of --users and --channels: "all", "enabled", "disabled"; nothing otherwise.
+std::optional<FiltroAbilitazione> filterOf(const QString& text);
 
 }  // namespace kvr::cli

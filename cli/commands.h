@@ -8,6 +8,8 @@ namespace kvr::cli {
 
 int download(Context& ctx);
 int gaps(Context& ctx);
+// The event search (search.cpp).
+int search(Context& ctx);
 int usersPull(Context& ctx);
 int usersList(Context& ctx);
 int clockSet(Context& ctx);

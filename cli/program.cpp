@@ -34,6 +34,18 @@ int badUsage(const QString& error) {
 
 // The values of the options, checked before anything is opened.
 std::optional<QString> checkValues(const Invocation& inv) {
+    if (inv.spec && inv.spec->command == Command::Search) {
+        // The search checks its criteria as its window does (checkCriteria); only what the
+        // window's boxes and lists always hold is asked for here.
+        for (const char* option : {"--from", "--to"})
+            if (!inv.has(option)) return L(u"Manca l'opzione ") + QLatin1String(option);
+        for (const char* option : {"--users", "--channels"}) {
+            if (inv.has(option) && !filterOf(inv.value(option)))
+                return L(u"Valore non valido per l'opzione ") + QLatin1String(option) +
+                       QStringLiteral(": ") + inv.value(option);
+        }
+        return std::nullopt;
+    }
     for (const char* option : {"--from", "--to"}) {
         if (inv.has(option) && !parseDate(inv.value(option)))
             return L(u"Formato data non corretto! (gg/mm/aaaa)") + QStringLiteral(" ") +
@@ -87,6 +99,8 @@ int dispatch(Context& ctx) {
             return download(ctx);
         case Command::Gaps:
             return gaps(ctx);
+        case Command::Search:
+            return search(ctx);
         case Command::UsersPull:
             return usersPull(ctx);
         case Command::UsersList:
