@@ -17,6 +17,9 @@ class BasLingua;
 class PortLock;
 class WireTrace;
 
+// The program's version: it ends the main window's title and the information window shows it.
+inline const QString kVersione = QStringLiteral("1.10");
+
 // The program-wide state: the settings in use and the key of the databases. What is known of
 // the unit while the program runs is the UnitState's (link/unitstate.h).
 struct StatoProgramma {

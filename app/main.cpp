@@ -10,6 +10,7 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
+#include "base/ui/artwork.h"
 #include "base/ui/messaggi.h"
 #include "base/ui/qtprinters.h"
 #include "link/unitlink.h"
@@ -21,6 +22,7 @@ using namespace kvr;
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("KVR220"));
+    app.setWindowIcon(artwork::programIcon());
     const AppPaths paths(QCoreApplication::applicationDirPath());
     StatoProgramma stato;
     if (Status s = Avvio(paths, LinguaDiSistema(), Lingua(), stato); !s) {

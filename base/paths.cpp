@@ -10,6 +10,14 @@ QString dayFilePath(const QString& key) {
     return QStringLiteral("\\Archivi\\Eventi_") + key + QStringLiteral(".kvr");
 }
 
+QStringView manualFile(int lingua) {
+    switch (lingua) {
+        case 1: return kManualeItaliano;
+        case 2: return kManualeFrancese;
+        default: return kManualeInglese;
+    }
+}
+
 AppPaths::AppPaths(QString programDir) : programDir_(QDir::cleanPath(std::move(programDir))) {}
 
 QString AppPaths::path(QStringView relative) const {

@@ -27,6 +27,8 @@ inline constexpr QStringView kAnaCon2 = u"\\Archivi\\AnaCon2.kvr";
 inline constexpr QStringView kAnaCon = u"\\Archivi\\AnaCon.kvr";
 // The result of the event search, made afresh from its template for every search.
 inline constexpr QStringView kRisultatoRicerca = u"\\Archivi\\Eventitmp.$$$";
+// The registry snapshot of the window that prints the last events.
+inline constexpr QStringView kAnaPrn = u"\\Archivi\\AnaPrn.kvr";
 // The empty templates: a day file of events, the search results, the registry.
 inline constexpr QStringView kEventiOrg = u"\\Archivi\\Eventiorg.kvr";
 inline constexpr QStringView kEventiTmp = u"\\Archivi\\Eventitmp.kvr";
@@ -38,6 +40,13 @@ inline constexpr QStringView kFileCodTx = u"\\Archivi\\CodTx.tmp";
 inline constexpr QStringView kGapCapture = u"\\Archivi\\EventiKVR.gap";
 // The lock of the one program that works with the serial port and the day files (portlock.h).
 inline constexpr QStringView kPortLock = u"\\Archivi\\kvr220.lock";
+// The user manuals, one a language.
+inline constexpr QStringView kManualeItaliano = u"\\Istruzioni\\Italiano.pdf";
+inline constexpr QStringView kManualeFrancese = u"\\Istruzioni\\Francese.pdf";
+inline constexpr QStringView kManualeInglese = u"\\Istruzioni\\Inglese.pdf";
+
+// The manual of language `lingua`: 1 Italian, 2 French, English for 3 and any other value.
+QStringView manualFile(int lingua);
 
 // The day file of events of `key` (DD-MM-YYYY): "\Archivi\Eventi_" + key + ".kvr".
 QString dayFilePath(const QString& key);

@@ -10,8 +10,23 @@ int IndiceStampanteCorrente(const PrinterList& printers) {
     return static_cast<int>(found >= 0 ? found : names.size());
 }
 
+std::unique_ptr<ReportDevice> PrinterList::openPrinter(const QString& deviceName,
+                                                      Status* status) const {
+    if (status) *status = Status(Code::NotFound, deviceName);
+    return nullptr;
+}
+
 bool StampanteValida(const PrinterList& printers, int index) {
     return index < printers.deviceNames().size();
+}
+
+PrinterShown printerToShow(const PrinterList& printers, int indiceStampante) {
+    const int count = static_cast<int>(printers.deviceNames().size());
+    if (count == 0) return {};
+    const int current = IndiceStampanteCorrente(printers);  // count when not installed
+    if (indiceStampante >= 0 && indiceStampante < count)
+        return {current < count ? current : indiceStampante, false};
+    return {current < count ? current : 0, indiceStampante >= 0};
 }
 
 }  // namespace kvr

@@ -71,10 +71,15 @@ void syncFolder(const QString& folder) {
 // Writes the lines, each ended by CR LF, to "\Setup.tmp", forces it to disk and renames it over
 // "\Impost.stp". rename() replaces the target in one step, so at every moment the settings file
 // is either the complete old one or the complete new one; the temporary file never remains.
-// A "\Setup.tmp" left by an earlier crash is simply overwritten.
+// A "\Setup.tmp" left by an earlier crash is simply overwritten. A settings file without its
+// owner's write permission is refused and left untouched.
 Status writeAtomically(const AppPaths& paths, const QStringList& lines) {
     const QString target = paths.path(kImpostazioni);
     const QString temp = paths.path(kImpostazioniTmp);
+    // A settings file made read-only stays as it is: the rename below would replace it all the
+    // same, whoever runs the program.
+    if (QFile::exists(target) && !(QFile::permissions(target) & QFileDevice::WriteOwner))
+        return Status(Code::File, QStringLiteral("read-only ") + target, target);
 
     QByteArray bytes;
     for (const QString& line : lines) {
@@ -243,6 +248,14 @@ Status writeLineSpeed(SettingsFile& file, const QString& settings) {
 
 Status writeCheckMinutes(SettingsFile& file, int minutes) {
     return file.ScriviImpostazione(u"CHECK", settingLine(u"CHECK", QString::number(minutes)));
+}
+
+Status writeTodayEvents(SettingsFile& file, int count) {
+    return file.ScriviImpostazione(u"NUMEVOD", settingLine(u"NUMEVOD", QString::number(count)));
+}
+
+Status writePrinterIndex(SettingsFile& file, int index) {
+    return file.ScriviImpostazione(u"PRN", settingLine(u"PRN", QString::number(index)));
 }
 
 Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema) {

@@ -45,7 +45,8 @@ class SettingsFile {
     // included) and carries every other line along unchanged, in order; a key with no line is
     // added as the last line. The file is replaced atomically: a crash at any moment leaves
     // either the old or the new file. NotFound when there is no settings file, Io when it cannot
-    // be read or the new one cannot be written; either way the old file stays as it was.
+    // be read, is read-only or the new one cannot be written; either way the old file stays as
+    // it was.
     [[nodiscard]] Status ScriviImpostazione(QStringView key, const QString& newLine);
 
     // Several keys as above (key, new line), in one write: all of them or none.
@@ -83,9 +84,12 @@ QString settingLine(QStringView key, const QString& value);
 QStringList settingsLines(const Impostazioni& imp);
 
 // The settings changed while the program runs, each written at once: the line speed (SETTINGS,
-// after the unit's speed changed) and the minutes between presence checks (CHECK).
+// after the unit's speed changed), the minutes between presence checks (CHECK), the number of
+// today's events shown (NUMEVOD) and the printer's index (PRN).
 [[nodiscard]] Status writeLineSpeed(SettingsFile& file, const QString& settings);
 [[nodiscard]] Status writeCheckMinutes(SettingsFile& file, int minutes);
+[[nodiscard]] Status writeTodayEvents(SettingsFile& file, int count);
+[[nodiscard]] Status writePrinterIndex(SettingsFile& file, int index);
 
 // Reads the settings, one LeggiImpostazione per key: COM, LINGUA, SETTINGS, CHECK, NUMEVOD, PRN
 // and the optional DBKEY. The program writes every key itself, so a missing, empty or

@@ -86,4 +86,24 @@ std::unique_ptr<PreparedStatement> ResultReader::scan(Status* status) {
         *db_, {QStringLiteral("SELECT %1 FROM Eventi ORDER BY rowid").arg(kColumns)}, status);
 }
 
+std::vector<EventReportRow> readSearchResult(const QString& path, const DbKey& key,
+                                             Status* status) {
+    std::vector<EventReportRow> rows;
+    auto db = Database::OpenDatabase(path, key, status, OpenMode::ReadOnly);
+    if (!db) return rows;
+    // By row id: the order in which the search appended the rows, as the grid shows them.
+    auto rs = db->OpenRecordset({QStringLiteral("SELECT NumUte, Cognome, Nome, AbUte, Canale, "
+                                                "AbCh, Data, Ora FROM Eventi ORDER BY rowid")},
+                                RecordsetType::Snapshot, status);
+    if (!rs) return rows;
+    rows.resize(std::size_t(rs->RecordCount()));
+    for (int i = 0; i < rs->RecordCount(); ++i) {
+        EventReportRow& e = rows[std::size_t(i)];
+        QString* fields[] = {&e.NumUte, &e.Cognome, &e.Nome, &e.AbUte,
+                             &e.Canale, &e.AbCh,    &e.Data, &e.Ora};
+        for (int c = 0; c < int(std::size(fields)); ++c) *fields[c] = rs->value(i, c);
+    }
+    return rows;
+}
+
 }  // namespace kvr

@@ -16,6 +16,7 @@
 #include "base/status.h"
 #include "db/database.h"
 #include "db/preparedstatement.h"
+#include "events/eventreport.h"
 
 namespace kvr {
 
@@ -61,5 +62,11 @@ class ResultReader {
     std::unique_ptr<Database> db_;
     qint64 count_ = 0;
 };
+
+// Every event of the result file at `path`, for a report: in the grid's order (the order the
+// search found them). A missing or unreadable file gives its failure, naming it; the file is
+// only read.
+std::vector<EventReportRow> readSearchResult(const QString& path, const DbKey& key,
+                                             Status* status);
 
 }  // namespace kvr

@@ -18,6 +18,8 @@
 
 #include "base/paths.h"
 #include "db/database.h"
+#include "events/eventreport.h"
+#include "events/registrysnapshot.h"
 
 namespace kvr {
 
@@ -64,26 +66,28 @@ class TodayEvents {
     // The rows in grid order: righe()[i] is grid row i + 1; at most numRighe() of them, and
     // fewer while the day holds fewer events (the grid rows after them stay empty).
     const std::vector<TodayRow>& righe() const { return rows_; }
+    // The events of those rows, in the same order, with surname and first name apart: what
+    // the report prints. Each is the very event of its row, also when a user has two events
+    // in the same second.
+    const std::vector<EventReportRow>& eventi() const { return events_; }
 
     // Closes the day file and the snapshot, and deletes the snapshot file. Idempotent.
     void chiudi();
 
   private:
-    Status leggiNomi();
-    TodayRow riga(int numero, const Recordset& rs, int row) const;
+    TodayRow riga(int numero, const EventReportRow& event) const;
 
     AppPaths paths_;
     DbKey key_;
     QString dayPath_;
     QString failedFile_;
     std::unique_ptr<Database> day_;
-    bool snapshotTaken_ = false;
-    // NumUte -> "Cognome Nome", from the snapshot.
-    QHash<QString, QString> nomi_;
+    RegistrySnapshot snapshot_;
     int numRighe_ = 0;
     // The day file's highest row id when the rows were last filled; 0 before the first fill.
     qint64 shown_ = 0;
     std::vector<TodayRow> rows_;
+    std::vector<EventReportRow> events_;
 };
 
 }  // namespace kvr

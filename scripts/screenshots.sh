@@ -29,7 +29,9 @@ cd "$(dirname "$0")/.."
 # may be the letter of a menu of the menu bar, and Alt+letter then does not press the button.
 # A ROW is a row of data/lingua.txt by its Italian text ("&Strumenti"); a text that is no row
 # (the fixed "Password &KVR220") is taken as it is. Rows starting with # are skipped: the
-# windows still to come are listed there, ready to be switched on.
+# windows still to come are listed there, ready to be switched on. The printer window needs a
+# printer the system knows (CUPS): on a machine without one it shows "Nessuna stampante
+# installata" over it, so its row waits for a machine with a printer.
 SHOTS=$(cat <<'TABLE'
 main-window       | sim event 0001 A 1 ; wait 2 ; screen
 user-password     | menu &Anagrafica / &Lista Utenti ; wait 2 ; button AGGIORNA &UTENTI ; wait 1 ; type 12345678 ; shot ; key Return
@@ -48,11 +50,11 @@ unit-password     | menu &Strumenti / Password &KVR220 ; activate Password KVR22
 program-password  | menu &Strumenti / &Abilitazione Password ; activate Inserimento Password ; shot ; button &ANNULLA
 #event-search     | menu &Consultazioni / &Ricerca Eventi ; wait 2 ; button &RICERCA ; wait 3 ; shot ; close
 #print-last       | menu &Consultazioni / &Stampa Ultimi Eventi ; wait 1 ; shot ; button &CHIUDI
-#check-settings   | menu &Strumenti / &Setup per controllo KVR220 ; wait 1 ; shot ; button &ANNULLA
-#today-number     | menu &Strumenti / &Numero eventi odierni da visualizzare ; wait 1 ; shot ; button &ANNULLA
+check-settings    | menu &Strumenti / &Setup per controllo KVR220 ; activate Impostazioni di controllo per KVR220 ; shot ; button &ANNULLA
+today-number      | menu &Strumenti / &Numero eventi odierni da visualizzare ; activate Numero eventi odierni ; shot ; button &ANNULLA
 #printer          | menu &File / Imposta &Stampante ; wait 1 ; shot ; button &ANNULLA
-#information      | menu &? / &Informazioni su KVR220 ; wait 1 ; shot ; button &OK
-#instructions     | menu &? / &Istruzioni KVR220 ; wait 3 ; screen
+information       | menu &? / &Informazioni su KVR220 ; activate Informazioni ; shot ; button &OK
+instructions      | menu &? / &Istruzioni KVR220 ; wait 3 ; screen ; close
 TABLE
 )
 
@@ -101,12 +103,15 @@ row_text() {
   printf '%s' "${row%\"}"
 }
 
-# The access key of a row of the language table in the current language, lower case.
+# The access key of a row of the language table in the current language, lower case, as
+# xdotool names it (the "?" of the help menu is "question").
 access_key() {
-  local text
+  local text key
   text=$(row_text "$1")
   text=${text#*&}
-  printf '%s' "${text:0:1}" | tr '[:upper:]' '[:lower:]'
+  key=$(printf '%s' "${text:0:1}" | tr '[:upper:]' '[:lower:]')
+  [ "$key" = "?" ] && key=question
+  printf '%s' "$key"
 }
 
 screen_png() { DISPLAY=:$display import -window root "$1"; }
@@ -162,7 +167,11 @@ choose_from_menu() {
   if [ $sharing -le 1 ]; then
     xdotool key "$key"
   else
-    for _ in $(seq $((before + 1))); do xdotool key "$key"; sleep 0.2; done
+    # The menu opens with its first item active, and each key press goes on to the next item
+    # with that key: when the first item has it too, it is already the first of them.
+    local presses=$((before + 1))
+    [ "$(access_key "${others[0]}")" = "$key" ] && presses=$before
+    for _ in $(seq $presses); do xdotool key "$key"; sleep 0.2; done
     xdotool key Return
   fi
 }
@@ -238,6 +247,7 @@ take_language() {
   cp build/app/kvr220 "$work/"
   mkdir "$work/Archivi"
   cp build/app/Archivi/*.kvr "$work/Archivi/"
+  cp -r build/app/Istruzioni "$work/"
   echo "== $lang (program in $work)"
 
   pids=()

@@ -9,7 +9,13 @@
 #include <QVBoxLayout>
 
 #include "app/passwordprogramma.h"
+#include "app/usersettings.h"
+#include "app/ui/frmimpstampa.h"
+#include "app/ui/frminfo.h"
 #include "app/ui/frminspass.h"
+#include "app/ui/frmistruzioni.h"
+#include "app/ui/frmnumevod.h"
+#include "app/ui/frmtempochk.h"
 #include "app/ui/splash.h"
 #include "base/lingua.h"
 #include "base/routines.h"
@@ -19,6 +25,7 @@
 #include "events/eventstore.h"
 #include "events/ui/frmeventi.h"
 #include "events/ui/frmeventiodierni.h"
+#include "events/ui/frmprnlastev.h"
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
@@ -29,10 +36,6 @@
 #include "registry/ui/frmlstutenti.h"
 
 namespace kvr {
-
-namespace {
-const QString kVersione = QStringLiteral("1.10");
-}  // namespace
 
 // A window of type W is opened once: when one is open, it comes to the front instead.
 template <typename W, typename... Args>
@@ -92,9 +95,13 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
     connect(&tmrRefresh, &QTimer::timeout, this, &MDIForm1::tmrRefresh_Timer);
     // 7. The start-up sequence, three seconds from now.
     tmrShow.start(3000);
+    // The windows that print the day's last events read the day whose file is open.
+    env_.liveDay = [this] { return currentDay_; };
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1() {
+    env_.liveDay = nullptr;
+}
 
 void MDIForm1::buildMenus() {
     auto item = [this](QMenu* menu, const char* name, void (MDIForm1::*slot)() = nullptr) {
@@ -111,6 +118,7 @@ void MDIForm1::buildMenus() {
     mnuFile = menu("mnuFile");
     mnuImpCom = item(mnuFile, "mnuImpCom", &MDIForm1::mnuImpCom_Click);
     mnuImpPrn = item(mnuFile, "mnuImpPrn");
+    connect(mnuImpPrn, &QAction::triggered, this, [this] { openOnce<FrmImpStampa>(env_, this); });
     mnuFile->addSeparator();
     mnuExit = item(mnuFile, "mnuExit", &MDIForm1::mnuExit_Click);
 
@@ -125,10 +133,13 @@ void MDIForm1::buildMenus() {
     connect(mnuEventiOdierni, &QAction::triggered, this,
             [this] { FrmEventiOdierni::open(env_, this); });
     mnuPrnLastEv = item(mnuConsult, "mnuPrnLastEv");
+    connect(mnuPrnLastEv, &QAction::triggered, this, [this] { openOnce<FrmPrnLastEv>(env_, this); });
 
     mnuStrumenti = menu("mnuStrumenti");
-    mnuSetupchkKVR = item(mnuStrumenti, "mnuSetupchkKVR");
+    mnuSetupchkKVR = item(mnuStrumenti, "mnuSetupchkKVR", &MDIForm1::mnuSetupchkKVR_Click);
     mnuNumEvOdVis = item(mnuStrumenti, "mnuNumEvOdVis");
+    connect(mnuNumEvOdVis, &QAction::triggered, this,
+            [this] { openOnce<FrmNumEvOd>(env_, this); });
     mnuStrumenti->addSeparator();
     mnuAllData = item(mnuStrumenti, "mnuAllData");
     mnuImpBaud = item(mnuStrumenti, "mnuImpBaud");
@@ -144,9 +155,10 @@ void MDIForm1::buildMenus() {
     mnuAttPass = item(mnuStrumenti, "mnuAttPass", &MDIForm1::mnuAttPass_Click);
 
     mnuHelp = menu("mnuHelp");
-    mnuIstruc = item(mnuHelp, "mnuIstruc");
+    mnuIstruc = item(mnuHelp, "mnuIstruc", &MDIForm1::mnuIstruc_Click);
     mnuHelp->addSeparator();
     mnuAbout = item(mnuHelp, "mnuAbout");
+    connect(mnuAbout, &QAction::triggered, this, [this] { openOnce<FrmInfo>(this); });
 }
 void MDIForm1::buildStatusBars() {
     StatusBar1 = statusBar();
@@ -297,18 +309,50 @@ void MDIForm1::mnuAttPass_Click() {
 // ---------------------------------------------------------------------------------------------
 // Settings dialogs
 
-void MDIForm1::objTempochk_ModificaMin(int minutes) {
-    if (minutes != -1) {
-        env_.imp.MinutiCheck = minutes;
-        env_.unita.countdown = minutes;
-        SettingsFile file(env_.paths);
-        if (!writeCheckMinutes(file, minutes)) {
-            mostraFileNonScritto(
-                env_.messaggi, this, file.percorso(),
-                L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
+void MDIForm1::mnuSetupchkKVR_Click() {
+    // One check window at a time: a second click brings the open one forward.
+    if (SetupAperto) {
+        if (objTempochk) {
+            objTempochk->raise();
+            objTempochk->activateWindow();
         }
+        return;
     }
+    objTempochk = new FrmTempochk(env_, this, StatusBar1->height());
+    connect(objTempochk, &FrmTempochk::ModificaMin, this, &MDIForm1::objTempochk_ModificaMin);
+    SetupAperto = true;
+    objTempochk->show();
+}
+
+void MDIForm1::objTempochk_ModificaMin(int minutes) {
     SetupAperto = false;
+    if (minutes == -1) return;
+    // The interval in use changes only once the settings file holds it.
+    if (!setCheckMinutes(env_.paths, env_.imp, minutes)) {
+        mostraFileNonScritto(env_.messaggi, this, SettingsFile(env_.paths).percorso(),
+                             L(u"L'impostazione non è stata modificata."));
+        return;
+    }
+    env_.unita.countdown = minutes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instructions
+
+void MDIForm1::mnuIstruc_Click() {
+    if (IstruzioniAperte) return;
+    // The viewer is part of the program: there is always a reader for the manuals.
+    objIstruzioni = new FrmIstruzioni(env_, this);
+    connect(objIstruzioni, &FrmIstruzioni::Chiudi, this, &MDIForm1::objIstruzioni_Chiudi);
+    objIstruzioni->Istruzioni = 0;
+    // Set before the manual is opened: a manual that cannot be shown closes the window at once,
+    // and its report clears the flag again.
+    IstruzioniAperte = true;
+    objIstruzioni->Form_Load();
+}
+
+void MDIForm1::objIstruzioni_Chiudi() {
+    IstruzioniAperte = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,7 +30,9 @@ class EventStore;
 class LiveReader;
 class FrmConKvr;
 class FrmInsPass;
+class FrmIstruzioni;
 class FrmProbColl;
+class FrmTempochk;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -65,6 +67,8 @@ class MDIForm1 : public QMainWindow {
     QPointer<FrmPassProg> objPassProg;
     QPointer<FrmInsPass> objInsPass;
     QPointer<FrmProbColl> objProbColl;
+    QPointer<FrmTempochk> objTempochk;
+    QPointer<FrmIstruzioni> objIstruzioni;
 
     // The store of the day's events, for the windows that run link jobs on it.
     const std::shared_ptr<EventStore>& eventStore() const { return store_; }
@@ -83,7 +87,10 @@ class MDIForm1 : public QMainWindow {
     void objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato);
     void objPassProg_Chiudi(FrmPassProg::Risultato result);
     void objProbColl_OKRicoll(bool ricollegato);
+    void mnuSetupchkKVR_Click();
     void objTempochk_ModificaMin(int minutes);
+    void mnuIstruc_Click();
+    void objIstruzioni_Chiudi();
     void ApriGiornoCorrente();
 
   signals:

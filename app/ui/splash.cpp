@@ -7,7 +7,9 @@
 
 namespace kvr {
 
-Splash::Splash(QWidget* parent) : QLabel(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+// Above the main window, which the window system maps after the splash and would put over it.
+Splash::Splash(QWidget* parent)
+    : QLabel(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Splash"));
     setAttribute(Qt::WA_DeleteOnClose);
     setPixmap(artwork::splashPicture());

@@ -2,6 +2,8 @@
 
 #include <QPrinterInfo>
 
+#include "base/ui/qtreportdevice.h"
+
 namespace kvr {
 
 QStringList QtPrinters::deviceNames() const {
@@ -10,6 +12,11 @@ QStringList QtPrinters::deviceNames() const {
 
 QString QtPrinters::currentDeviceName() const {
     return current_.isEmpty() ? QPrinterInfo::defaultPrinterName() : current_;
+}
+
+std::unique_ptr<ReportDevice> QtPrinters::openPrinter(const QString& deviceName,
+                                                     Status* status) const {
+    return QtReportDevice::printer(deviceName, status);
 }
 
 void QtPrinters::setCurrent(int index) {

@@ -10,8 +10,11 @@ class QtPrinters final : public PrinterList {
   public:
     QStringList deviceNames() const override;
     QString currentDeviceName() const override;
+    // A document on the printer through Qt's print support (QtReportDevice).
+    std::unique_ptr<ReportDevice> openPrinter(const QString& deviceName,
+                                              Status* status) const override;
     // Makes the printer at `index` of deviceNames() the program's current printer.
-    void setCurrent(int index);
+    void setCurrent(int index) override;
 
   private:
     QString current_;

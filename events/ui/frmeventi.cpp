@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "events/ui/backgroundjob.h"
 #include "events/ui/eventwindow.h"
 #include "events/ui/frmricercapr.h"
+#include "events/ui/stampaeventi.h"
 #include "events/userdirectory.h"
 
 namespace kvr {
@@ -70,7 +72,6 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
 
     cmdRicerca = pulsante(this, u"&RICERCA", "cmdRicerca");
     cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
-    cmdStampa->setEnabled(false);  // the report of the result comes with the event reports
     cmdToExcel = pulsante(this, u"ESPORTA IN &EXCEL", "cmdToExcel");
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
     connect(cmdRicerca, &QPushButton::clicked, this, &FrmEventi::cmdRicerca_Click);
@@ -456,7 +457,15 @@ void FrmEventi::cmdStampa_Click() {
     if (!occupato()) stampaRisultato();
 }
 
-void FrmEventi::stampaRisultato() {}
+void FrmEventi::stampaRisultato() {
+    // The window stays disabled while the report reads the result file, so that no new search
+    // remakes the file under it.
+    setEnabled(false);
+    stampaRisultatoRicerca(env_, this, env_.paths.path(kRisultatoRicerca),
+                           [w = QPointer<FrmEventi>(this)](bool) {
+                               if (w) w->setEnabled(true);
+                           });
+}
 
 void FrmEventi::cmdChiudi_Click() {
     closeEventWindow(this);

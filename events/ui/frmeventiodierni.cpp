@@ -9,7 +9,9 @@
 #include "base/lingua.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "base/ui/stampareport.h"
 #include "events/eventline.h"
+#include "events/ui/stampaeventi.h"
 #include "events/todaygridmodel.h"
 #include "events/ui/eventwindow.h"
 
@@ -50,7 +52,7 @@ FrmEventiOdierni::FrmEventiOdierni(Ambiente& env, QWidget* parent)
     setUpEventGrid(flxgrdEventi, longest, minimum, kVisibleRows);
 
     cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
-    cmdStampa->setEnabled(false);  // the report of the grid is not there yet
+    connect(cmdStampa, &QPushButton::clicked, this, &FrmEventiOdierni::cmdStampa_Click);
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
     connect(cmdChiudi, &QPushButton::clicked, this, &FrmEventiOdierni::cmdChiudi_Click);
     auto* layout = new QVBoxLayout(this);
@@ -127,6 +129,20 @@ void FrmEventiOdierni::showError(QWidget* parent) {
 
 void FrmEventiOdierni::cmdChiudi_Click() {
     closeEventWindow(this);
+}
+
+void FrmEventiOdierni::cmdStampa_Click() {
+    // The grid stays as it is while the command runs; the refresh starts again whatever the
+    // outcome (not before the first fill, which starts it itself).
+    tmrRefresh.stop();
+    const auto resume = [this] {
+        cmdStampa->setEnabled(true);
+        if (loaded_ && !closed_) tmrRefresh.start(kRefreshMs);
+    };
+    (void)stampantePresente(env_, this);
+    if (content_.eventi().empty()) return resume();
+    cmdStampa->setEnabled(false);
+    stampaEventi(env_, this, L(u"Ultimi eventi"), content_.eventi(), [resume](bool) { resume(); });
 }
 
 void FrmEventiOdierni::closeEvent(QCloseEvent* event) {

@@ -45,6 +45,8 @@ class FrmEventiOdierni : public QWidget {
     void tmrLoad_Timer();
     void tmrRefresh_Timer();
     void cmdChiudi_Click();
+    // Prints the events of the grid; the refresh waits meanwhile.
+    void cmdStampa_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -20,9 +20,11 @@
 #include "base/lingua.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "base/ui/stampareport.h"
 #include "link/unitstate.h"
 #include "registry/ui/aggiornautenti.h"
 #include "registry/ui/celltextdelegate.h"
+#include "registry/userlistreport.h"
 
 namespace kvr {
 
@@ -141,7 +143,6 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     cmdSalva = pulsante(this, u"&SALVA", "cmdSalva");
     cmdScaTx = pulsante(this, u"AGGIORNA &UTENTI", "cmdScaTx");
     cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
-    cmdStampa->setEnabled(false);  // the printed list is not there yet
     cmdRicTx = pulsante(this, u"  &RICONOSCIMENTO                   TX", "cmdRicTx");
     // The caption's run of spaces is where it breaks into two lines on a narrow button.
     static const QRegularExpression lineBreak(QStringLiteral(" {3,}"));
@@ -151,6 +152,7 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     connect(cmdSalva, &QPushButton::clicked, this, &FrmLstUtenti::cmdSalva_Click);
     connect(cmdScaTx, &QPushButton::clicked, this, &FrmLstUtenti::cmdScaTx_Click);
     connect(cmdRicTx, &QPushButton::clicked, this, &FrmLstUtenti::cmdRicTx_Click);
+    connect(cmdStampa, &QPushButton::clicked, this, &FrmLstUtenti::cmdStampa_Click);
 
     auto* buttons = new QGridLayout;
     buttons->addWidget(cmdRicTx, 0, 0, 2, 1);
@@ -498,6 +500,25 @@ void FrmLstUtenti::closeEvent(QCloseEvent* event) {
     recognition_->cancel();
     closed_ = true;
     event->accept();
+}
+
+void FrmLstUtenti::cmdStampa_Click() {
+    commitEdit();
+    (void)stampantePresente(env_, this);
+    if (!working_) return;
+    Status s;
+    std::vector<UserReportRow> rows = readUserList(working_->database(), &s);
+    if (!s) return showFileError(s);
+    if (rows.empty()) return;
+    const UserReportTexts texts = UserReportTexts::current();
+    const int count = int(rows.size());
+    cmdStampa->setEnabled(false);
+    stampaReport(
+        env_, this, texts.title, count,
+        [texts, rows = std::move(rows)](ReportDevice& d, ReportControl& control) {
+            return layUserReport(d, texts, rows, control);
+        },
+        [this](bool) { cmdStampa->setEnabled(true); });
 }
 
 // ---------------------------------------------------------------------------------------------

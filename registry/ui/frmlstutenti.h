@@ -72,6 +72,8 @@ class FrmLstUtenti : public QWidget {
     void cmdChiudi_Click();
     void cmdScaTx_Click();
     void cmdRicTx_Click();
+    // Prints the list as it is on screen (the working copy, a cell being typed included).
+    void cmdStampa_Click();
 
   signals:
     // "AGGIORNA UTENTI" was pressed with the unit connected: the user update takes over.

@@ -343,6 +343,34 @@ TEST(SettingsPrinters, IndiceStampanteCorrenteFindsTheCurrentPrinter) {
     }
 }
 
+// The printer window selects the printer in use; an index the list no longer reaches (a printer
+// removed) selects the system's default instead and says so.
+TEST(SettingsPrinters, PrinterToShowFallsBackWhenTheSettingsPrinterIsGone) {
+    struct Case {
+        const char* name;
+        QStringList names;
+        QString current;
+        int indiceStampante;
+        int index;
+        bool replaced;
+    };
+    const QStringList three = {"Laser", "Fax", "Ink"};
+    const std::vector<Case> cases = {
+        {"the settings' printer", three, "Ink", 2, 2, false},
+        {"printer removed: the default", three, "Fax", 5, 1, true},
+        {"printer removed, default unknown: the first", three, "Gone", 3, 0, true},
+        {"none before, printers now", three, "Fax", -1, 1, false},
+        {"none installed", {}, "", 0, -1, false},
+        {"none installed, index kept", {}, "", 4, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrinterShown shown = printerToShow(FakePrinters(c.names, c.current), c.indiceStampante);
+        EXPECT_EQ(shown.index, c.index);
+        EXPECT_EQ(shown.replaced, c.replaced);
+    }
+}
+
 // Only "smaller than the count" is tested; the start routine rejects negative indexes itself.
 TEST(SettingsPrinters, StampanteValidaComparesWithTheCount) {
     const FakePrinters three({"Laser", "Fax", "Ink"}, "Laser");

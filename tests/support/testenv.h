@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <memory>
 
 #include "app/avvio.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
+#include "base/recordingdevice.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/messaggi.h"
 #include "db/database.h"
@@ -27,13 +29,50 @@ class NoPrinters : public PrinterList {
     QString currentDeviceName() const override { return {}; }
 };
 
-// The installed printers and the system's default one, as a test sets them (none at first).
+// The installed printers and the system's default one, as a test sets them (none at first);
+// the program's current printer is the default until it chooses another. What is printed on
+// one of them is written down (RecordingDevice's lines on `page`) in `printed` once the
+// document is ended or abandoned; with `refusal` set, every printer fails with it from the
+// first page on.
 class FakePrinters : public PrinterList {
   public:
     QStringList names;
     QString systemDefault;
+    QString chosen;
+    RecordingPage page;
+    Status refusal;
+    // Runs on the report's worker as a printer is opened (a test holds the report there).
+    std::function<void()> whileOpening;
+    mutable QStringList printed;
+    mutable bool ended = false;
+    mutable int documents = 0;
+
     QStringList deviceNames() const override { return names; }
-    QString currentDeviceName() const override { return systemDefault; }
+    QString currentDeviceName() const override { return chosen.isEmpty() ? systemDefault : chosen; }
+    void setCurrent(int index) override { chosen = names.value(index); }
+    std::unique_ptr<ReportDevice> openPrinter(const QString& deviceName,
+                                              Status* status) const override {
+        if (whileOpening) whileOpening();
+        if (!names.contains(deviceName)) return PrinterList::openPrinter(deviceName, status);
+        *status = Status::ok();
+        auto d = std::make_unique<Document>(*this);
+        if (!refusal) d->failFromPage(1, refusal);
+        return d;
+    }
+
+  private:
+    class Document : public RecordingDevice {
+      public:
+        explicit Document(const FakePrinters& p) : RecordingDevice(p.page), printers_(p) {}
+        ~Document() override {
+            printers_.printed = lines();
+            printers_.ended = RecordingDevice::ended();
+            ++printers_.documents;
+        }
+
+      private:
+        const FakePrinters& printers_;
+    };
 };
 
 // A settings file of a later run: the unit on port 1 at 9600 baud, Italian, check every 5

@@ -117,7 +117,6 @@ class EventSearchWindowTest : public QObject {
             QVERIFY2(p->text().contains(u'&'), qPrintable(p->text()));
         QVERIFY(b.exists(kAnaCon));
         QVERIFY(b.exists(kRisultatoRicerca));
-        QVERIFY(!w.cmdStampa->isEnabled());
     }
 
     void theMenuOpensOneWindowAndClosingRemovesItsFiles() {

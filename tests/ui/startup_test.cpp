@@ -118,29 +118,17 @@ class StartupTest : public QObject {
         QCOMPARE(next.PrimoAvvio, DetectionMode::FirstRun);
     }
 
-    // A later change that cannot be stored is used until the program closes, and said so.
-    void aSettingThatCannotBeStoredIsUsedAndSaidSo_data() {
-        QTest::addColumn<int>("what");
-        QTest::newRow("detection from the menu") << 0;
-        QTest::newRow("presence check interval") << 1;
-    }
-
-    void aSettingThatCannotBeStoredIsUsedAndSaidSo() {
-        QFETCH(int, what);
+    // A unit found from the menu whose settings cannot be stored is used until the program
+    // closes, and said so. (A setting changed in its window is not: settingswindows_test.)
+    void aDetectedUnitThatCannotBeStoredIsUsedAndSaidSo() {
         Bench b(unitIn(kItaliano), kSettingsPort1);
-        b.plugUnit(what == 0 ? 2 : 1);  // on another port than the settings say
+        b.plugUnit(2);  // on another port than the settings say
         b.window().tmrShow_Timer();
         b.makeUnwritable(u"\\Setup.tmp");
-        if (what == 0) {
-            b.window().mnuImpCom_Click();
-            b.endScan();
-            QCOMPARE(b.stato.imp.NumCom, 2);
-            QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
-        } else {
-            b.window().objTempochk_ModificaMin(15);
-            QCOMPARE(b.stato.imp.MinutiCheck, 15);
-            QCOMPARE(b.unita.countdown, 15);
-        }
+        b.window().mnuImpCom_Click();
+        b.endScan();
+        QCOMPARE(b.stato.imp.NumCom, 2);
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
         QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
         QCOMPARE(b.messaggi.ultimo(),
                  notWritten(b, u"\\Impost.stp",

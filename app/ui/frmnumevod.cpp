@@ -1,0 +1,64 @@
+#include "app/ui/frmnumevod.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/usersettings.h"
+#include "base/lingua.h"
+#include "base/ui/ambiente.h"
+#include "base/ui/forms.h"
+#include "base/ui/messaggi.h"
+
+namespace kvr {
+
+FrmNumEvOd::FrmNumEvOd(Ambiente& env, QWidget* main)
+    : OverMainDialog(main, "frmNumEvOd",
+                     [main](const QRect& m, const QSize& self) {
+                         return QPoint(m.left() + (m.width() - self.width()) / 3,
+                                       m.top() + twips(main, 300));
+                     }),
+      env_(env) {
+    setWindowTitle(L(u"Numero eventi odierni"));
+    txtNumEv = new QLineEdit(this);
+    txtNumEv->setObjectName(QStringLiteral("txtNumEv"));
+    txtNumEv->setFixedWidth(txtNumEv->fontMetrics().horizontalAdvance(QStringLiteral("000000")) +
+                            12);
+    keepDigitsUpTo(txtNumEv, kMaxNumEvOd);
+    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk->setDefault(true);
+    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+    lblNumEv = disponiFinestra(this, {}, {{L(u"Numero eventi:"), txtNumEv}}, {},
+                               {cmdOk, cmdAnnulla})
+                   .first();
+    lblNumEv->setObjectName(QStringLiteral("lblNumEv"));
+
+    txtNumEv->setText(QString::number(env_.imp.NumEvOd));
+    txtNumEv->setCursorPosition(static_cast<int>(txtNumEv->text().size()));
+    connect(cmdOk, &QPushButton::clicked, this, &FrmNumEvOd::cmdOk_Click);
+    connect(cmdAnnulla, &QPushButton::clicked, this, &FrmNumEvOd::cmdAnnulla_Click);
+}
+
+void FrmNumEvOd::cmdOk_Click() {
+    const int numero = numberBoxValue(txtNumEv->text());
+    if (numero < 1) {
+        env_.messaggi.mostra(
+            this, L(u"Il numero di eventi deve essere maggiore di 0 e non superiore a 1000!"),
+            Icona::Esclamazione);
+        txtNumEv->setFocus();
+        txtNumEv->selectAll();
+        return;
+    }
+    if (!setTodayEvents(env_.paths, env_.imp, numero)) {
+        mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kImpostazioni),
+                             L(u"L'impostazione non è stata modificata."));
+        return;
+    }
+    close();
+}
+
+void FrmNumEvOd::cmdAnnulla_Click() {
+    close();
+}
+
+}  // namespace kvr

@@ -1,0 +1,189 @@
+#include "base/ui/stampareport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+#include "base/lingua.h"
+#include "base/ui/frmstampaincorso.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtreportdevice.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr int kProgressMs = 100;
+
+QString withPdfSuffix(const QString& path) {
+    return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path
+                                                                     : path + QStringLiteral(".pdf");
+}
+
+// One report on its way: the worker that lays it out, and the notice over the window.
+class ReportJob : public QObject {
+  public:
+    ReportJob(Ambiente& env, QWidget* over, QString pdfPath, int rows, ReportLayout layout,
+              std::function<void(bool)> finished)
+        : env_(env),
+          over_(over),
+          pdfPath_(std::move(pdfPath)),
+          printer_(env.stampanti.currentDeviceName()),
+          rows_(rows),
+          layout_(std::move(layout)),
+          finished_(std::move(finished)) {
+        running().append(this);
+    }
+
+    ~ReportJob() override {
+        running().removeOne(this);
+        control_.stop = true;
+        if (thread_) thread_->wait();
+    }
+
+    static QList<ReportJob*>& running() {
+        static QList<ReportJob*> jobs;
+        return jobs;
+    }
+
+    void start() {
+        notice_ = new FrmStampaInCorso(over_, rows_);
+        connect(notice_, &FrmStampaInCorso::annulla, this, [this] { control_.stop = true; });
+        connect(&progress_, &QTimer::timeout, this, [this] {
+            if (notice_) notice_->setRowsDone(control_.rowsDone);
+        });
+        progress_.start(kProgressMs);
+        thread_.reset(QThread::create([this] { work(); }));
+        connect(thread_.get(), &QThread::finished, this, &ReportJob::done);
+        thread_->start();
+    }
+
+    // Stops the report and waits for its worker: the program is ending.
+    void abandon() {
+        control_.stop = true;
+        if (thread_) thread_->wait();
+    }
+
+  private:
+    // On the worker thread.
+    void work() {
+        Status s;
+        std::unique_ptr<ReportDevice> device = pdfPath_.isEmpty()
+                                                   ? env_.stampanti.openPrinter(printer_, &s)
+                                                   : QtReportDevice::pdf(pdfPath_, &s);
+        if (device) s = layout_(*device, control_);
+        // A document not ended is abandoned here: nothing of it goes out.
+        device.reset();
+        result_ = s;
+    }
+
+    void done() {
+        progress_.stop();
+        const bool printed = result_.isOk();
+        if (notice_) notice_->finito(!printed);
+        if (!printed && result_.code() != Code::Cancelled) showFailure();
+        if (over_ && finished_) finished_(printed);
+        deleteLater();
+    }
+
+    void showFailure() {
+        QWidget* parent = over_;
+        switch (result_.code()) {
+            case Code::File:
+                mostraFileNonScritto(env_.messaggi, parent, result_.file());
+                break;
+            case Code::NotFound:
+                env_.messaggi.mostra(parent, L(u"Stampante non disponibile:") +
+                                                 QStringLiteral("\r\n") + printer_,
+                                     Icona::Critica);
+                break;
+            default: {
+                // The printer's own reason, when it gave one.
+                QString text = L(u"La stampante ha rifiutato la stampa:") +
+                               QStringLiteral("\r\n") + printer_;
+                if (!result_.detail().isEmpty()) text += QStringLiteral("\r\n") + result_.detail();
+                env_.messaggi.mostra(parent, text, Icona::Critica);
+                break;
+            }
+        }
+    }
+
+    Ambiente& env_;
+    QPointer<QWidget> over_;
+    QString pdfPath_;
+    QString printer_;
+    int rows_;
+    ReportLayout layout_;
+    std::function<void(bool)> finished_;
+    ReportControl control_;
+    Status result_;
+    std::unique_ptr<QThread> thread_;
+    QPointer<FrmStampaInCorso> notice_;
+    QTimer progress_;
+};
+
+void startJob(Ambiente& env, QWidget* over, const QString& pdfPath, int rows, ReportLayout layout,
+              std::function<void(bool)> finished) {
+    static const bool hooked = [] {
+        // A report still being produced when the program ends is stopped, not cut off.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            for (ReportJob* job : ReportJob::running()) job->abandon();
+        });
+        return true;
+    }();
+    (void)hooked;
+    auto* job = new ReportJob(env, over, pdfPath, rows, std::move(layout), std::move(finished));
+    job->start();
+}
+
+QString askPdfFile(Ambiente& env, QWidget* over, const QString& title) {
+    if (env.messaggi.mostra(over, L(u"Salvare la stampa in un file PDF ?"), Icona::Domanda,
+                            Pulsanti::SiNo) != Risposta::Si)
+        return {};
+    const QString suggested = title + QStringLiteral(".pdf");
+    if (env.choosePdfFile) return env.choosePdfFile(over, suggested);
+    // The user's documents (the home folder without one), never the program's own folder.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+    return QFileDialog::getSaveFileName(over, title, folder + u'/' + suggested,
+                                        L(u"Documento PDF (*.pdf)"));
+}
+
+}  // namespace
+
+bool stampantePresente(Ambiente& env, QWidget* over) {
+    if (env.imp.IndiceStampante >= 0) return true;
+    env.messaggi.mostra(over, L(u"Nessuna stampante installata"), Icona::Nessuna);
+    return false;
+}
+
+void stampaReport(Ambiente& env, QWidget* over, const QString& title, int rows,
+                  ReportLayout layout, std::function<void(bool)> finished) {
+    if (env.imp.IndiceStampante >= 0) {
+        startJob(env, over, {}, rows, std::move(layout), std::move(finished));
+        return;
+    }
+    const QString path = askPdfFile(env, over, title);
+    if (path.isEmpty()) {
+        if (finished) finished(false);
+        return;
+    }
+    stampaReportPdf(env, over, path, rows, std::move(layout), std::move(finished));
+}
+
+void stampaReportPdf(Ambiente& env, QWidget* over, const QString& path, int rows,
+                     ReportLayout layout, std::function<void(bool)> finished) {
+    startJob(env, over, withPdfSuffix(path), rows, std::move(layout), std::move(finished));
+}
+
+int stampeInCorso() {
+    return int(ReportJob::running().size());
+}
+
+}  // namespace kvr

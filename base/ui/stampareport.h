@@ -1,0 +1,44 @@
+#pragma once
+// Printing a report from a window: on the printer chosen in the settings or, at a site without
+// a printer, into a PDF file the operator names. The report is laid out on a worker thread,
+// page after page straight into the printer's spool or the file, while the windows stay
+// responsive; "Stampa in corso" stands over the window meanwhile, with the rows laid out and a
+// button that stops the report.
+//
+// A print command of a window runs:
+//   1. stampantePresente(): with no printer installed, "Nessuna stampante installata";
+//   2. its own check of the data (an empty list prints nothing);
+//   3. stampaReport() with the rows read: the layout gets its own copy of them.
+
+#include <QString>
+#include <functional>
+
+#include "base/report.h"
+#include "base/ui/ambiente.h"
+
+namespace kvr {
+
+// Lays a report out on a device and ends the document; runs on a worker thread, so it owns
+// everything it reads.
+using ReportLayout = std::function<Status(ReportDevice&, ReportControl&)>;
+
+// False, after the message "Nessuna stampante installata", when the settings hold no printer.
+bool stampantePresente(Ambiente& env, QWidget* over);
+
+// Prints a report of `rows` rows on the program's printer. With no printer installed the
+// operator is asked whether to save it as a PDF file instead, and where (`title` names the
+// file proposed). A failure (a printer removed or refusing the job, a file that cannot be
+// written) is told to the operator; a stopped report prints nothing. `finished(printed)` runs
+// on the interface thread once it is all over, whatever the outcome, unless `over` is gone.
+void stampaReport(Ambiente& env, QWidget* over, const QString& title, int rows,
+                  ReportLayout layout, std::function<void(bool)> finished = {});
+
+// The same into the PDF file `path`, without asking. A path without the suffix ".pdf" gets it,
+// so that a report never takes the place of a data file.
+void stampaReportPdf(Ambiente& env, QWidget* over, const QString& path, int rows,
+                     ReportLayout layout, std::function<void(bool)> finished = {});
+
+// The reports being produced now.
+int stampeInCorso();
+
+}  // namespace kvr

@@ -1,0 +1,150 @@
+#include "events/eventreport.h"
+
+#include "base/lingua.h"
+#include "base/routines.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr int kMargin = 200;  // M: the table's left edge
+constexpr int kRuleOffset = 30;
+constexpr int kRowChars = 93;
+// The right borders of the columns, in characters from the left margin.
+constexpr int kColumnEnds[] = {9, 25, 41, 55, 59, 73, 84, 93};
+constexpr int kContinuationTop = 400;
+constexpr quint32 kShading = 0xE0E0E0;
+
+QString space() {
+    return QStringLiteral(" ");
+}
+
+// Where the table is drawn on the page: its edges and the height of a line, at 10 points.
+struct Table {
+    int th;     // TH
+    int right;  // R
+    int columns[std::size(kColumnEnds)];
+};
+
+Table measure(ReportDevice& d) {
+    Table t{};
+    t.th = d.textHeight();
+    t.right = spaces(d, kRowChars) + kMargin + kRuleOffset;
+    for (std::size_t i = 0; i < std::size(kColumnEnds); ++i)
+        t.columns[i] = spaces(d, kColumnEnds[i]) + kMargin + kRuleOffset;
+    return t;
+}
+
+// Draws the shaded header with its two lines at text position `y`; returns the table's top.
+// The position is left one line below the header's bottom rule, which `bottomRule` receives.
+int printHeader(ReportDevice& d, const EventReportTexts& texts, const Table& t, int y,
+                int* bottomRule) {
+    d.setFontBold(true);
+    const int top = y - 100;
+    d.setFillStyle(FillStyle::Solid);
+    d.setFillColor(kShading);
+    d.setDrawWidth(1);
+    d.box(kMargin, top, t.right, top + 2 * t.th);
+    d.setFillStyle(FillStyle::Transparent);
+    d.setFillColor(0);
+    d.setDrawWidth(3);
+    d.line(kMargin, top, t.right, top);
+    d.setY(top);
+    d.setX(kMargin);
+    d.print(texts.header1);
+    d.setX(kMargin);
+    d.print(texts.header2);
+    *bottomRule = d.y();
+    d.line(kMargin, d.y(), t.right, d.y());
+    d.print();
+    d.setFontBold(false);
+    d.setDrawWidth(1);
+    return top;
+}
+
+// The vertical rules of the page from the table's top to its bottom, and the page's footer.
+void closePage(ReportDevice& d, const EventReportTexts& texts, const Table& t, int top,
+               int bottom, int page) {
+    d.setDrawWidth(1);
+    d.line(kMargin, top, kMargin, bottom);
+    for (const int x : t.columns) d.line(x, top, x, bottom);
+    const int footer = d.printableHeight() - t.th;
+    printPageNumber(d, texts.pagina, page, footer, 10);
+    d.setY(footer);
+    d.line(kMargin, footer - 100, d.printableWidth() - kMargin, footer - 100);
+}
+
+}  // namespace
+
+EventReportTexts EventReportTexts::current(const QString& title) {
+    const auto [numero1, numero2] = splitAtFirstSpace(L(u"Numero Utente"));
+    const auto [cognome1, cognome2] = splitAtFirstSpace(L(u"Cognome Utente"));
+    const auto [nome1, nome2] = splitAtFirstSpace(L(u"Nome Utente"));
+    const QString disabilitato = L(u"Disabilitato");
+    const QString ch = L(u"CH");
+    EventReportTexts t;
+    t.title = title.toUpper();
+    // Centred as Centra does: a caption longer than its column is printed whole.
+    t.header1 = space() + Centra(numero1, 8) + space() + Centra(cognome1, 15) + space() +
+                Centra(nome1, 15) + space() + Centra(disabilitato, 13) + space() + Centra(ch, 3) +
+                space() + Centra(ch, 13) + space() + Centra(L(u"Data"), 10) + space() +
+                Centra(L(u"Ora"), 8);
+    t.header2 = space() + Centra(numero2, 8) + space() + Centra(cognome2, 15) + space() +
+                Centra(nome2, 15) + space() + QString(13, u' ') + space() + QString(3, u' ') +
+                space() + Centra(disabilitato, 13);
+    t.pagina = L(u"Pagina");
+    return t;
+}
+
+QString eventReportLine(const EventReportRow& r) {
+    return rightField(r.NumUte, 9) + space() + fitField(r.Cognome, 15) + space() +
+           fitField(r.Nome, 15) + space() + centredField(r.AbUte, 13) + space() +
+           centredField(r.Canale, 3) + space() + centredField(r.AbCh, 13) + space() +
+           fitField(r.Data, 10) + space() + fitField(r.Ora, 8);
+}
+
+int eventReportWidth(ReportDevice& d) {
+    d.setFontName(QStringLiteral("Courier New"));
+    d.setFontSize(10);
+    return spaces(d, kRowChars) + kRuleOffset + 2 * kMargin;
+}
+
+Status layEventReport(ReportDevice& d, const EventReportTexts& texts,
+                      const std::vector<EventReportRow>& rows, ReportControl& control) {
+    if (rows.empty()) return Status::ok();
+    // A page narrower than the table is scaled down as a whole, before anything is drawn.
+    d.fitWidth(eventReportWidth(d));
+    printTitle(d, texts.title);
+    const Table t = measure(d);
+
+    int page = 1;
+    int previousRule = 0;
+    int top = printHeader(d, texts, t, d.y(), &previousRule);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (control.stop) return Status(Code::Cancelled);
+        if (!d.status()) return d.status();
+        const int textY = d.y();
+        const int rule = previousRule + 2 * t.th;
+        d.setX(kMargin);
+        d.setY(textY);
+        d.print(eventReportLine(rows[i]));
+        d.line(kMargin, rule, t.right, rule);
+        previousRule = rule;
+        d.print();
+        control.rowsDone = int(i + 1);
+        // A new page only for a row still to come: a report never ends on a page without rows.
+        const bool full = d.printableHeight() - t.th - 100 < previousRule + 3 * t.th;
+        if (full && i + 1 < rows.size()) {
+            closePage(d, texts, t, top, previousRule, page);
+            d.newPage();
+            d.setY(kContinuationTop);
+            d.setX(0);
+            top = printHeader(d, texts, t, kContinuationTop, &previousRule);
+            ++page;
+        }
+    }
+    closePage(d, texts, t, top, d.y() - t.th, page);
+    return d.endDoc();
+}
+
+}  // namespace kvr

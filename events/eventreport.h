@@ -1,0 +1,50 @@
+#pragma once
+// The printed event report, one layout for the three windows that print events (today's
+// events, the search result, the last N events): a title on the first page, a shaded two-line
+// column header on every page, one ruled row of 93 fixed-pitch characters per event, the
+// columns ruled from the header down, and "Pagina n" at the foot of every page.
+//
+// Columns of a row (single spaces between them):
+//   user number 9 (right-aligned, its last 9 characters) | surname 15 | first name 15 |
+//   user disabled 13 (centred) | channel 3 (centred) | channel disabled 13 (centred) |
+//   date 10 | time 8
+// A field longer than its column is cut: a column never pushes the next one along.
+
+#include <QString>
+#include <vector>
+
+#include "base/report.h"
+
+namespace kvr {
+
+struct EventReportRow {
+    QString NumUte, Cognome, Nome, AbUte, Canale, AbCh, Data, Ora;
+
+    bool operator==(const EventReportRow&) const = default;
+};
+
+// The captions of a report in the program's language, read before the report is laid out
+// (the layout may run on another thread than the language table's).
+struct EventReportTexts {
+    QString title;    // upper-cased
+    QString header1;  // 93 characters (more when a caption is longer than its column)
+    QString header2;  // 73 characters: it stops after the channel-disabled column
+    QString pagina;   // "Pagina"
+
+    // The captions of the current language, with `title` (a row of the table) upper-cased.
+    static EventReportTexts current(const QString& title);
+};
+
+// The 93 characters of one event.
+QString eventReportLine(const EventReportRow& row);
+
+// The width the report needs: the table's right edge plus a left margin's worth on the right.
+int eventReportWidth(ReportDevice& d);
+
+// Lays the report out and ends the document; an empty list prints nothing (the document is
+// not started). Stops with Cancelled when `control.stop` is set, or with the device's failure.
+// Counts the rows laid out in `control.rowsDone`.
+Status layEventReport(ReportDevice& d, const EventReportTexts& texts,
+                      const std::vector<EventReportRow>& rows, ReportControl& control);
+
+}  // namespace kvr

@@ -1,0 +1,40 @@
+#include "events/ui/stampaeventi.h"
+
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/stampareport.h"
+#include "events/searchresult.h"
+
+namespace kvr {
+
+void stampaEventi(Ambiente& env, QWidget* over, const QString& title,
+                  std::vector<EventReportRow> rows, std::function<void(bool)> finished) {
+    const EventReportTexts texts = EventReportTexts::current(title);
+    const int count = int(rows.size());
+    stampaReport(
+        env, over, texts.title, count,
+        [texts, rows = std::move(rows)](ReportDevice& d, ReportControl& control) {
+            return layEventReport(d, texts, rows, control);
+        },
+        std::move(finished));
+}
+
+void stampaRisultatoRicerca(Ambiente& env, QWidget* over, const QString& resultFile,
+                            std::function<void(bool)> finished) {
+    auto end = [&finished] {
+        if (finished) finished(false);
+    };
+    (void)stampantePresente(env, over);
+    Status s;
+    std::vector<EventReportRow> rows = readSearchResult(resultFile, env.chiave, &s);
+    if (!s) {
+        env.messaggi.mostra(over, damagedFileMessage(s.file().isEmpty() ? resultFile : s.file()),
+                            Icona::Critica);
+        return end();
+    }
+    if (rows.empty()) return end();
+    stampaEventi(env, over, L(u"Ricerca Eventi"), std::move(rows), std::move(finished));
+}
+
+}  // namespace kvr

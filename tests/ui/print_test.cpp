@@ -1,0 +1,428 @@
+// Printing from the windows: the Qt backends (the report font's width, a report rendered to PDF
+// and read back as text, a file that cannot be written), today's events, the last N events, the
+// search result and the user list printed on a recording printer, the outcomes a site can meet
+// (no printer and the PDF instead, a printer gone or refusing the job) and the notice shown
+// meanwhile.
+
+#include <QDir>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSemaphore>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include "app/ui/mdiform1.h"
+#include "base/lingua.h"
+#include "base/routines.h"
+#include "base/ui/frmstampaincorso.h"
+#include "base/ui/messaggi.h"
+#include "base/ui/qtreportdevice.h"
+#include "base/ui/stampareport.h"
+#include "db/database.h"
+#include "db/schema.h"
+#include "events/eventday.h"
+#include "events/ui/frmeventiodierni.h"
+#include "events/ui/frmprnlastev.h"
+#include "events/ui/stampaeventi.h"
+#include "registry/ui/frmlstutenti.h"
+#include "support/testenv.h"
+
+using namespace kvr;
+
+namespace {
+
+const QString kDay = QStringLiteral("05-12-2026");
+const QString kResultFile = QStringLiteral("\\Archivi\\Eventitmp.$$$");
+
+EventRow eventOf(int k, const QString& date = QStringLiteral("05/12/2026")) {
+    return {QStringLiteral("%1").arg(k % 2 + 1, 4, 10, QLatin1Char('0')),
+            date,
+            QTime(9, 0).addSecs(k).toString(QStringLiteral("HH:mm:ss")),
+            QStringLiteral(" "),
+            QStringLiteral("B"),
+            QStringLiteral(" "),
+            DataOrdinabile(date)};
+}
+
+// A program folder on 5 December 2026: two users, a printer "Ufficio" chosen in the settings.
+struct Bench : test::TestEnv {
+    Bench() {
+        stato.imp.NumEvOd = 25;
+        stato.imp.IndiceStampante = 0;
+        printers.names = {QStringLiteral("Ufficio")};
+        printers.systemDefault = QStringLiteral("Ufficio");
+        Status s;
+        auto db = Database::OpenDatabase(dir.path(kAnagrafico), stato.chiave(), &s);
+        QVERIFY(db->Execute({QStringLiteral(
+            "INSERT INTO Utenti VALUES ('0001',' ','X','X',' ',' ','Rossi','Mario','portiere'), "
+            "('0002','X',' ',' ','X',' ','Verdi','Anna','')")}));
+        env->choosePdfFile = [this](QWidget*, const QString& suggested) {
+            suggestedPdf = suggested;
+            return pdfPath;
+        };
+    }
+    void store(int from, int to, const QString& dayKey = kDay) {
+        Status s;
+        auto day = EventDay::open(dir.paths(), stato.chiave(), dayKey, &s);
+        QVERIFY2(day, qPrintable(s.detail()));
+        const QString date = QString(dayKey).replace(u'-', u'/');
+        for (int k = from; k <= to; ++k) QVERIFY(day->append(eventOf(k, date)));
+    }
+    // The lines of text printed in the body of the report (at 10 points, not the header).
+    QStringList printedRows() const {
+        QStringList rows;
+        for (const QString& l : printers.printed)
+            if (l.startsWith(u"text ") && l.contains(u" 10 \"")) rows << l.section(u'"', 1, 1);
+        return rows;
+    }
+    QStringList shown() const {
+        QStringList texts;
+        for (const auto& m : messaggi.mostrati) texts << m.testo;
+        return texts;
+    }
+
+    QTemporaryDir out;
+    QString pdfPath = out.filePath(QStringLiteral("report.pdf"));
+    QString suggestedPdf;
+};
+
+bool waitForPrints() {
+    return QTest::qWaitFor([] { return stampeInCorso() == 0; }, 20000);
+}
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+class PrintTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { Lingua().CaricaLingua(kItaliano); }
+
+    void courierNewKeepsTheWidthTheLayoutAssumes() {
+        QTemporaryDir dir;
+        Status s;
+        auto d = QtReportDevice::pdf(dir.filePath(QStringLiteral("a.pdf")), &s);
+        QVERIFY2(d, qPrintable(s.detail()));
+        d->setFontName(QStringLiteral("Courier New"));
+        d->setFontSize(10);
+        // 0.6 em a character, as Courier New: 93 characters are 11160 twips at 10 points (its
+        // advance is 1229/2048 em, a hair over 0.6), in bold too.
+        const int row = d->textWidth(QString(93, u' '));
+        QVERIFY2(qAbs(row - 11160) <= 3, qPrintable(QString::number(row)));
+        d->setFontBold(true);
+        QCOMPARE(d->textWidth(QString(93, u'M')), row);
+        // A character outside Latin-1 takes one cell, whichever font draws it.
+        QCOMPARE(d->textWidth(QStringLiteral("王小明") + QString(90, u' ')), row);
+        // A4 with 6.35 mm margins.
+        QCOMPARE(d->pageWidth(), 11906);
+        QCOMPARE(d->printableWidth(), 11186);
+        d.reset();
+        // A document not ended leaves no file.
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a.pdf"))));
+    }
+
+    void eventReportRenderedToPdfReadsBack() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eventi.pdf"));
+        std::vector<EventReportRow> rows;
+        for (int k = 1; k <= 120; ++k)
+            rows.push_back({QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0')),
+                            QStringLiteral("Łukasiewicz"), QStringLiteral("Zoë"),
+                            k % 7 ? QStringLiteral(" ") : QStringLiteral("X"),
+                            QStringLiteral("A"), QStringLiteral(" "),
+                            QStringLiteral("05/12/2026"), QStringLiteral("09:15:02")});
+        Status s;
+        auto d = QtReportDevice::pdf(path, &s);
+        QVERIFY(d);
+        ReportControl control;
+        s = layEventReport(*d, EventReportTexts::current(L(u"Ultimi eventi")), rows, control);
+        QVERIFY2(s, qPrintable(s.detail()));
+        d.reset();
+        const QString text = pdfText(path);
+        QVERIFY(text.contains(u"ULTIMI EVENTI"));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("Numero +Cognome +Nome"))));
+        QVERIFY(text.contains(QRegularExpression(
+            QStringLiteral("0120 +Łukasiewicz +Zoë +A +05/12/2026 09:15:02"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("0007 +Łukasiewicz +Zoë +X"))));
+        // Several pages, each numbered; the last one holds the last row.
+        const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
+        QVERIFY(pages.size() > 2);
+        for (int p = 1; p <= pages.size(); ++p)
+            QVERIFY(pages[p - 1].contains(QStringLiteral("Pagina %1").arg(p)));
+        QVERIFY(pages.last().contains(u"0120"));
+    }
+
+    void aPdfThatCannotBeWrittenIsNamedAndChangesNothing() {
+        Bench b;
+        b.stato.imp.IndiceStampante = -1;
+        // The "file" is a folder: nothing can be written there.
+        b.pdfPath = b.out.filePath(QStringLiteral("folder.pdf"));
+        QVERIFY(QDir().mkpath(b.pdfPath));
+        b.messaggi.risposte = {Risposta::Ok, Risposta::Si};
+        b.store(1, 2);
+        FrmPrnLastEv w(*b.env);
+        w.txtNumEv->setText(QStringLiteral("5"));
+        w.cmdOk_Click();
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.shown().size(), 3);
+        QVERIFY(b.shown()[2].startsWith(L(u"Impossibile scrivere il file:")));
+        QVERIFY(b.shown()[2].contains(QStringLiteral("folder.pdf")));
+        QVERIFY(QFileInfo(b.pdfPath).isDir());
+        QVERIFY(w.cmdOk->isEnabled());
+    }
+
+    void aPdfNeverTakesThePlaceOfADataFile() {
+        Bench b;
+        b.stato.imp.IndiceStampante = -1;
+        b.messaggi.risposte = {Risposta::Ok, Risposta::Si};
+        b.pdfPath = b.dir.path(kAnagrafico);
+        const QByteArray registry = b.dir.readFile(kAnagrafico);
+        FrmLstUtenti w(*b.env);
+        w.show();
+        w.cmdStampa_Click();
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.dir.readFile(kAnagrafico), registry);
+        QVERIFY(QFile::exists(b.pdfPath + QStringLiteral(".pdf")));
+    }
+
+    // Today's events: whatever the outcome, the refresh runs again afterwards.
+    void todaysEventsPrint_data() {
+        QTest::addColumn<int>("prn");
+        QTest::addColumn<QString>("printer");  // the program's printer
+        QTest::addColumn<bool>("refuses");
+        QTest::addColumn<QList<Risposta>>("answers");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("rowsOnPrinter");
+        QTest::addColumn<bool>("pdf");
+        const QString noPrinter = QStringLiteral("Nessuna stampante installata");
+        const QString offer = QStringLiteral("Salvare la stampa in un file PDF ?");
+        QTest::newRow("printed") << 0 << QStringLiteral("Ufficio") << false << QList<Risposta>() << QStringList()
+                                 << 3 << false;
+        QTest::newRow("no printer, PDF")
+            << -1 << QString() << false << QList<Risposta>{Risposta::Ok, Risposta::Si}
+            << QStringList{noPrinter, offer} << 0 << true;
+        QTest::newRow("no printer, no PDF")
+            << -1 << QString() << false << QList<Risposta>{Risposta::Ok, Risposta::No}
+            << QStringList{noPrinter, offer} << 0 << false;
+        QTest::newRow("printer gone")
+            << 0 << QStringLiteral("Vecchia") << false << QList<Risposta>() << QStringList{
+                   QStringLiteral("Stampante non disponibile:\r\nVecchia")}
+            << 0 << false;
+        QTest::newRow("printer refuses")
+            << 0 << QStringLiteral("Ufficio") << true << QList<Risposta>() << QStringList{
+                   QStringLiteral("La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda ferma")}
+            << 0 << false;
+    }
+
+    void todaysEventsPrint() {
+        QFETCH(int, prn);
+        QFETCH(QString, printer);
+        QFETCH(bool, refuses);
+        QFETCH(QList<Risposta>, answers);
+        QFETCH(QStringList, messages);
+        QFETCH(int, rowsOnPrinter);
+        QFETCH(bool, pdf);
+        Bench b;
+        b.stato.imp.IndiceStampante = prn;
+        b.printers.systemDefault = printer;
+        if (refuses) b.printers.refusal = Status(Code::Refused, QStringLiteral("Coda ferma"));
+        b.messaggi.risposte = answers;
+        b.store(1, 3);
+        FrmEventiOdierni w(*b.env);
+        w.show();
+        w.setNumRighe(25);
+        w.tmrLoad_Timer();
+        QVERIFY(w.tmrRefresh.isActive());
+
+        w.cmdStampa_Click();
+        QVERIFY(!w.tmrRefresh.isActive() || messages.size() > 1);
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.shown(), messages);
+        QCOMPARE(b.printedRows().size(), rowsOnPrinter);
+        if (rowsOnPrinter) {
+            QVERIFY(b.printers.ended);
+            QVERIFY(b.printers.printed.first().contains(u"\"ULTIMI EVENTI\""));
+            QVERIFY(b.printedRows()[2].startsWith(u"     0002 Verdi           Anna"));
+        }
+        QCOMPARE(QFile::exists(b.pdfPath), pdf);
+        if (pdf) QCOMPARE(b.suggestedPdf, QStringLiteral("ULTIMI EVENTI.pdf"));
+        QVERIFY(w.tmrRefresh.isActive());
+        QVERIFY(w.cmdStampa->isEnabled());
+    }
+
+    void theNoticeStaysThreeSecondsAndCanStopTheReport() {
+        Bench b;
+        b.store(1, 3);
+        FrmEventiOdierni w(*b.env);
+        w.show();
+        w.setNumRighe(25);
+        w.tmrLoad_Timer();
+        w.cmdStampa_Click();
+        QPointer<FrmStampaInCorso> notice = w.findChild<FrmStampaInCorso*>();
+        QVERIFY(notice);
+        QCOMPARE(notice->windowTitle(), QStringLiteral("Stampa in corso"));
+        QCOMPARE(notice->lblStampa->text(), QStringLiteral("STAMPA IN CORSO"));
+        QVERIFY(notice->tmrStampa.isActive());
+        QVERIFY(waitForPrints());
+        // The report is done well before three seconds: the notice waits for its timer.
+        QVERIFY(notice && notice->isVisible());
+        notice->tmrStampa_Timer();
+        QTRY_VERIFY(!notice);
+
+        // Stopped by the operator (the report held until then): the printer gets nothing and
+        // nothing is said.
+        QSemaphore stopped;
+        b.printers.whileOpening = [&stopped] { stopped.acquire(); };
+        w.cmdStampa_Click();
+        notice = w.findChild<FrmStampaInCorso*>();
+        QVERIFY(notice);
+        notice->cmdAnnulla_Click();
+        stopped.release();
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.printers.documents, 2);
+        QVERIFY(!b.printers.ended);
+        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QTRY_VERIFY(!notice);
+        QVERIFY(w.tmrRefresh.isActive());
+    }
+
+    void lastEventsWindow() {
+        Bench b;
+        b.store(1, 10);
+        auto* w = new FrmPrnLastEv(*b.env);
+        QPointer<FrmPrnLastEv> alive = w;
+        w->show();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Stampa degli ultimi eventi"));
+        QCOMPARE(w->lblPrnLast->buddy(), w->txtNumEv);
+        QVERIFY(QFile::exists(b.dir.path(kAnaPrn)));
+
+        // Digits only; an empty field (or zeros) prints nothing and says nothing.
+        w->txtNumEv->setText(QStringLiteral("1a2"));
+        QCOMPARE(w->txtNumEv->text(), QStringLiteral("12"));
+        w->txtNumEv->setText(QStringLiteral("000"));
+        w->cmdOk_Click();
+        QVERIFY(w->txtNumEv->text().isEmpty());
+        QCOMPARE(stampeInCorso(), 0);
+
+        // The last 3 of 10, in the day's order; N stays for a repeat.
+        w->txtNumEv->setText(QStringLiteral("3"));
+        w->cmdOk_Click();
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.printedRows().size(), 3);
+        QVERIFY(b.printedRows()[0].endsWith(eventOf(8).Ora));
+        QVERIFY(b.printedRows()[2].endsWith(eventOf(10).Ora));
+        QCOMPARE(w->txtNumEv->text(), QStringLiteral("3"));
+
+        // A count too large for 32 bits is more than any day: all ten.
+        w->txtNumEv->setText(QStringLiteral("99999999999999999999"));
+        w->cmdOk_Click();
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.printedRows().size(), 10);
+
+        // After midnight: the day the live events now go to, which has none yet.
+        b.env->liveDay = [] { return QStringLiteral("06-12-2026"); };
+        w->cmdOk_Click();
+        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Nessun evento registrato"));
+        b.store(1, 2, QStringLiteral("06-12-2026"));
+        w->cmdOk_Click();
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.printedRows().size(), 2);
+        QVERIFY(b.printedRows()[0].contains(u"06/12/2026"));
+
+        w->cmdAnnulla_Click();
+        QTRY_VERIFY(!alive);
+        QVERIFY(!QFile::exists(b.dir.path(kAnaPrn)));
+    }
+
+    void searchResultPrintsInOneCall() {
+        Bench b;
+        QVERIFY(createFromTemplate(b.dir.paths(), Template::SearchResults, kResultFile,
+                                   b.stato.chiave()));
+        QWidget over;
+        bool done = false, printed = false;
+        const auto finished = [&](bool p) {
+            done = true;
+            printed = p;
+        };
+        // An empty result prints nothing and says nothing.
+        stampaRisultatoRicerca(*b.env, &over, b.dir.path(kResultFile), finished);
+        QVERIFY(done && !printed);
+        QVERIFY(b.messaggi.mostrati.isEmpty());
+        {
+            Status s;
+            auto db = Database::OpenDatabase(b.dir.path(kResultFile), b.stato.chiave(), &s);
+            QVERIFY(db->Execute({QStringLiteral(
+                "INSERT INTO Eventi VALUES ('0002','Verdi','Anna',' ','C','X','06/12/2026',"
+                "'07:00:00','20261206'), ('0001','Rossi','Mario','X','','','05/12/2026',"
+                "'10:00:00','20261205')")}));
+        }
+        done = false;
+        stampaRisultatoRicerca(*b.env, &over, b.dir.path(kResultFile), finished);
+        QVERIFY(waitForPrints());
+        QVERIFY(done && printed);
+        QVERIFY(b.printers.printed.first().contains(u"\"RICERCA EVENTI\""));
+        QCOMPARE(b.printedRows(),
+                 QStringList({QStringLiteral("     0002 Verdi           Anna                   "
+                                             "        C        X       06/12/2026 07:00:00"),
+                              QStringLiteral("     0001 Rossi           Mario                 X   "
+                                             "                      05/12/2026 10:00:00")}));
+
+        // A result file that cannot be read is named.
+        done = false;
+        b.dir.writeFile(kResultFile, "damaged");
+        stampaRisultatoRicerca(*b.env, &over, b.dir.path(kResultFile), finished);
+        QVERIFY(done && !printed);
+        QVERIFY(b.messaggi.ultimo().contains(b.dir.path(kResultFile)));
+    }
+
+    void userListPrintsTheWorkingCopyAsOnScreen() {
+        Bench b;
+        FrmLstUtenti w(*b.env);
+        w.show();
+        QVERIFY(w.cmdStampa->isEnabled());
+        // Typed, not saved: printed as it is on screen; the registry is untouched.
+        const QByteArray registry = b.dir.readFile(kAnagrafico);
+        QAbstractItemModel* m = w.dbgrdDati->model();
+        QVERIFY(m->setData(m->index(0, FrmLstUtenti::Colonna::Cognome), QStringLiteral("Neri")));
+        w.cmdStampa_Click();
+        QVERIFY(waitForPrints());
+        QVERIFY(b.printers.ended);
+        QVERIFY(b.printers.printed.first().contains(u"\"LISTA UTENTI\""));
+        const QStringList rows = b.printedRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], QStringLiteral("Neri             Mario            portiere         "
+                                         "        "));
+        QVERIFY(rows[1].endsWith(u'X'));  // Verdi is disabled
+        QCOMPARE(b.dir.readFile(kAnagrafico), registry);
+
+        // A printer that refuses the job is told, and the button works again.
+        b.printers.refusal = Status(Code::Refused, QStringLiteral("Coda ferma"));
+        w.cmdStampa_Click();
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.messaggi.ultimo(),
+                 QStringLiteral("La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda ferma"));
+        QVERIFY(w.cmdStampa->isEnabled());
+        w.setModified();
+        b.messaggi.risposte = {Risposta::No};
+    }
+
+    void theMenuOpensTheLastEventsWindowOnce() {
+        Bench b;
+        MDIForm1 main(*b.env, b.stato);
+        main.mnuPrnLastEv->trigger();
+        main.mnuPrnLastEv->trigger();
+        QCOMPARE(main.findChildren<FrmPrnLastEv*>().size(), 1);
+        QCOMPARE(main.mnuPrnLastEv->text(), QStringLiteral("&Stampa Ultimi Eventi"));
+    }
+};
+
+QTEST_MAIN(PrintTest)
+#include "print_test.moc"
