@@ -102,6 +102,17 @@ const std::vector<CommandSpec>& commands() {
                       {"--xlsx", "FILE",
                        [] { return L(u"scrive gli eventi trovati nel file, in formato Excel"); }}}),
          false, false},
+        {Command::Report, "report",
+         [] {
+             return L(
+                 u"scrive in un file PDF la stampa degli eventi trovati, come la stampa della finestra Ricerca Eventi");
+         },
+         criteriaAnd({{"--pdf", "FILE",
+                       [] {
+                           return L(
+                               u"il file PDF (obbligatorio; riceve il suffisso .pdf se non lo ha)");
+                       }}}),
+         false, false},
         {Command::UsersPull,
          "users pull",
          [] { return L(u"aggiorna l'anagrafica con gli utenti dell'KVR220"); },

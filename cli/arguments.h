@@ -27,6 +27,7 @@ enum class Command {
     Download,
     Gaps,
     Search,
+    Report,
     UsersPull,
     UsersList,
     ClockSet,

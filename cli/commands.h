@@ -8,8 +8,9 @@ namespace kvr::cli {
 
 int download(Context& ctx);
 int gaps(Context& ctx);
-// The event search (search.cpp).
+// The event search, and its report into a PDF file (search.cpp).
 int search(Context& ctx);
+int report(Context& ctx);
 int usersPull(Context& ctx);
 int usersList(Context& ctx);
 int clockSet(Context& ctx);

@@ -26,6 +26,11 @@ QString folderOf(const QStringList& args, const QString& fallback) {
     return fallback;
 }
 
+// The commands that run the event search.
+bool runsSearch(Command c) {
+    return c == Command::Search || c == Command::Report;
+}
+
 int badUsage(const QString& error) {
     complain(error);
     complain(QStringLiteral("kvr220-cli --help"));
@@ -34,11 +39,13 @@ int badUsage(const QString& error) {
 
 // The values of the options, checked before anything is opened.
 std::optional<QString> checkValues(const Invocation& inv) {
-    if (inv.spec && inv.spec->command == Command::Search) {
+    if (inv.spec && runsSearch(inv.spec->command)) {
         // The search checks its criteria as its window does (checkCriteria); only what the
         // window's boxes and lists always hold is asked for here.
         for (const char* option : {"--from", "--to"})
             if (!inv.has(option)) return L(u"Manca l'opzione ") + QLatin1String(option);
+        if (inv.spec->command == Command::Report && inv.value("--pdf").isEmpty())
+            return L(u"Manca l'opzione ") + QStringLiteral("--pdf");
         for (const char* option : {"--users", "--channels"}) {
             if (inv.has(option) && !filterOf(inv.value(option)))
                 return L(u"Valore non valido per l'opzione ") + QLatin1String(option) +
@@ -101,6 +108,8 @@ int dispatch(Context& ctx) {
             return gaps(ctx);
         case Command::Search:
             return search(ctx);
+        case Command::Report:
+            return report(ctx);
         case Command::UsersPull:
             return usersPull(ctx);
         case Command::UsersList:
@@ -114,6 +123,12 @@ int dispatch(Context& ctx) {
 }
 
 }  // namespace
+
+bool drawsPages(const QStringList& args) {
+    QString error;
+    const std::optional<Invocation> inv = parse(args, error);
+    return inv && inv->spec && inv->spec->command == Command::Report && !inv->help;
+}
 
 int run(const QStringList& args, const QString& defaultFolder) {
     const QString folder = folderOf(args, defaultFolder);

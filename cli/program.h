@@ -12,4 +12,8 @@ namespace kvr::cli {
 // when no --folder is given. Returns the exit code (arguments.h).
 int run(const QStringList& args, const QString& defaultFolder);
 
+// Whether the command of `args` draws pages (a report), and so needs Qt's GUI module with its
+// fonts; the other commands run on Qt Core alone.
+bool drawsPages(const QStringList& args);
+
 }  // namespace kvr::cli

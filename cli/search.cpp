@@ -1,14 +1,18 @@
-// kvr220-cli search: the event search of the window program, on the same core with the same
-// criteria and checks, printed as a table or written to a CSV or Excel file.
+// kvr220-cli search and report: the event search of the window program, on the same core with
+// the same criteria and checks, printed as a table or written to a CSV or Excel file; or its
+// event report, as the search window's STAMPA lays it out, written to a PDF file.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <array>
+#include <functional>
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
+#include "base/pdf/pdfreportdevice.h"
 #include "cli/commands.h"
 #include "events/eventexport.h"
+#include "events/eventreport.h"
 #include "events/searchresult.h"
 #include "events/userdirectory.h"
 
@@ -70,9 +74,10 @@ Status printTable(ResultReader& reader) {
     return rows->status();
 }
 
-}  // namespace
-
-int search(Context& ctx) {
+// Runs the search of the command line into this process's own result file, then `use` on that
+// file (its name in the program's folder). The exit code: the criteria refused are bad usage; days
+// that could not be read are named and make the run a failure, after `use` has had the rest.
+int searchThen(Context& ctx, const std::function<int(const QString&)>& use) {
     const SearchCriteria criteria = criteriaOf(ctx.inv);
     const OwnFiles own(ctx.paths);
     UserDirectory users(ctx.paths, ctx.stato.chiave(), own.snapshot);
@@ -90,22 +95,7 @@ int search(Context& ctx) {
         runSearch(ctx.paths, ctx.stato.chiave(), criteria, users, {}, own.result);
     users.chiudi();
     if (!outcome.status) return failure(outcome.status);
-
-    Status s;
-    auto reader = ResultReader::open(ctx.paths, ctx.stato.chiave(), &s, own.result);
-    if (!reader) return failure(s);
-    const ExportTexts texts{L(u"Eventi"), resultHeadings()};
-    bool written = false;
-    for (const auto& [option, format] : {std::pair{"--csv", FormatoEsportazione::Csv},
-                                         std::pair{"--xlsx", FormatoEsportazione::Xlsx}}) {
-        if (!ctx.inv.has(option)) continue;
-        if (s = exportRows(*reader, ctx.inv.value(option), format, texts); !s) return failure(s);
-        written = true;
-    }
-    if (written)
-        say(L(u"Record") + QStringLiteral(": ") + QString::number(reader->count()));
-    else if (s = printTable(*reader); !s)
-        return failure(s);
+    if (const int used = use(own.result); used != kDone) return used;
 
     // The days that could be read are in the result; these were skipped, left as they are.
     if (!outcome.unreadable.isEmpty()) {
@@ -115,6 +105,55 @@ int search(Context& ctx) {
         complete = false;
     }
     return complete ? kDone : kFailed;
+}
+
+void sayCount(qint64 rows) {
+    say(L(u"Record") + QStringLiteral(": ") + QString::number(rows));
+}
+
+}  // namespace
+
+int search(Context& ctx) {
+    return searchThen(ctx, [&ctx](const QString& resultFile) {
+        Status s;
+        auto reader = ResultReader::open(ctx.paths, ctx.stato.chiave(), &s, resultFile);
+        if (!reader) return failure(s);
+        const ExportTexts texts{L(u"Eventi"), resultHeadings()};
+        bool written = false;
+        for (const auto& [option, format] : {std::pair{"--csv", FormatoEsportazione::Csv},
+                                             std::pair{"--xlsx", FormatoEsportazione::Xlsx}}) {
+            if (!ctx.inv.has(option)) continue;
+            if (s = exportRows(*reader, ctx.inv.value(option), format, texts); !s)
+                return failure(s);
+            written = true;
+        }
+        if (written)
+            sayCount(reader->count());
+        else if (s = printTable(*reader); !s)
+            return failure(s);
+        return int(kDone);
+    });
+}
+
+int report(Context& ctx) {
+    return searchThen(ctx, [&ctx](const QString& resultFile) {
+        Status s;
+        const std::vector<EventReportRow> rows =
+            readSearchResult(ctx.paths.path(resultFile), ctx.stato.chiave(), &s);
+        if (!s) return failure(s);
+        sayCount(qint64(rows.size()));
+        // As in the window, an empty result prints nothing: no file is written.
+        if (rows.empty()) return int(kDone);
+        // A name without the suffix gets it, so that a report never takes a data file's place.
+        const QString path = withPdfSuffix(ctx.inv.value("--pdf"));
+        std::unique_ptr<PdfReportDevice> device = PdfReportDevice::pdf(path, &s);
+        ReportControl control;
+        if (device)
+            s = layEventReport(*device, EventReportTexts::current(L(u"Ricerca Eventi")), rows,
+                               control);
+        if (!s) return failure(s);
+        return int(kDone);
+    });
 }
 
 }  // namespace kvr::cli

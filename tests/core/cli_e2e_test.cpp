@@ -79,6 +79,7 @@ class CliEndToEnd : public ::testing::Test {
 // A first run found by `detect --save`, then every command once, each checked by what it did.
 TEST_F(CliEndToEnd, EveryCommandDoesItsWorkAgainstTheUnit) {
     const QString yesterday = dayText(today.addDays(-1));
+    const QString reportFile = dir.path(u"\\report.pdf");
     const struct {
         QStringList args;
         bool password;
@@ -97,6 +98,11 @@ TEST_F(CliEndToEnd, EveryCommandDoesItsWorkAgainstTheUnit) {
          {"Eventi dell'KVR220: 3", "Eventi archiviati: 3", "Eventi recuperati!"}},
         {{"gaps"}, true, {"Eventi dell'KVR220: 3", "Eventi mancanti negli archivi: 0"}},
         {{"download"}, true, {"Eventi archiviati: 0", "Eventi già presenti: 3"}},
+        // What was downloaded, as a printed report (tests/ui/clireport_test.cpp compares it
+        // with the window's printout).
+        {{"report", "--from", yesterday, "--to", dayText(today), "--pdf", reportFile},
+         false,
+         {"Record: 3"}},
         {{"users", "pull", "--names", "take"},
          true,
          {"Utenti: 3", "Nuovi utenti: 3", "Nomi presi dall'KVR220: 2"}},
@@ -117,6 +123,8 @@ TEST_F(CliEndToEnd, EveryCommandDoesItsWorkAgainstTheUnit) {
     }
     EXPECT_EQ(rowsOf(today.addDays(-1)), (QStringList{"0001 08:01:12", "0002 08:15:40"}));
     EXPECT_EQ(rowsOf(today), QStringList{"0003 00:00:05"});
+    QFile report(reportFile);
+    EXPECT_TRUE(report.open(QIODevice::ReadOnly) && report.read(5) == "%PDF-");
     EXPECT_TRUE(SettingsFile(dir.paths()).LeggiImpostazione(u"COM") == u"1");
     EXPECT_TRUE(sim->status().contains(
         "clock=" + QDate::currentDate().toString(QStringLiteral("dd/MM/yy")).toLatin1()));
