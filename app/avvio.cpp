@@ -6,7 +6,9 @@
 #include "base/fileops.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
+#include "base/portlock.h"
 #include "db/schema.h"
+#include "link/wiretrace.h"
 
 namespace kvr {
 
@@ -78,6 +80,24 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
         }
     }
     return Status::ok();
+}
+
+void takePortLock(PortLock& lock, StatoProgramma& stato) {
+    stato.portUnavailable.clear();
+    const Status s = lock.take();
+    if (s) return;
+    const std::optional<LockHolder> holder = lock.holder();
+    stato.portUnavailable =
+        s.code() == Code::Refused && holder
+            ? lockHeldMessage(*holder)
+            : MessaggioPercorso(L(u"Impossibile scrivere il file:"), lock.path());
+}
+
+std::shared_ptr<WireTrace> traceFromSettings(const AppPaths& paths, Status* status) {
+    *status = Status::ok();
+    const QString path = SettingsFile(paths).LeggiImpostazione(u"TRACE");
+    if (path.isEmpty()) return nullptr;
+    return WireTrace::open(QDir(paths.programDir()).absoluteFilePath(path), status);
 }
 
 }  // namespace kvr

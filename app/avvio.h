@@ -1,6 +1,7 @@
 #pragma once
 // The start routine and the state the whole program shares.
 
+#include <memory>
 #include <optional>
 
 #include "base/paths.h"
@@ -13,6 +14,8 @@
 namespace kvr {
 
 class BasLingua;
+class PortLock;
+class WireTrace;
 
 // The program's version (the project's, as the package is numbered): it ends the main window's
 // title, the information window shows it and --version prints it.
@@ -28,6 +31,9 @@ struct StatoProgramma {
     DetectionMode PrimoAvvio = DetectionMode::None;
     // The key of every .kvr database, derived once from the DBKEY setting.
     std::optional<DbKey> chiaveDb;
+    // Why this program may not use the serial port and the day files (another program holds
+    // their lock), in the program's language; empty while this program holds the lock.
+    QString portUnavailable;
 
     const DbKey& chiave() const { return *chiaveDb; }
 };
@@ -50,5 +56,14 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
 // the system's default printer stays current, and its index is what the first detection
 // writes.
 int StampanteIniziale(const PrinterList& printers, const StatoProgramma& stato);
+
+// Takes the lock of the serial port and the day files (base/portlock.h) for this program. When
+// it cannot, `stato.portUnavailable` says who holds it, or which file could not be made.
+void takePortLock(PortLock& lock, StatoProgramma& stato);
+
+// The wire trace a settings line TRACE=<path> asks for (a relative path from the program's
+// folder); null without such a line, and null with `status` naming the file when it cannot be
+// opened.
+std::shared_ptr<WireTrace> traceFromSettings(const AppPaths& paths, Status* status);
 
 }  // namespace kvr

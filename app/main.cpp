@@ -11,12 +11,15 @@
 #include "app/avvio.h"
 #include "app/commandline.h"
 #include "app/ui/mdiform1.h"
+#include "base/filetexts.h"
 #include "base/lingua.h"
+#include "base/portlock.h"
 #include "base/ui/artwork.h"
 #include "base/ui/messaggi.h"
 #include "base/ui/qtprinters.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
+#include "link/wiretrace.h"
 
 using namespace kvr;
 
@@ -65,7 +68,22 @@ int main(int argc, char** argv) {
     if (const int index = StampanteIniziale(printers, stato); index >= 0)
         printers.setCurrent(index);
 
-    const std::unique_ptr<UnitLink> link = UnitLink::threaded(PortMap::load(paths));
+    // One program at a time talks to the unit and writes the day files; when another one holds
+    // them, the main window says who and this program runs without the unit.
+    PortLock lock(paths);
+    takePortLock(lock, stato);
+    // A wire trace for support, when the settings ask for one.
+    std::shared_ptr<WireTrace> trace;
+    if (stato.portUnavailable.isEmpty()) {
+        Status traced;
+        trace = traceFromSettings(paths, &traced);
+        if (!traced) {
+            QMessageBox::warning(
+                nullptr, QStringLiteral("KVR220"),
+                MessaggioPercorso(L(u"Impossibile scrivere il file:"), traced.file()));
+        }
+    }
+    const std::unique_ptr<UnitLink> link = UnitLink::threaded(PortMap::load(paths), trace);
     UnitState unita;
     MessaggiQt messaggi;
     Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};

@@ -41,6 +41,10 @@ inline constexpr QStringView kAnagraficoOrg = u"\\Archivi\\AnagraficoOrg.kvr";
 // The captures of the unit's event list (download) and user list (user update).
 inline constexpr QStringView kFileScarico = u"\\Archivi\\EventiKVR.tmp";
 inline constexpr QStringView kFileCodTx = u"\\Archivi\\CodTx.tmp";
+// The capture of the event list that a gap report compares with the day files.
+inline constexpr QStringView kGapCapture = u"\\Archivi\\EventiKVR.gap";
+// The lock of the one program that works with the serial port and the day files (portlock.h).
+inline constexpr QStringView kPortLock = u"\\Archivi\\kvr220.lock";
 // The user manuals, one a language.
 inline constexpr QStringView kManualeItaliano = u"\\Istruzioni\\Italiano.pdf";
 inline constexpr QStringView kManualeFrancese = u"\\Istruzioni\\Francese.pdf";

@@ -211,15 +211,20 @@ Status SettingsFile::ScriviImpostazioni(const QList<std::pair<QString, QString>>
 }
 
 Status SettingsFile::ScriviTutto(const QStringList& lines) {
-    const QString needle = QStringLiteral("DBKEY=");
-    const auto holdsKey = [&](const QString& line) { return line.contains(needle); };
+    // The lines a site writes by hand and the program only reads: the passphrase of the
+    // databases and the wire trace. Each is carried over unless `lines` brings its own.
+    static const QStringList kSiteKeys = {QStringLiteral("DBKEY"), QStringLiteral("TRACE")};
     QStringList all = lines;
     const QString path = paths_.path(kImpostazioni);
-    if (QFile::exists(path) && std::none_of(lines.cbegin(), lines.cend(), holdsKey)) {
+    if (QFile::exists(path)) {
         const std::optional<QStringList> old = readLines(path);
         if (!old) return Status(Code::File, QStringLiteral("cannot read ") + path, path);
-        for (const QString& line : *old)
-            if (holdsKey(line)) all.append(line);
+        for (const QString& key : kSiteKeys) {
+            const auto holds = [&](const QString& line) { return holdsKey(line, key); };
+            if (std::any_of(lines.cbegin(), lines.cend(), holds)) continue;
+            for (const QString& line : *old)
+                if (holds(line)) all.append(line);
+        }
     }
     return writeAtomically(paths_, all);
 }

@@ -7,8 +7,9 @@
 //
 // The program's own lines are written at the first successful detection. Until the file holds a
 // COM line every start is a first run, so a file holding only the DBKEY line that a site writes
-// before the first start is a first run too. The DBKEY line is never written by the program and
-// is kept by every write.
+// before the first start is a first run too. The DBKEY line, and the TRACE line that asks the
+// window program for a wire trace, are never written by the program and are kept by every
+// write.
 
 #include <QString>
 #include <QStringList>
@@ -53,8 +54,8 @@ class SettingsFile {
 
     // Writes the whole file anew with these lines (first run), atomically as above. The DBKEY
     // line(s) of the old file follow them unless `lines` holds one: the databases are keyed
-    // with it, so losing it would lock them all. Io, and the old file untouched, when an
-    // existing file cannot be read.
+    // with it, so losing it would lock them all; so do its TRACE line(s). Io, and the old file
+    // untouched, when an existing file cannot be read.
     [[nodiscard]] Status ScriviTutto(const QStringList& lines);
 
   private:

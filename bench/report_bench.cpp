@@ -9,16 +9,16 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "app/avvio.h"
 #include "base/lingua.h"
+#include "base/pdf/pdfreportdevice.h"
 #include "base/recordingdevice.h"
-#include "base/ui/qtreportdevice.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "events/eventday.h"
@@ -40,7 +40,8 @@ long statusKb(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ')[0].toLong();
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ')[0].toLong();
     return 0;
 }
 
@@ -86,10 +87,10 @@ Figures toPdf(const QString& folder, Layout layout, long before = -1) {
     Status result;
     QElapsedTimer t;
     t.start();
-    std::atomic<QtReportDevice*> device{nullptr};
+    std::atomic<PdfReportDevice*> device{nullptr};
     std::atomic<bool> laidOut{false};
     // The device outlives the worker, so that this thread may read it until the end.
-    std::unique_ptr<QtReportDevice> kept;
+    std::unique_ptr<PdfReportDevice> kept;
     const QString path = folder + QStringLiteral("/report.pdf");
     if (before < 0) {
         resetPeak();
@@ -97,7 +98,7 @@ Figures toPdf(const QString& folder, Layout layout, long before = -1) {
     }
     std::unique_ptr<QThread> worker(QThread::create([&] {
         Status s;
-        auto d = QtReportDevice::pdf(path, &s);
+        auto d = PdfReportDevice::pdf(path, &s);
         device = d.get();
         if (d) s = layout(*d, control);
         laidOut = true;
@@ -106,7 +107,7 @@ Figures toPdf(const QString& folder, Layout layout, long before = -1) {
     }));
     worker->start();
     while (!worker->wait(1)) {
-        const QtReportDevice* d = device;
+        const PdfReportDevice* d = device;
         if (f.rowsAtFirstBytes < 0 && d && !laidOut && d->bytesWritten() > 0)
             f.rowsAtFirstBytes = control.rowsDone;
     }

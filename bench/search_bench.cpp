@@ -38,95 +38,13 @@
 #include "events/searchresult.h"
 #include "events/userdirectory.h"
 #include "must.h"
+#include "yearofevents.h"
 
 using namespace kvr;
 using kvr::bench::must;
+using namespace kvr::bench;
 
 namespace {
-
-constexpr int kDays = 365;
-constexpr int kPerDay = 2000;
-constexpr int kUsers = 50;
-
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// The process's resident memory now, and its peak since the last resetPeak(), in MB.
-double residentMb(const char* field = "VmRSS:") {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toDouble() / 1024;
-    return 0;
-}
-void resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
-
-QString day(int index) {
-    return QDate(2025, 1, 1).addDays(index).toString(QStringLiteral("dd/MM/yyyy"));
-}
-
-// A year of day files and the registry of their users.
-void makeFixture(const AppPaths& paths, const DbKey& key) {
-    std::mt19937 random(20250101);
-    Status s;
-    {
-        auto registry = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
-        must(s);
-        must(registry->BeginTrans());
-        for (int u = 1; u <= kUsers; ++u)
-            must(registry->Execute(
-                {QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, "
-                                "Nome) VALUES (?, ' ', ?, ?)"),
-                 {QStringLiteral("%1").arg(u, 4, 10, QLatin1Char('0')),
-                  QStringLiteral("Cognome%1").arg(u), QStringLiteral("Nome%1").arg(u)}}));
-        must(registry->CommitTrans());
-    }
-    for (int d = 0; d < kDays; ++d) {
-        const QString date = day(d);
-        const QString file = dayFilePath(DataTrattini(date));
-        must(createFromTemplate(paths, Template::Events, file, key));
-        auto db = Database::OpenDatabase(paths.path(file), key, &s);
-        must(s);
-        must(db->BeginTrans());
-        auto insert = PreparedStatement::prepare(
-            *db,
-            {QStringLiteral("INSERT INTO Eventi (NumUte, Data, Ora, AbUte, Canale, AbCh, DataOrd) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?)")},
-            &s);
-        must(s);
-        const QByteArray data = date.toUtf8();
-        const QByteArray ordinal = DataOrdinabile(date).toUtf8();
-        // Most events in working hours, some at night.
-        std::vector<int> seconds(kPerDay);
-        std::normal_distribution<double> workday(13 * 3600, 3.5 * 3600);
-        for (int& second : seconds) second = std::clamp(int(workday(random)), 0, 86399);
-        std::sort(seconds.begin(), seconds.end());
-        for (int k = 0; k < kPerDay; ++k) {
-            const QByteArray user =
-                QByteArray::number(int(random() % kUsers) + 1).rightJustified(4, '0');
-            const QByteArray ora =
-                QTime(0, 0).addSecs(seconds[std::size_t(k)]).toString(u"HH:mm:ss").toUtf8();
-            const bool disabled = random() % 100 < 3;
-            const QByteArray channel(1, char('A' + random() % 4));
-            const QByteArray abCh = random() % 100 < 8 ? "X" : " ";
-            insert->bind(1, user);
-            insert->bind(2, data);
-            insert->bind(3, ora);
-            insert->bind(4, disabled ? "X" : " ");
-            insert->bind(5, disabled ? QByteArray() : channel);
-            insert->bind(6, disabled ? QByteArray() : abCh);
-            insert->bind(7, ordinal);
-            must(insert->run());
-        }
-        insert.reset();
-        must(db->CommitTrans());
-    }
-}
 
 SearchCriteria criteria(const QString& from, const QString& to, const QString& numUte,
                         const QString& oraIn, const QString& oraFine) {
@@ -225,11 +143,8 @@ int main(int argc, char** argv) {
     must(Avvio(paths, kItaliano, Lingua(), stato));
     const DbKey& key = stato.chiave();
 
-    QElapsedTimer t;
-    t.start();
-    makeFixture(paths, key);
-    std::printf("fixture: %d day files of %d events, %d users, made in %.1f s\n\n", kDays, kPerDay,
-                kUsers, ms(t) / 1000);
+    makeFixtureTimed(paths, key);
+    std::printf("\n");
     UserDirectory users(paths, key);
     must(users.apri());
 
@@ -289,7 +204,8 @@ int main(int argc, char** argv) {
     view.resize(900, 600);
     view.show();
     QApplication::processEvents();
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     Status s;
     model.setReader(ResultReader::open(paths, key, &s));
     must(s);

@@ -21,6 +21,7 @@
 #include "link/unitlink.h"
 #include "link/unitstate.h"
 #include "must.h"
+#include "yearofevents.h"
 
 using namespace kvr;
 using kvr::bench::must;
@@ -68,18 +69,7 @@ int main(int argc, char** argv) {
         StatoProgramma stato;
         must(Avvio(paths, kItaliano, Lingua(), stato));
         const DbKey& key = stato.chiave();
-        {
-            Status s;
-            auto registry = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
-            must(registry->BeginTrans());
-            for (int u = 1; u <= 500; ++u)
-                must(registry->Execute(
-                    {QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, "
-                                    "Nome) VALUES (?, ' ', ?, ?)"),
-                     {QStringLiteral("%1").arg(u, 4, 10, QLatin1Char('0')),
-                      QStringLiteral("Cognome%1").arg(u), QStringLiteral("Nome%1").arg(u)}}));
-            must(registry->CommitTrans());
-        }
+        bench::addUsers(paths, key, 500);
         Status s;
         auto day = EventDay::open(paths, key, kDay, &s);
         must(day->begin());

@@ -1,8 +1,10 @@
 # The program's folders are layers, one library each, and an include may only run downwards:
 #
+#   cli/                                   kvr220-cli, the command-line program (core only)
 #   app/          app/ui/                  the start routine, the program state, the main window
 #   db/ link/ events/ registry/ operations/   (and their ui/)   the subsystems
 #   base/         base/ui/                 shared routines, settings, language table, messages
+#                 base/pdf/                the report device on Qt GUI, without widgets
 #
 # A folder's top level is its core library, kvr_<folder>, which links Qt Core (and the Core-only
 # SerialPort module) but no GUI module; its ui/ folder is kvr_<folder>_ui, which links the core
@@ -71,4 +73,24 @@ function(kvr_layer folder)
     target_include_directories(${ui} PUBLIC ${ui_root})
     target_link_libraries(${ui} PUBLIC ${core} ${arg_UI_LINKS})
   endif()
+endfunction()
+
+# kvr_gui_part(<folder> <part> LINKS <libraries>)
+#   A part of a folder that draws with Qt GUI but has no window, kvr_<folder>_<part>, from the
+#   folder <folder>/<part>: what the command-line program may use beside the core libraries,
+#   and what the windows' library builds on. It links what LINKS names; a library sees its
+#   headers only by linking it.
+function(kvr_gui_part folder part)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LINKS")
+  set(src ${CMAKE_SOURCE_DIR}/${folder}/${part})
+  file(GLOB sources CONFIGURE_DEPENDS ${src}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${src}/*.h)
+  set(lib kvr_${folder}_${part})
+  add_library(${lib} STATIC ${sources} ${headers})
+  kvr_moc_on_new_headers(${lib} "${headers}")
+  set(root ${KVR_LAYERS_DIR}/${folder}-${part})
+  file(MAKE_DIRECTORY ${root}/${folder})
+  file(CREATE_LINK ${src} ${root}/${folder}/${part} SYMBOLIC)
+  target_include_directories(${lib} PUBLIC ${root})
+  target_link_libraries(${lib} PUBLIC kvr_${folder} ${arg_LINKS})
 endfunction()

@@ -39,21 +39,19 @@ QStringList resultHeadings() {
     return headings;
 }
 
-Status resetResultFile(const AppPaths& paths, const DbKey& key) {
-    if (Status s = removeResultFile(paths); !s) return s;
+Status resetResultFile(const AppPaths& paths, const DbKey& key, QStringView file) {
+    if (Status s = removeResultFile(paths, file); !s) return s;
     if (Status s = ensureTemplate(paths, Template::SearchResults, key); !s) return s;
-    return copyFileAtomic(paths.path(templatePath(Template::SearchResults)),
-                          paths.path(kRisultatoRicerca));
+    return copyFileAtomic(paths.path(templatePath(Template::SearchResults)), paths.path(file));
 }
 
-Status removeResultFile(const AppPaths& paths) {
-    return removeFile(paths.path(kRisultatoRicerca));
+Status removeResultFile(const AppPaths& paths, QStringView file) {
+    return removeFile(paths.path(file));
 }
 
 std::unique_ptr<ResultReader> ResultReader::open(const AppPaths& paths, const DbKey& key,
-                                                 Status* status) {
-    auto db =
-        Database::OpenDatabase(paths.path(kRisultatoRicerca), key, status, OpenMode::ReadOnly);
+                                                 Status* status, QStringView file) {
+    auto db = Database::OpenDatabase(paths.path(file), key, status, OpenMode::ReadOnly);
     if (!db) return nullptr;
     std::unique_ptr<ResultReader> reader(new ResultReader(std::move(db)));
     QString last;

@@ -30,17 +30,19 @@ inline constexpr std::array<const char16_t*, kResultColumns> kResultFields = {
 QString resultHeading(int column);
 QStringList resultHeadings();
 
-// Deletes the result file and makes it again from the template (remade when missing).
-Status resetResultFile(const AppPaths& paths, const DbKey& key);
+// Deletes the result file and makes it again from the template (remade when missing). `file`
+// names another result file: a second program searching the same folder keeps its own.
+Status resetResultFile(const AppPaths& paths, const DbKey& key,
+                       QStringView file = kRisultatoRicerca);
 // Deletes the result file when it exists.
-Status removeResultFile(const AppPaths& paths);
+Status removeResultFile(const AppPaths& paths, QStringView file = kRisultatoRicerca);
 
 // A read-only view of the result file.
 class ResultReader {
   public:
     // Nothing when the file cannot be opened; `status` says why, naming it.
     static std::unique_ptr<ResultReader> open(const AppPaths& paths, const DbKey& key,
-                                              Status* status);
+                                              Status* status, QStringView file = kRisultatoRicerca);
 
     // The number of rows (one lookup, whatever the size).
     qint64 count() const { return count_; }

@@ -20,8 +20,8 @@ Status readList(Database& db, const QString& sql, std::vector<UserDirectory::Ent
 
 }  // namespace
 
-UserDirectory::UserDirectory(AppPaths paths, DbKey key)
-    : paths_(std::move(paths)), key_(std::move(key)) {}
+UserDirectory::UserDirectory(AppPaths paths, DbKey key, QString snapshot)
+    : paths_(std::move(paths)), key_(std::move(key)), snapshot_(std::move(snapshot)) {}
 
 UserDirectory::~UserDirectory() {
     chiudi();
@@ -33,7 +33,7 @@ Status UserDirectory::apri() {
     cognomi_.clear();
     nomi_.clear();
     names_.clear();
-    const Status copied = copyFileAtomic(paths_.path(kAnagrafico), paths_.path(kAnaCon));
+    const Status copied = copyFileAtomic(paths_.path(kAnagrafico), paths_.path(snapshot_));
     if (!copied) return copied.code() == Code::NotFound ? Status::ok() : copied;
     snapshotTaken_ = true;
     const Status s = read();
@@ -48,7 +48,7 @@ Status UserDirectory::apri() {
 
 Status UserDirectory::read() {
     Status s;
-    auto db = Database::OpenDatabase(paths_.path(kAnaCon), key_, &s, OpenMode::ReadOnly);
+    auto db = Database::OpenDatabase(paths_.path(snapshot_), key_, &s, OpenMode::ReadOnly);
     if (!db) return s;
     auto all = db->OpenRecordset(
         {QStringLiteral("SELECT NumUte, Cognome, Nome FROM Utenti ORDER BY NumUte, rowid")},
@@ -76,7 +76,7 @@ Status UserDirectory::read() {
 
 void UserDirectory::chiudi() {
     // A snapshot that cannot be deleted is copied over at the next opening.
-    if (snapshotTaken_) (void)removeFile(paths_.path(kAnaCon));
+    if (snapshotTaken_) (void)removeFile(paths_.path(snapshot_));
     snapshotTaken_ = false;
 }
 

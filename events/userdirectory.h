@@ -28,7 +28,9 @@ class UserDirectory {
         QByteArray nome;
     };
 
-    UserDirectory(AppPaths paths, DbKey key);
+    // `snapshot` names another snapshot file: a second program searching the same folder keeps
+    // its own.
+    UserDirectory(AppPaths paths, DbKey key, QString snapshot = kAnaCon.toString());
     ~UserDirectory();  // chiudi()
     UserDirectory(const UserDirectory&) = delete;
     UserDirectory& operator=(const UserDirectory&) = delete;
@@ -59,6 +61,7 @@ class UserDirectory {
 
     AppPaths paths_;
     DbKey key_;
+    QString snapshot_;
     bool snapshotTaken_ = false;
     std::vector<Entry> numeri_, cognomi_, nomi_;
     QHash<QByteArray, Names> names_;

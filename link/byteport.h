@@ -24,6 +24,9 @@ class BytePort {
 
     // Queues bytes for sending; bytes go out in the order written.
     virtual Status write(const QByteArray& bytes) = 0;
+    // Sends bytes that are a secret (the characters of a password) exactly as write() does; a
+    // port that keeps a record of the line records them masked.
+    virtual Status writeSecret(const QByteArray& bytes) { return write(bytes); }
     // Returns what has arrived (at most `max` bytes when `max` is not 0) and removes it; an
     // empty array when nothing is waiting. Never blocks.
     virtual QByteArray read(int max = 0) = 0;

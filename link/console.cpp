@@ -93,13 +93,14 @@ Status Console::wakeUp() {
     return Status(Code::Timeout, QStringLiteral("no password prompt"));
 }
 
-Status Console::typeWithEcho(char c, const QByteArray& echo) {
+Status Console::typeWithEcho(char c, const QByteArray& echo, bool secret) {
     // PC: one character     unit: its echo ("#" for a password character, the character
     // itself in a date or time entry). Without the echo within a second the character is
     // sent again, up to maxResends times.
     for (int send = 0; send <= limits_.maxResends; ++send) {
         drain();
-        if (Status s = port_.write(QByteArray(1, c)); !s) return s;
+        const QByteArray key(1, c);
+        if (Status s = secret ? port_.writeSecret(key) : port_.write(key); !s) return s;
         if (gather(clock_.nowMs(), limits_.echoMs, [&] { return has(echo); })) return Status::ok();
     }
     return Status(Code::Timeout, QStringLiteral("character not echoed"));
@@ -107,7 +108,7 @@ Status Console::typeWithEcho(char c, const QByteArray& echo) {
 
 Status Console::passwordEntry(const QByteArray& password) {
     for (char c : password)
-        if (Status s = typeWithEcho(c, token::kHash); !s) return s;
+        if (Status s = typeWithEcho(c, token::kHash, /*secret=*/true); !s) return s;
     return Status::ok();
 }
 

@@ -142,7 +142,7 @@ class Console {
     // Gathers into the buffer until `done` holds or `limitMs` pass from `startMs`.
     template <typename Done>
     bool gather(qint64 startMs, int limitMs, Done done);
-    Status typeWithEcho(char c, const QByteArray& echo);
+    Status typeWithEcho(char c, const QByteArray& echo, bool secret = false);
     // The answer in the buffer is the top prompt: "]" with no menu or question prompt.
     bool answeredByTop() const { return has(token::kTop) && !has(token::kEntry); }
 

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include "link/conkvr.h"
+#include "link/wiretrace.h"
 
 namespace kvr {
 
@@ -11,7 +12,7 @@ namespace {
 // The production link: a thread that owns the two serial ports.
 class ThreadedLink final : public UnitLink {
   public:
-    explicit ThreadedLink(const PortMap& ports) {
+    ThreadedLink(const PortMap& ports, std::shared_ptr<WireTrace> trace) {
         thread_ = new QThread;
         thread_->setObjectName(QStringLiteral("unit link"));
         worker_ = new QObject;
@@ -20,16 +21,26 @@ class ThreadedLink final : public UnitLink {
         // The ports are made on the link's thread, which then owns them.
         QMetaObject::invokeMethod(
             worker_,
-            [this, ports] {
+            [this, ports, trace] {
                 conKvr_ = new ConKvr(ports, worker_);
                 provaCon_ = new ConKvr(ports, worker_);
                 QObject::connect(conKvr_, &ConKvr::OnComm, worker_, [this] { runIdle(); });
+                if (trace) {
+                    tracedConKvr_ = std::make_unique<TracingPort>(*conKvr_, trace);
+                    tracedProvaCon_ = std::make_unique<TracingPort>(*provaCon_, trace);
+                }
             },
             Qt::BlockingQueuedConnection);
     }
     ~ThreadedLink() override {
         QMetaObject::invokeMethod(
-            worker_, [this] { delete worker_; }, Qt::BlockingQueuedConnection);
+            worker_,
+            [this] {
+                tracedConKvr_.reset();
+                tracedProvaCon_.reset();
+                delete worker_;
+            },
+            Qt::BlockingQueuedConnection);
         thread_->quit();
         thread_->wait();
         delete thread_;
@@ -39,7 +50,12 @@ class ThreadedLink final : public UnitLink {
     void post(std::function<void()> work) override {
         QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
     }
-    LinkSession session() override { return {*conKvr_, *provaCon_, clock_, {}, {}, {}}; }
+    LinkSession session() override {
+        BytePort& conKvr = tracedConKvr_ ? *tracedConKvr_ : static_cast<BytePort&>(*conKvr_);
+        BytePort& provaCon =
+            tracedProvaCon_ ? *tracedProvaCon_ : static_cast<BytePort&>(*provaCon_);
+        return {conKvr, provaCon, clock_, {}, {}, {}};
+    }
     void quiet(bool on) override {
         conKvr_->setRThreshold(on ? 0 : 1);
         conKvr_->setInputLen(on ? 0 : 1);
@@ -51,6 +67,9 @@ class ThreadedLink final : public UnitLink {
     QObject* worker_ = nullptr;
     ConKvr* conKvr_ = nullptr;
     ConKvr* provaCon_ = nullptr;
+    // The ports as the jobs see them when a trace is kept.
+    std::unique_ptr<TracingPort> tracedConKvr_;
+    std::unique_ptr<TracingPort> tracedProvaCon_;
     SteadyClock clock_;
 };
 
@@ -73,8 +92,9 @@ class InlineLink final : public UnitLink {
 
 }  // namespace
 
-std::unique_ptr<UnitLink> UnitLink::threaded(const PortMap& ports) {
-    return std::make_unique<ThreadedLink>(ports);
+std::unique_ptr<UnitLink> UnitLink::threaded(const PortMap& ports,
+                                             std::shared_ptr<WireTrace> trace) {
+    return std::make_unique<ThreadedLink>(ports, std::move(trace));
 }
 
 std::unique_ptr<UnitLink> UnitLink::inlined(BytePort& conKvr, BytePort& provaCon, Clock& clock) {

@@ -32,6 +32,8 @@ class QThread;
 
 namespace kvr {
 
+class WireTrace;
+
 // What a job works with, on the link's thread.
 struct LinkSession {
     BytePort& conKvr;
@@ -49,8 +51,10 @@ using LinkJob = std::function<Status(LinkSession&)>;
 class UnitLink : public QObject {
     Q_OBJECT
   public:
-    // The program's link: a thread of its own with the real serial ports.
-    static std::unique_ptr<UnitLink> threaded(const PortMap& ports);
+    // The program's link: a thread of its own with the real serial ports. With a `trace`, every
+    // byte through either port is recorded in it (link/wiretrace.h).
+    static std::unique_ptr<UnitLink> threaded(const PortMap& ports,
+                                              std::shared_ptr<WireTrace> trace = {});
     // The tests' link: jobs run on the caller's thread over these ports and clock.
     static std::unique_ptr<UnitLink> inlined(BytePort& conKvr, BytePort& provaCon, Clock& clock);
 

@@ -166,13 +166,8 @@ Status scaricaEventi(Console& console, const QByteArray& password, const QString
                         });
 }
 
-Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDate& today,
-                      const QByteArray& activated, const DownloadTexts& texts,
-                      const StoreProgress& progress, StoreResult* result) {
-    StoreResult local;
-    StoreResult& r = result ? *result : local;
-    r = {};
-
+Status readCapture(const QString& tempFilePath, const QDate& today, const QByteArray& activated,
+                    const std::function<void(const std::optional<ListedEvent>&)>& each) {
     QFile file(tempFilePath);
     if (!file.open(QIODevice::ReadOnly))
         return Status::fileFailure(file.exists() ? Code::File : Code::NotFound, tempFilePath,
@@ -187,7 +182,6 @@ Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDat
     const QString lastYear = yearText(today.year() - 1);
 
     bool lastYearRun = true;
-    Filing filing(store, dayKey(today.day(), today.month(), today.year()), r);
     // The first line is the echo of "2"; the list ends at the first empty line.
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QByteArray line = lines[i];
@@ -197,22 +191,41 @@ Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDat
         // Only event lines say anything about the list's order: a title, a count or noise
         // among them decides no year.
         auto row = parseDownloadedLine(line, thisYear, activated);
-        if (row) {
-            // The year from the order of the list, oldest first: the events at its head dated
-            // after today (day and month) are of last year. From the first event that is not,
-            // every event is of this year: those dated before today, then today's and
-            // whatever follows.
-            if (lastYearRun && !(dateKey(row->Data.left(5)) > todayKey)) lastYearRun = false;
-            if (lastYearRun) row = parseDownloadedLine(line, lastYear, activated);
+        if (!row) {
+            each(std::nullopt);
+            continue;
+        }
+        // The year from the order of the list, oldest first: the events at its head dated
+        // after today (day and month) are of last year. From the first event that is not,
+        // every event is of this year: those dated before today, then today's and whatever
+        // follows.
+        if (lastYearRun && !(dateKey(row->Data.left(5)) > todayKey)) lastYearRun = false;
+        if (lastYearRun) row = parseDownloadedLine(line, lastYear, activated);
+        each(ListedEvent{DataTrattini(row->Data), *row, line});
+    }
+    return Status::ok();
+}
+
+Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDate& today,
+                      const QByteArray& activated, const DownloadTexts& texts,
+                      const StoreProgress& progress, StoreResult* result) {
+    StoreResult local;
+    StoreResult& r = result ? *result : local;
+    r = {};
+
+    Filing filing(store, dayKey(today.day(), today.month(), today.year()), r);
+    const Status read =
+        readCapture(tempFilePath, today, activated, [&](const std::optional<ListedEvent>& e) {
             // Every event to the day file of its own date and that year, wherever it stands
             // in the list: a day listed late, or dated after today, still goes to its own file.
-            filing.file(DataTrattini(row->Data), *row);
-        } else {
-            ++r.invalid;
-        }
-        ++r.handled;
-        if (progress) progress(r.handled, texts.processing + QString::number(r.handled));
-    }
+            if (e)
+                filing.file(e->dayKey, e->row);
+            else
+                ++r.invalid;
+            ++r.handled;
+            if (progress) progress(r.handled, texts.processing + QString::number(r.handled));
+        });
+    if (!read) return read;
     filing.finish();
     return filing.status();
 }

@@ -26,8 +26,10 @@
 #include <QString>
 #include <QStringView>
 #include <functional>
+#include <optional>
 
 #include "base/status.h"
+#include "events/eventline.h"
 #include "link/console.h"
 #include "link/listing.h"
 
@@ -59,6 +61,21 @@ inline constexpr ListingLayout kEventListing{2, 3999, 4001};
 Status scaricaEventi(Console& console, const QByteArray& password, const QString& tempFilePath,
                      const DownloadTexts& texts, DownloadCounters& counters,
                      const std::function<void(const QString&)>& note = {});
+
+// One event of a capture: the day file it belongs to (DD-MM-YYYY), its row and its line as the
+// unit listed it.
+struct ListedEvent {
+    QString dayKey;
+    EventRow row;
+    QByteArray line;
+};
+
+// Reads the capture `tempFilePath` as the filing does (below): the first line (the echo of "2")
+// is skipped, reading ends at the first empty line or the end of the file, and the year of each
+// event comes from the order of the list. `each` is called for every line read, with its event
+// or with nothing for a line that is no event.
+Status readCapture(const QString& tempFilePath, const QDate& today, const QByteArray& activated,
+                    const std::function<void(const std::optional<ListedEvent>&)>& each);
 
 // What the filing of a capture did.
 struct StoreResult {

@@ -112,6 +112,9 @@ class MDIForm1 : public QMainWindow {
     void setConnected(bool on);
     void startPresenceCheck();
     void detectAtStart();
+    // Says that another program holds the port and the day files, and that this one goes on
+    // without the unit.
+    void tellPortUnavailable();
     void afterStartDetection();
     void checkProgramPassword();
     void showPasswordPrompt(bool switchOff);

@@ -39,6 +39,17 @@ void MDIForm1::startPresenceCheck() {
 
 void MDIForm1::tmrShow_Timer() {
     tmrShow.stop();
+    if (!stato_.portUnavailable.isEmpty()) {
+        // Another program holds the port and the day files: no detection, no live events; the
+        // events stored so far can still be looked at.
+        detecting_ = false;
+        setConnected(false);
+        tellPortUnavailable();
+        tmrRefresh.start(kRefreshMs);
+        checkProgramPassword();
+        updateMenus();
+        return;
+    }
     detecting_ = true;
     updateMenus();
     if (stato_.PrimoAvvio == DetectionMode::FirstRun) {
@@ -87,7 +98,19 @@ void MDIForm1::afterStartDetection() {
 // ---------------------------------------------------------------------------------------------
 // Detection asked for from the menu, and the end of every detection
 
+void MDIForm1::tellPortUnavailable() {
+    env_.messaggi.mostra(
+        this,
+        stato_.portUnavailable + QStringLiteral("\r\n") +
+            L("Il programma funziona senza collegarsi all'KVR220: gli eventi restano consultabili."),
+        Icona::Esclamazione);
+}
+
 void MDIForm1::mnuImpCom_Click() {
+    if (!stato_.portUnavailable.isEmpty()) {
+        tellPortUnavailable();
+        return;
+    }
     if (env_.unita.Collegato()) {
         env_.messaggi.mostra(this, L(u"KVR220 già rilevato e correttamente collegato!"),
                              Icona::Informazione);
@@ -205,6 +228,7 @@ void MDIForm1::postponeCheck() {
 
 void MDIForm1::tmrRefresh_Timer() {
     refreshClockPanels();
+    if (!stato_.portUnavailable.isEmpty()) return;  // the day files are another program's
     const QDate today = env_.adesso().date();
     const QString key = dayKey(today.day(), today.month(), today.year());
     if (key == currentDay_) return;

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
@@ -11,20 +11,15 @@
 #include <memory>
 
 #include "base/lingua.h"
+#include "base/pdf/pdfreportdevice.h"
 #include "base/ui/frmstampaincorso.h"
 #include "base/ui/messaggi.h"
-#include "base/ui/qtreportdevice.h"
 
 namespace kvr {
 
 namespace {
 
 constexpr int kProgressMs = 100;
-
-QString withPdfSuffix(const QString& path) {
-    return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path
-                                                                     : path + QStringLiteral(".pdf");
-}
 
 // One report on its way: the worker that lays it out, and the notice over the window.
 class ReportJob : public QObject {
@@ -76,7 +71,7 @@ class ReportJob : public QObject {
         Status s;
         std::unique_ptr<ReportDevice> device = pdfPath_.isEmpty()
                                                    ? env_.stampanti.openPrinter(printer_, &s)
-                                                   : QtReportDevice::pdf(pdfPath_, &s);
+                                                   : PdfReportDevice::pdf(pdfPath_, &s);
         if (device) s = layout_(*device, control_);
         // A document not ended is abandoned here: nothing of it goes out.
         device.reset();
@@ -99,14 +94,14 @@ class ReportJob : public QObject {
                 mostraFileNonScritto(env_.messaggi, parent, result_.file());
                 break;
             case Code::NotFound:
-                env_.messaggi.mostra(parent, L(u"Stampante non disponibile:") +
-                                                 QStringLiteral("\r\n") + printer_,
-                                     Icona::Critica);
+                env_.messaggi.mostra(
+                    parent, L(u"Stampante non disponibile:") + QStringLiteral("\r\n") + printer_,
+                    Icona::Critica);
                 break;
             default: {
                 // The printer's own reason, when it gave one.
-                QString text = L(u"La stampante ha rifiutato la stampa:") +
-                               QStringLiteral("\r\n") + printer_;
+                QString text =
+                    L(u"La stampante ha rifiutato la stampa:") + QStringLiteral("\r\n") + printer_;
                 if (!result_.detail().isEmpty()) text += QStringLiteral("\r\n") + result_.detail();
                 env_.messaggi.mostra(parent, text, Icona::Critica);
                 break;
@@ -163,8 +158,8 @@ bool stampantePresente(Ambiente& env, QWidget* over) {
     return false;
 }
 
-void stampaReport(Ambiente& env, QWidget* over, const QString& title, int rows,
-                  ReportLayout layout, std::function<void(bool)> finished) {
+void stampaReport(Ambiente& env, QWidget* over, const QString& title, int rows, ReportLayout layout,
+                  std::function<void(bool)> finished) {
     if (env.imp.IndiceStampante >= 0) {
         startJob(env, over, {}, rows, std::move(layout), std::move(finished));
         return;

@@ -27,17 +27,9 @@ DbKey testKey() {
     return DbKey::forPassphrase(DbKey::defaultPassphrase());
 }
 
-// Every test day holds the same five events, stored out of time order: the search keeps the
-// order in which the day file holds them. 0007 is registered, 0009 is a disabled code, 0042 is
-// nobody's.
-const std::vector<test::StoredEvent> kDayEvents = {
-    {QStringLiteral("0042"), QStringLiteral("23:00:00"), QStringLiteral(" "), QStringLiteral("C")},
-    {QStringLiteral("0007"), QStringLiteral("05:59:59")},
-    {QStringLiteral("0007"), QStringLiteral("06:00:00"), QStringLiteral(" "), QStringLiteral("B"),
-     QStringLiteral("X")},
-    {QStringLiteral("0009"), QStringLiteral("12:00:00"), QStringLiteral("X"), QString(), QString()},
-    {QStringLiteral("0007"), QStringLiteral("23:00:01")},
-};
+// Every test day holds the same five events (test::kSampleDay). 0007 is registered, 0009 is a
+// disabled code, 0042 is nobody's.
+const std::vector<test::StoredEvent>& kDayEvents = test::kSampleDay;
 const QStringList kDays = {QStringLiteral("31/12/2003"), QStringLiteral("28/02/2004"),
                            QStringLiteral("29/02/2004"), QStringLiteral("01/03/2004"),
                            QStringLiteral("02/03/2005")};

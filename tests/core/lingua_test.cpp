@@ -380,7 +380,8 @@ TEST(LinguaSorgenti, RiconosceLeChiamateConUnSoloLetterale) {
 TEST(LinguaSorgenti, OgniChiaveCitataEsisteNellaTabella) {
     const QString radice = QStringLiteral(KVR_SOURCE_DIR);
     int citate = 0;
-    for (const char* cartella : {"base", "db", "link", "events", "registry", "operations", "app"}) {
+    for (const char* cartella :
+         {"base", "db", "link", "events", "registry", "operations", "app", "cli"}) {
         // A folder that moved away would otherwise be skipped without a word.
         ASSERT_TRUE(QDir(radice + u'/' + QLatin1String(cartella)).exists()) << cartella;
         QDirIterator it(radice + u'/' + QLatin1String(cartella), {u"*.cpp"_s, u"*.h"_s},

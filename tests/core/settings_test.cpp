@@ -141,8 +141,8 @@ TEST(SettingsRewrite, SeveralKeysInOneWrite) {
 }
 
 // A site's DBKEY line is written by hand before the first start: losing it would lock every
-// database made with it.
-TEST(SettingsRewrite, ScriviTuttoKeepsTheSitesKey) {
+// database made with it. A TRACE line asked for by support must outlive the first detection.
+TEST(SettingsRewrite, ScriviTuttoKeepsTheSitesOwnLines) {
     struct Case {
         const char* name;
         QByteArray before;  // empty: no file
@@ -162,6 +162,10 @@ TEST(SettingsRewrite, ScriviTuttoKeepsTheSitesKey) {
          "DBKEY=old\r\n",
          {"COM=1", "DBKEY=new"},
          "COM=1\r\nDBKEY=new\r\n"},
+        {"the trace line is kept too, after the key", "TRACE=/var/log/kvr.trace\r\nDBKEY=s\r\n",
+         six, sixBytes + "DBKEY=s\r\nTRACE=/var/log/kvr.trace\r\n"},
+        {"a passphrase holding TRACE= is no trace line", "DBKEY=xTRACE=y\r\n", six,
+         sixBytes + "DBKEY=xTRACE=y\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,18 @@ struct StoredEvent {
     QString abCh = QStringLiteral(" ");
 };
 
+// A test day's five events, stored out of time order (a search keeps the order in which the day
+// file holds them): 0007 twice before and after 06:00, once on a disabled channel, 0009 as a
+// disabled code, 0042 as a number nobody has.
+inline const std::vector<StoredEvent> kSampleDay = {
+    {QStringLiteral("0042"), QStringLiteral("23:00:00"), QStringLiteral(" "), QStringLiteral("C")},
+    {QStringLiteral("0007"), QStringLiteral("05:59:59")},
+    {QStringLiteral("0007"), QStringLiteral("06:00:00"), QStringLiteral(" "), QStringLiteral("B"),
+     QStringLiteral("X")},
+    {QStringLiteral("0009"), QStringLiteral("12:00:00"), QStringLiteral("X"), QString(), QString()},
+    {QStringLiteral("0007"), QStringLiteral("23:00:01")},
+};
+
 // Appends `events` to the day file of `day` (DD/MM/YYYY), made from the template when missing,
 // in the order given.
 Status writeDay(const AppPaths& paths, const DbKey& key, const QString& day,

@@ -34,7 +34,10 @@ SimProgram::~SimProgram() {
 
 void SimProgram::command(const QByteArray& line) {
     process_.write(line + '\n');
-    process_.waitForBytesWritten(1000);
+    // All of it before returning: a long list of commands leaves in several writes, and nothing
+    // else writes the rest while the caller waits on another program.
+    while (process_.bytesToWrite() > 0 && process_.waitForBytesWritten(1000)) {
+    }
 }
 
 QByteArray SimProgram::status() {

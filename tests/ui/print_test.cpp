@@ -6,17 +6,15 @@
 
 #include <QDir>
 #include <QMainWindow>
-#include <QProcess>
 #include <QSemaphore>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
+#include "base/pdf/pdfreportdevice.h"
 #include "base/routines.h"
 #include "base/ui/frmstampaincorso.h"
 #include "base/ui/messaggi.h"
-#include "base/ui/qtreportdevice.h"
 #include "base/ui/stampareport.h"
 #include "db/database.h"
 #include "db/schema.h"
@@ -25,6 +23,7 @@
 #include "events/ui/frmprnlastev.h"
 #include "events/ui/stampaeventi.h"
 #include "registry/ui/frmlstutenti.h"
+#include "support/pdftext.h"
 #include "support/testenv.h"
 
 using namespace kvr;
@@ -90,13 +89,6 @@ bool waitForPrints() {
     return QTest::qWaitFor([] { return stampeInCorso() == 0; }, 20000);
 }
 
-QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 }  // namespace
 
 class PrintTest : public QObject {
@@ -107,7 +99,7 @@ class PrintTest : public QObject {
     void courierNewKeepsTheWidthTheLayoutAssumes() {
         QTemporaryDir dir;
         Status s;
-        auto d = QtReportDevice::pdf(dir.filePath(QStringLiteral("a.pdf")), &s);
+        auto d = PdfReportDevice::pdf(dir.filePath(QStringLiteral("a.pdf")), &s);
         QVERIFY2(d, qPrintable(s.detail()));
         d->setFontName(QStringLiteral("Courier New"));
         d->setFontSize(10);
@@ -128,7 +120,7 @@ class PrintTest : public QObject {
     }
 
     void eventReportRenderedToPdfReadsBack() {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        if (!test::canReadPdf())
             QSKIP("pdftotext (poppler-utils) is not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("eventi.pdf"));
@@ -136,21 +128,21 @@ class PrintTest : public QObject {
         for (int k = 1; k <= 120; ++k)
             rows.push_back({QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0')),
                             QStringLiteral("Łukasiewicz"), QStringLiteral("Zoë"),
-                            k % 7 ? QStringLiteral(" ") : QStringLiteral("X"),
-                            QStringLiteral("A"), QStringLiteral(" "),
-                            QStringLiteral("05/12/2026"), QStringLiteral("09:15:02")});
+                            k % 7 ? QStringLiteral(" ") : QStringLiteral("X"), QStringLiteral("A"),
+                            QStringLiteral(" "), QStringLiteral("05/12/2026"),
+                            QStringLiteral("09:15:02")});
         Status s;
-        auto d = QtReportDevice::pdf(path, &s);
+        auto d = PdfReportDevice::pdf(path, &s);
         QVERIFY(d);
         ReportControl control;
         s = layEventReport(*d, EventReportTexts::current(L(u"Ultimi eventi")), rows, control);
         QVERIFY2(s, qPrintable(s.detail()));
         d.reset();
-        const QString text = pdfText(path);
+        const QString text = test::pdfText(path);
         QVERIFY(text.contains(u"ULTIMI EVENTI"));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Numero +Cognome +Nome"))));
-        QVERIFY(text.contains(QRegularExpression(
-            QStringLiteral("0120 +Łukasiewicz +Zoë +A +05/12/2026 09:15:02"))));
+        QVERIFY(text.contains(
+            QRegularExpression(QStringLiteral("0120 +Łukasiewicz +Zoë +A +05/12/2026 09:15:02"))));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("0007 +Łukasiewicz +Zoë +X"))));
         // Several pages, each numbered; the last one holds the last row.
         const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
@@ -204,8 +196,8 @@ class PrintTest : public QObject {
         QTest::addColumn<bool>("pdf");
         const QString noPrinter = QStringLiteral("Nessuna stampante installata");
         const QString offer = QStringLiteral("Salvare la stampa in un file PDF ?");
-        QTest::newRow("printed") << 0 << QStringLiteral("Ufficio") << false << QList<Risposta>() << QStringList()
-                                 << 3 << false;
+        QTest::newRow("printed") << 0 << QStringLiteral("Ufficio") << false << QList<Risposta>()
+                                 << QStringList() << 3 << false;
         QTest::newRow("no printer, PDF")
             << -1 << QString() << false << QList<Risposta>{Risposta::Ok, Risposta::Si}
             << QStringList{noPrinter, offer} << 0 << true;
@@ -213,12 +205,12 @@ class PrintTest : public QObject {
             << -1 << QString() << false << QList<Risposta>{Risposta::Ok, Risposta::No}
             << QStringList{noPrinter, offer} << 0 << false;
         QTest::newRow("printer gone")
-            << 0 << QStringLiteral("Vecchia") << false << QList<Risposta>() << QStringList{
-                   QStringLiteral("Stampante non disponibile:\r\nVecchia")}
-            << 0 << false;
+            << 0 << QStringLiteral("Vecchia") << false << QList<Risposta>()
+            << QStringList{QStringLiteral("Stampante non disponibile:\r\nVecchia")} << 0 << false;
         QTest::newRow("printer refuses")
-            << 0 << QStringLiteral("Ufficio") << true << QList<Risposta>() << QStringList{
-                   QStringLiteral("La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda ferma")}
+            << 0 << QStringLiteral("Ufficio") << true << QList<Risposta>()
+            << QStringList{QStringLiteral(
+                   "La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda ferma")}
             << 0 << false;
     }
 

@@ -1,0 +1,267 @@
+#include "cli/arguments.h"
+
+#include "base/lingua.h"
+#include "base/routines.h"
+
+namespace kvr::cli {
+
+namespace {
+
+const OptionSpec kPasswordFile{
+    "--password-file", "FILE", [] {
+        return L(
+            u"legge la password dell'KVR220 dalla prima riga del file (altrimenti dalla variabile KVR220_PASSWORD)");
+    }};
+const OptionSpec kFrom{"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno"); }};
+const OptionSpec kTo{"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno"); }};
+// The criteria of the event search, as its window has them.
+const std::vector<OptionSpec> kCriteria = {
+    {"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno (obbligatorio)"); }},
+    {"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno (obbligatorio)"); }},
+    {"--start", "hh:mm:ss",
+     [] { return L(u"l'ora di inizio di ogni giorno (predefinita: 00:00:00)"); }},
+    {"--end", "hh:mm:ss",
+     [] { return L(u"l'ora di fine di ogni giorno (predefinita: 23:59:59)"); }},
+    {"--user", "N", [] { return L(u"solo gli eventi dell'utente con questo numero"); }},
+    {"--users", "all|enabled|disabled",
+     [] { return L(u"tutti gli utenti, solo gli abilitati o solo i disabilitati"); }},
+    {"--channels", "all|enabled|disabled",
+     [] { return L(u"tutti i canali, solo gli abilitati o solo i disabilitati"); }},
+};
+
+std::vector<OptionSpec> criteriaAnd(std::initializer_list<OptionSpec> more) {
+    std::vector<OptionSpec> options = kCriteria;
+    options.insert(options.end(), more);
+    return options;
+}
+
+QString line(const OptionSpec& o) {
+    const QString name =
+        QLatin1String(o.name) + (o.valueName ? u' ' + QLatin1String(o.valueName) : QString());
+    return QStringLiteral("  ") + name.leftJustified(26) + u' ' + o.help();
+}
+
+const OptionSpec* findOption(const std::vector<OptionSpec>& list, const QString& name) {
+    for (const OptionSpec& o : list)
+        if (name == QLatin1String(o.name)) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& commonOptions() {
+    static const std::vector<OptionSpec> options = {
+        {"--folder", "DIR",
+         [] {
+             return L(
+                 u"la cartella del programma, con le impostazioni e gli archivi (predefinita: quella di kvr220-cli)");
+         }},
+        {"--trace", "FILE", [] { return L(u"aggiunge al file ogni byte scambiato con l'KVR220"); }},
+        {"--help", nullptr, [] { return L(u"mostra questo aiuto"); }},
+    };
+    return options;
+}
+
+const std::vector<CommandSpec>& commands() {
+    static const std::vector<CommandSpec> list = {
+        {Command::Capture,
+         "capture",
+         [] {
+             return L(
+                 u"memorizza ogni evento dal vivo dell'KVR220 finché non riceve un segnale di fine");
+         },
+         {{"--check-interval", "SECONDS",
+           [] {
+               return L(
+                   u"secondi tra due controlli di presenza (predefinito: i minuti CHECK delle impostazioni; 0: nessun controllo)");
+           }}},
+         true,
+         false},
+        {Command::Download,
+         "download",
+         [] { return L(u"recupera gli eventi memorizzati nell'KVR220 e li archivia"); },
+         {kPasswordFile},
+         true,
+         true},
+        {Command::Gaps,
+         "gaps",
+         [] {
+             return L(
+                 u"elenca per giorno gli eventi dell'KVR220 che mancano negli archivi, senza archiviare nulla");
+         },
+         {kFrom, kTo, kPasswordFile},
+         true,
+         true},
+        {Command::Search, "search",
+         [] {
+             return L(
+                 u"cerca gli eventi come la finestra Ricerca Eventi e li mostra come tabella o li scrive in un file");
+         },
+         criteriaAnd({{"--csv", "FILE",
+                       [] { return L(u"scrive gli eventi trovati nel file, in formato CSV"); }},
+                      {"--xlsx", "FILE",
+                       [] { return L(u"scrive gli eventi trovati nel file, in formato Excel"); }}}),
+         false, false},
+        {Command::Report, "report",
+         [] {
+             return L(
+                 u"scrive in un file PDF la stampa degli eventi trovati, come la stampa della finestra Ricerca Eventi");
+         },
+         criteriaAnd({{"--pdf", "FILE",
+                       [] {
+                           return L(
+                               u"il file PDF (obbligatorio; riceve il suffisso .pdf se non lo ha)");
+                       }}}),
+         false, false},
+        {Command::UsersPull,
+         "users pull",
+         [] { return L(u"aggiorna l'anagrafica con gli utenti dell'KVR220"); },
+         {{"--names", "keep|take",
+           [] {
+               return L(
+                   u"keep: restano i nomi scritti sul PC (predefinito); take: i nomi memorizzati nell'KVR220 diventano i cognomi");
+           }},
+          kPasswordFile},
+         true,
+         true},
+        {Command::UsersList,
+         "users list",
+         [] { return L(u"scrive l'anagrafica degli utenti in formato CSV"); },
+         {},
+         false,
+         false},
+        {Command::ClockSet,
+         "clock set",
+         [] { return L(u"imposta data e ora dell'KVR220 su quelle del PC"); },
+         {kPasswordFile},
+         true,
+         true},
+        {Command::Detect,
+         "detect",
+         [] {
+             return L(u"cerca l'KVR220 sulle porte seriali e ne mostra porta, velocità e lingua");
+         },
+         {{"--save", nullptr,
+           [] {
+               return L(u"scrive nelle impostazioni la porta, la velocità e la lingua trovate");
+           }}},
+         true,
+         false},
+    };
+    return list;
+}
+
+std::optional<Invocation> parse(const QStringList& args, QString& error) {
+    // Whether an option takes a value is the same for every command that has it, so the
+    // arguments can be read before the command is known.
+    const auto anyOption = [](const QString& name) {
+        const OptionSpec* o = findOption(commonOptions(), name);
+        for (const CommandSpec& c : commands())
+            if (!o) o = findOption(c.options, name);
+        return o;
+    };
+    Invocation inv;
+    QStringList words;
+    QList<std::pair<const OptionSpec*, QString>> given;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            words << arg;
+            continue;
+        }
+        const qsizetype eq = arg.indexOf(u'=');
+        const QString name = eq > 0 ? arg.left(eq) : arg;
+        const OptionSpec* o = anyOption(name);
+        if (!o) {
+            error = L(u"Opzione sconosciuta: ") + name;
+            return std::nullopt;
+        }
+        QString value;
+        if (o->valueName && eq > 0) {
+            value = arg.mid(eq + 1);
+        } else if (o->valueName) {
+            if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
+                error = L(u"Manca il valore dell'opzione ") + name;
+                return std::nullopt;
+            }
+            value = args[++i];
+        } else if (eq > 0) {
+            error = L(u"L'opzione non prende valori: ") + name;
+            return std::nullopt;
+        }
+        given.append({o, value});
+    }
+
+    // The command: one word, or two when the first names a group ("users", "clock").
+    for (const CommandSpec& spec : commands()) {
+        const QStringList specWords = QString::fromLatin1(spec.words).split(u' ');
+        if (words.mid(0, specWords.size()) == specWords) {
+            inv.spec = &spec;
+            words = words.mid(specWords.size());
+            break;
+        }
+    }
+    for (const auto& [o, value] : given) {
+        const QString name = QLatin1String(o->name);
+        if (inv.spec && !findOption(commonOptions(), name) &&
+            !findOption(inv.spec->options, name)) {
+            error = L(u"Opzione sconosciuta: ") + name;
+            return std::nullopt;
+        }
+        inv.options.insert(name, value);
+    }
+    inv.help = inv.has("--help");
+    if (!words.isEmpty()) {
+        error = L(u"Comando sconosciuto: ") + words.join(u' ');
+        return std::nullopt;
+    }
+    if (!inv.spec && !inv.help) {
+        error = L(u"Manca il comando.");
+        return std::nullopt;
+    }
+    return inv;
+}
+
+QString helpText(const CommandSpec* spec) {
+    QStringList out;
+    if (!spec) {
+        out << L(u"Uso:") +
+                   QStringLiteral(" kvr220-cli [--folder DIR] [--trace FILE] COMMAND [...]");
+        out << QString() << L(u"Comandi:");
+        for (const CommandSpec& c : commands())
+            out << QStringLiteral("  ") + QString::fromLatin1(c.words).leftJustified(12) +
+                       c.summary();
+        out << QString() << L(u"Opzioni:");
+        for (const OptionSpec& o : commonOptions()) out << line(o);
+        out << QString() << QStringLiteral("kvr220-cli COMMAND --help");
+    } else {
+        QString usage = QStringLiteral(" kvr220-cli ") + QString::fromLatin1(spec->words);
+        for (const OptionSpec& o : spec->options)
+            usage += QStringLiteral(" [") + QLatin1String(o.name) +
+                     (o.valueName ? u' ' + QLatin1String(o.valueName) : QString()) + u']';
+        out << L(u"Uso:") + usage << QString() << spec->summary() << QString() << L(u"Opzioni:");
+        for (const OptionSpec& o : spec->options) out << line(o);
+        for (const OptionSpec& o : commonOptions()) out << line(o);
+        if (spec->needsPassword)
+            out << QString()
+                << L(u"La password dell'KVR220 viene dalla variabile d'ambiente KVR220_PASSWORD o dal file di --password-file, mai dalla riga di comando.");
+    }
+    out << QString()
+        << L(u"Codici di uscita: 0 eseguito, 1 non riuscito, 2 uso errato, 3 l'KVR220 non risponde.");
+    return out.join(u'\n');
+}
+
+std::optional<QDate> parseDate(const QString& text) {
+    if (!DataValida(text)) return std::nullopt;
+    const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+std::optional<FiltroAbilitazione> filterOf(const QString& text) {
+    if (text == QLatin1String("all")) return FiltroAbilitazione::Tutti;
+    if (text == QLatin1String("enabled")) return FiltroAbilitazione::SoloAbilitati;
+    if (text == QLatin1String("disabled")) return FiltroAbilitazione::SoloDisabilitati;
+    return std::nullopt;
+}
+
+}  // namespace kvr::cli

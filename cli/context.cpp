@@ -1,0 +1,84 @@
+#include "cli/context.h"
+
+#include <QEventLoop>
+#include <QTextStream>
+#include <cstdio>
+
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "link/detection.h"
+
+namespace kvr::cli {
+
+namespace {
+
+void write(FILE* stream, const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QByteArray bytes = t.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+void say(const QString& text) {
+    write(stdout, text);
+}
+
+void complain(const QString& text) {
+    write(stderr, text);
+}
+
+Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note) {
+    QObject context;
+    QEventLoop loop;
+    Status result(Code::Cancelled);
+    link.run(
+        std::move(job), &context,
+        [&](Status s) {
+            result = s;
+            loop.quit();
+        },
+        {}, std::move(note));
+    loop.exec();
+    return result;
+}
+
+int findUnit(Context& ctx) {
+    const Impostazioni& imp = ctx.stato.imp;
+    bool found = false;
+    (void)runOnLink(*ctx.link, [&](LinkSession& s) {
+        found = chkConKVR(s.conKvr, s.clock, imp.NumCom, imp.Lingua, imp.Settings);
+        return Status::ok();
+    });
+    if (found) return kDone;
+    complain(L(
+        "Non è stato rilevato l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC!"));
+    return kNoAnswer;
+}
+
+int failure(const Status& status) {
+    switch (status.code()) {
+        case Code::Ok:
+            return kDone;
+        case Code::Refused:
+            complain(L(u"Password errata!"));
+            return kFailed;
+        case Code::Timeout:
+        case Code::Port:
+            complain(L(
+                "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC"));
+            return kNoAnswer;
+        case Code::File:
+        case Code::NotFound:
+        case Code::Damaged:
+            complain(status.file().isEmpty() ? status.detail() : damagedFileMessage(status.file()));
+            return kFailed;
+        default:
+            complain(status.detail());
+            return kFailed;
+    }
+}
+
+}  // namespace kvr::cli

@@ -1,0 +1,45 @@
+#pragma once
+// What every command of kvr220-cli works with: the command line, the program's folder and
+// state, the lock of the port and the day files, the link to the unit and the unit's password;
+// and the ways to report.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "app/avvio.h"
+#include "base/portlock.h"
+#include "base/status.h"
+#include "cli/arguments.h"
+#include "link/unitlink.h"
+
+namespace kvr::cli {
+
+struct Context {
+    Invocation inv;
+    AppPaths paths;
+    StatoProgramma stato;
+    std::unique_ptr<PortLock> lock;
+    std::unique_ptr<UnitLink> link;
+    // Only while the command runs; typed into the unit, never shown or written anywhere.
+    QByteArray password;
+};
+
+// A line to standard output, flushed at once (a service's log reads it as it comes); a message's
+// CR LF line ends become the terminal's.
+void say(const QString& text);
+// The same to standard error.
+void complain(const QString& text);
+
+// Runs `job` on the link's thread and waits for it. `note` gets the session's counter texts.
+Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note = {});
+
+// Looks for the unit on the configured port, as the window program does at start, and leaves
+// the port open when it answers. kNoAnswer, having said so, when it does not; kDone otherwise.
+int findUnit(Context& ctx);
+
+// Says why an operation with the unit failed and returns the exit code: the unit not answering
+// (or the port failing) is kNoAnswer, everything else kFailed.
+int failure(const Status& status);
+
+}  // namespace kvr::cli

@@ -1,0 +1,193 @@
+#include "cli/program.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "cli/commands.h"
+#include "link/wiretrace.h"
+
+namespace kvr::cli {
+
+namespace {
+
+// Where the unit's password comes from: never the command line, which shows in the process list.
+constexpr char kPasswordVariable[] = "KVR220_PASSWORD";
+constexpr int kPasswordLength = 8;
+
+// The folder named by --folder, before the arguments are read properly: the settings in it
+// choose the language every message is in, parse errors included.
+QString folderOf(const QStringList& args, const QString& fallback) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) return args[i + 1];
+        if (args[i].startsWith(QLatin1String("--folder="))) return args[i].mid(9);
+    }
+    return fallback;
+}
+
+// The commands that run the event search.
+bool runsSearch(Command c) {
+    return c == Command::Search || c == Command::Report;
+}
+
+int badUsage(const QString& error) {
+    complain(error);
+    complain(QStringLiteral("kvr220-cli --help"));
+    return kBadUsage;
+}
+
+// The values of the options, checked before anything is opened.
+std::optional<QString> checkValues(const Invocation& inv) {
+    if (inv.spec && runsSearch(inv.spec->command)) {
+        // The search checks its criteria as its window does (checkCriteria); only what the
+        // window's boxes and lists always hold is asked for here.
+        for (const char* option : {"--from", "--to"})
+            if (!inv.has(option)) return L(u"Manca l'opzione ") + QLatin1String(option);
+        if (inv.spec->command == Command::Report && inv.value("--pdf").isEmpty())
+            return L(u"Manca l'opzione ") + QStringLiteral("--pdf");
+        for (const char* option : {"--users", "--channels"}) {
+            if (inv.has(option) && !filterOf(inv.value(option)))
+                return L(u"Valore non valido per l'opzione ") + QLatin1String(option) +
+                       QStringLiteral(": ") + inv.value(option);
+        }
+        return std::nullopt;
+    }
+    for (const char* option : {"--from", "--to"}) {
+        if (inv.has(option) && !parseDate(inv.value(option)))
+            return L(u"Formato data non corretto! (gg/mm/aaaa)") + QStringLiteral(" ") +
+                   QLatin1String(option) + u' ' + inv.value(option);
+    }
+    if (inv.has("--from") && inv.has("--to") &&
+        *parseDate(inv.value("--from")) > *parseDate(inv.value("--to")))
+        return L(u"La data di partenza deve venire prima di quella di arrivo!");
+    if (inv.has("--names") && inv.value("--names") != QLatin1String("keep") &&
+        inv.value("--names") != QLatin1String("take"))
+        return L(u"Valore non valido per l'opzione ") + QStringLiteral("--names: ") +
+               inv.value("--names");
+    if (inv.has("--check-interval")) {
+        bool ok = false;
+        const int seconds = inv.value("--check-interval").toInt(&ok);
+        if (!ok || seconds < 0 || seconds > 86400)
+            return L(u"Valore non valido per l'opzione ") + QStringLiteral("--check-interval: ") +
+                   inv.value("--check-interval");
+    }
+    return std::nullopt;
+}
+
+// The unit's password from --password-file (its first line) or the environment.
+int readPassword(Context& ctx) {
+    QByteArray password;
+    if (ctx.inv.has("--password-file")) {
+        QFile file(ctx.inv.value("--password-file"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            complain(MessaggioPercorso(L(u"Impossibile leggere il file:"), file.fileName()));
+            return kFailed;
+        }
+        password = file.readLine(256);
+        while (password.endsWith('\n') || password.endsWith('\r')) password.chop(1);
+    } else {
+        password = qgetenv(kPasswordVariable);
+    }
+    if (password.isEmpty())
+        return badUsage(L(
+            u"Manca la password dell'KVR220: impostare la variabile d'ambiente KVR220_PASSWORD o indicare --password-file FILE."));
+    if (password.size() > kPasswordLength)
+        return badUsage(L(u"La password dell'KVR220 ha al massimo 8 caratteri."));
+    ctx.password = password;
+    return kDone;
+}
+
+int dispatch(Context& ctx) {
+    switch (ctx.inv.spec->command) {
+        case Command::Capture:
+            return capture(ctx);
+        case Command::Download:
+            return download(ctx);
+        case Command::Gaps:
+            return gaps(ctx);
+        case Command::Search:
+            return search(ctx);
+        case Command::Report:
+            return report(ctx);
+        case Command::UsersPull:
+            return usersPull(ctx);
+        case Command::UsersList:
+            return usersList(ctx);
+        case Command::ClockSet:
+            return clockSet(ctx);
+        case Command::Detect:
+            return detect(ctx);
+    }
+    return kFailed;
+}
+
+}  // namespace
+
+bool drawsPages(const QStringList& args) {
+    QString error;
+    const std::optional<Invocation> inv = parse(args, error);
+    return inv && inv->spec && inv->spec->command == Command::Report && !inv->help;
+}
+
+int run(const QStringList& args, const QString& defaultFolder) {
+    const QString folder = folderOf(args, defaultFolder);
+    const AppPaths paths(folder);
+    const QString lingua = SettingsFile(paths).LeggiImpostazione(u"LINGUA");
+    Lingua().CaricaLingua(LinguaDiSistema());
+    Lingua().CaricaLingua(lingua.toInt());  // nothing for a missing or odd value
+
+    QString error;
+    std::optional<Invocation> inv = parse(args, error);
+    if (!inv) return badUsage(error);
+    if (inv->help) {
+        say(helpText(inv->spec));
+        return kDone;
+    }
+    if (const std::optional<QString> bad = checkValues(*inv)) return badUsage(*bad);
+    if (!QFileInfo(folder).isDir())
+        return badUsage(MessaggioPercorso(L(u"Cartella non trovata:"), folder));
+
+    Context ctx{*inv, paths, {}, {}, {}, {}};
+    if (Status s = Avvio(paths, LinguaDiSistema(), Lingua(), ctx.stato); !s) {
+        complain(s.detail());
+        return kFailed;
+    }
+    const CommandSpec& spec = *ctx.inv.spec;
+    if (spec.usesPort && spec.command != Command::Detect &&
+        ctx.stato.PrimoAvvio == DetectionMode::FirstRun) {
+        complain(L(
+            u"Le impostazioni non indicano ancora dove si trova l'KVR220: eseguire 'kvr220-cli detect --save' o avviare il programma."));
+        return kFailed;
+    }
+    if (spec.needsPassword) {
+        if (const int read = readPassword(ctx); read != kDone) return read;
+    }
+    if (spec.usesPort) {
+        ctx.lock = std::make_unique<PortLock>(paths);
+        if (const Status s = ctx.lock->take(); !s) {
+            const std::optional<LockHolder> holder = ctx.lock->holder();
+            if (s.code() == Code::Refused && holder) {
+                complain(lockHeldMessage(*holder));
+                return kFailed;
+            }
+            return failure(s);
+        }
+    }
+    std::shared_ptr<WireTrace> trace;
+    if (ctx.inv.has("--trace")) {
+        Status s;
+        trace = WireTrace::open(ctx.inv.value("--trace"), &s);
+        if (!trace) {
+            complain(
+                MessaggioPercorso(L(u"Impossibile scrivere il file:"), ctx.inv.value("--trace")));
+            return kFailed;
+        }
+    }
+    ctx.link = UnitLink::threaded(PortMap::load(paths), trace);
+    const int code = dispatch(ctx);
+    ctx.password.fill('\0');
+    return code;
+}
+
+}  // namespace kvr::cli

@@ -1,0 +1,19 @@
+#pragma once
+// kvr220-cli: the program's companion for the command line, on the same core as the window
+// program, with the same program folder (its settings file and data folder) and the same lock
+// of the port and the day files.
+
+#include <QString>
+#include <QStringList>
+
+namespace kvr::cli {
+
+// Runs the program with the arguments after its name; `defaultFolder` is the program's folder
+// when no --folder is given. Returns the exit code (arguments.h).
+int run(const QStringList& args, const QString& defaultFolder);
+
+// Whether the command of `args` draws pages (a report), and so needs Qt's GUI module with its
+// fonts; the other commands run on Qt Core alone.
+bool drawsPages(const QStringList& args);
+
+}  // namespace kvr::cli

@@ -1,0 +1,159 @@
+// kvr220-cli search and report: the event search of the window program, on the same core with
+// the same criteria and checks, printed as a table or written to a CSV or Excel file; or its
+// event report, as the search window's STAMPA lays it out, written to a PDF file.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <array>
+#include <functional>
+
+#include "base/filetexts.h"
+#include "base/lingua.h"
+#include "base/pdf/pdfreportdevice.h"
+#include "cli/commands.h"
+#include "events/eventexport.h"
+#include "events/eventreport.h"
+#include "events/searchresult.h"
+#include "events/userdirectory.h"
+
+namespace kvr::cli {
+
+namespace {
+
+// The widest value of each result column (a user number, surname and name of at most 15
+// characters, three one-letter flags, a date, a time).
+constexpr std::array<int, kResultColumns> kWidths = {4, 15, 15, 1, 1, 1, 10, 8};
+
+// A result file and a registry snapshot of this process's own: the window program may have
+// its search open on the same folder at the same time.
+struct OwnFiles {
+    explicit OwnFiles(const AppPaths& p) : paths(p) {}
+    ~OwnFiles() { (void)removeResultFile(paths, result); }
+    const AppPaths& paths;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString result = QStringLiteral("\\Archivi\\Eventitmp-%1.$$$").arg(pid);
+    const QString snapshot = QStringLiteral("\\Archivi\\AnaCon-%1.kvr").arg(pid);
+};
+
+SearchCriteria criteriaOf(const Invocation& inv) {
+    SearchCriteria c;
+    c.dataOrig = inv.value("--from");
+    c.dataFine = inv.value("--to");
+    c.oraIn = inv.has("--start") ? inv.value("--start") : QStringLiteral("00:00:00");
+    c.oraFine = inv.has("--end") ? inv.value("--end") : QStringLiteral("23:59:59");
+    // The registry's numbers have four digits: "7" is user 0007.
+    c.numUte = inv.value("--user");
+    bool number = false;
+    (void)c.numUte.toInt(&number);
+    if (number && c.numUte.size() < 4) c.numUte = c.numUte.rightJustified(4, u'0');
+    c.utenti = filterOf(inv.value("--users")).value_or(FiltroAbilitazione::Tutti);
+    c.canali = filterOf(inv.value("--channels")).value_or(FiltroAbilitazione::Tutti);
+    return c;
+}
+
+QString cell(const QString& text, int column) {
+    return text.leftJustified(
+        std::max<int>(kWidths[std::size_t(column)], int(resultHeading(column).size())));
+}
+
+Status printTable(ResultReader& reader) {
+    QStringList heading;
+    for (int c = 0; c < kResultColumns; ++c) heading << cell(resultHeading(c), c);
+    say(heading.join(QStringLiteral("  ")).trimmed());
+    Status s;
+    auto rows = reader.scan(&s);
+    if (!rows) return s;
+    while (rows->next()) {
+        QStringList line;
+        for (int c = 0; c < kResultColumns; ++c) {
+            const QByteArrayView text = rows->text(c);
+            line << cell(QString::fromUtf8(text.data(), text.size()), c);
+        }
+        say(line.join(QStringLiteral("  ")).trimmed());
+    }
+    return rows->status();
+}
+
+// Runs the search of the command line into this process's own result file, then `use` on that
+// file (its name in the program's folder). The exit code: the criteria refused are bad usage; days
+// that could not be read are named and make the run a failure, after `use` has had the rest.
+int searchThen(Context& ctx, const std::function<int(const QString&)>& use) {
+    const SearchCriteria criteria = criteriaOf(ctx.inv);
+    const OwnFiles own(ctx.paths);
+    UserDirectory users(ctx.paths, ctx.stato.chiave(), own.snapshot);
+    // As in the window: a registry that cannot be read leaves the events without names.
+    bool complete = true;
+    if (Status s = users.apri(); !s) {
+        complain(damagedFileMessage(s.detail()));
+        complete = false;
+    }
+    if (const std::optional<CriteriaProblem> problem = checkCriteria(criteria, users)) {
+        complain(problem->message);
+        return kBadUsage;
+    }
+    const SearchOutcome outcome =
+        runSearch(ctx.paths, ctx.stato.chiave(), criteria, users, {}, own.result);
+    users.chiudi();
+    if (!outcome.status) return failure(outcome.status);
+    if (const int used = use(own.result); used != kDone) return used;
+
+    // The days that could be read are in the result; these were skipped, left as they are.
+    if (!outcome.unreadable.isEmpty()) {
+        QStringList files;
+        for (const QString& f : outcome.unreadable) files << QDir::toNativeSeparators(f);
+        complain(damagedFileMessage(files.join(QStringLiteral("\r\n"))));
+        complete = false;
+    }
+    return complete ? kDone : kFailed;
+}
+
+void sayCount(qint64 rows) {
+    say(L(u"Record") + QStringLiteral(": ") + QString::number(rows));
+}
+
+}  // namespace
+
+int search(Context& ctx) {
+    return searchThen(ctx, [&ctx](const QString& resultFile) {
+        Status s;
+        auto reader = ResultReader::open(ctx.paths, ctx.stato.chiave(), &s, resultFile);
+        if (!reader) return failure(s);
+        const ExportTexts texts{L(u"Eventi"), resultHeadings()};
+        bool written = false;
+        for (const auto& [option, format] : {std::pair{"--csv", FormatoEsportazione::Csv},
+                                             std::pair{"--xlsx", FormatoEsportazione::Xlsx}}) {
+            if (!ctx.inv.has(option)) continue;
+            if (s = exportRows(*reader, ctx.inv.value(option), format, texts); !s)
+                return failure(s);
+            written = true;
+        }
+        if (written)
+            sayCount(reader->count());
+        else if (s = printTable(*reader); !s)
+            return failure(s);
+        return int(kDone);
+    });
+}
+
+int report(Context& ctx) {
+    return searchThen(ctx, [&ctx](const QString& resultFile) {
+        Status s;
+        const std::vector<EventReportRow> rows =
+            readSearchResult(ctx.paths.path(resultFile), ctx.stato.chiave(), &s);
+        if (!s) return failure(s);
+        sayCount(qint64(rows.size()));
+        // As in the window, an empty result prints nothing: no file is written.
+        if (rows.empty()) return int(kDone);
+        // A name without the suffix gets it, so that a report never takes a data file's place.
+        const QString path = withPdfSuffix(ctx.inv.value("--pdf"));
+        std::unique_ptr<PdfReportDevice> device = PdfReportDevice::pdf(path, &s);
+        ReportControl control;
+        if (device)
+            s = layEventReport(*device, EventReportTexts::current(L(u"Ricerca Eventi")), rows,
+                               control);
+        if (!s) return failure(s);
+        return int(kDone);
+    });
+}
+
+}  // namespace kvr::cli

@@ -1,0 +1,89 @@
+#include "operations/gaps.h"
+
+#include <QFile>
+#include <QSet>
+#include <memory>
+
+#include "db/database.h"
+#include "link/unitlink.h"
+
+namespace kvr {
+
+namespace {
+
+QString pairKey(const EventRow& row) {
+    return row.NumUte + QChar(0x1F) + row.Ora;
+}
+
+// The (NumUte, Ora) pairs of one day file, read only; an empty set when the file does not exist.
+Status pairsOf(const AppPaths& paths, const DbKey& key, const QString& day, QSet<QString>& pairs) {
+    pairs.clear();
+    Status s;
+    auto db = Database::OpenDatabase(paths.path(dayFilePath(day)), key, &s);
+    if (!db) return s.code() == Code::NotFound ? Status::ok() : s;
+    auto rs = db->OpenRecordset({QStringLiteral("SELECT NumUte, Ora FROM Eventi")},
+                                RecordsetType::Snapshot, &s);
+    if (!rs) return s;
+    for (int row = 0; row < rs->RecordCount(); ++row)
+        pairs.insert(rs->value(row, 0) + QChar(0x1F) + rs->value(row, 1));
+    return Status::ok();
+}
+
+}  // namespace
+
+int GapReport::missingCount() const {
+    int n = 0;
+    for (const QList<ListedEvent>& day : missing) n += int(day.size());
+    return n;
+}
+
+Status findGaps(const QString& capturePath, const AppPaths& paths, const DbKey& key,
+                const QDate& today, const QByteArray& activated, const QDate& from, const QDate& to,
+                GapReport& report) {
+    report = {};
+    QMap<QString, QSet<QString>> days;  // each day file read once, when its first event comes
+    Status failed;
+    const Status read =
+        readCapture(capturePath, today, activated, [&](const std::optional<ListedEvent>& e) {
+            if (!e || !failed.isOk()) return;
+            const QDate date = QDate::fromString(e->row.Data, QStringLiteral("dd/MM/yyyy"));
+            if (date < from || date > to) return;
+            ++report.listed;
+            auto day = days.find(e->dayKey);
+            if (day == days.end()) {
+                day = days.insert(e->dayKey, {});
+                if (Status s = pairsOf(paths, key, e->dayKey, *day); !s) {
+                    failed = s;
+                    return;
+                }
+            }
+            // An event listed twice is missing once; the download stores it once.
+            const QString pair = pairKey(e->row);
+            if (day->contains(pair)) return;
+            day->insert(pair);
+            report.missing[date].append(*e);
+        });
+    if (!read) return read;
+    if (!failed) report = {};
+    return failed;
+}
+
+Status checkGaps(LinkSession& session, const AppPaths& paths, const DbKey& key,
+                 const GapRequest& request, GapReport& report) {
+    report = {};
+    const QString capture = paths.path(kGapCapture);
+    Console console(session.conKvr, session.clock, request.words, request.limits);
+    console.setProgress(session.step);
+    DownloadCounters counters;
+    Status s =
+        scaricaEventi(console, request.password, capture, request.texts, counters, session.note);
+    if (s) {
+        s = findGaps(capture, paths, key, request.today, request.words.activated, request.from,
+                     request.to, report);
+    }
+    // The capture served this comparison only.
+    QFile::remove(capture);
+    return s;
+}
+
+}  // namespace kvr
