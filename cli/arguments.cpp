@@ -54,7 +54,7 @@ const std::vector<OptionSpec>& commonOptions() {
         {"--folder", "DIR",
          [] {
              return L(
-                 u"la cartella del programma, con le impostazioni e gli archivi (predefinita: quella di kvr220-cli)");
+                 u"la cartella del programma, con le impostazioni e gli archivi (predefinita: quella del programma a finestre)");
          }},
         {"--trace", "FILE", [] { return L(u"aggiunge al file ogni byte scambiato con l'KVR220"); }},
         {"--help", nullptr, [] { return L(u"mostra questo aiuto"); }},

@@ -1,5 +1,6 @@
-// kvr220-cli: the command-line companion of the window program (cli/program.h). Its default
-// program folder is the folder of this executable, as for the window program.
+// kvr220-cli: the command-line companion of the window program (cli/program.h). It keeps its
+// settings and data where the window program does: beside it in a portable copy, in the user's
+// data folder when installed, or in the --folder given.
 //
 // A report draws its pages with Qt's GUI module, whose fonts need a QGuiApplication; it runs on
 // the offscreen platform, so that it works where there is no screen (a service, cron, ssh). The
@@ -39,5 +40,6 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     app->setApplicationName(QStringLiteral("kvr220-cli"));
-    return kvr::cli::run(app->arguments().mid(1), QCoreApplication::applicationDirPath());
+    return kvr::cli::run(app->arguments().mid(1), QCoreApplication::applicationDirPath(),
+                         QStringLiteral(KVR_INSTALLED_DATA));
 }

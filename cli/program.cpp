@@ -18,12 +18,12 @@ constexpr int kPasswordLength = 8;
 
 // The folder named by --folder, before the arguments are read properly: the settings in it
 // choose the language every message is in, parse errors included.
-QString folderOf(const QStringList& args, const QString& fallback) {
+QString folderOf(const QStringList& args) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) return args[i + 1];
         if (args[i].startsWith(QLatin1String("--folder="))) return args[i].mid(9);
     }
-    return fallback;
+    return {};
 }
 
 // The commands that run the event search.
@@ -130,9 +130,10 @@ bool drawsPages(const QStringList& args) {
     return inv && inv->spec && inv->spec->command == Command::Report && !inv->help;
 }
 
-int run(const QStringList& args, const QString& defaultFolder) {
-    const QString folder = folderOf(args, defaultFolder);
-    const AppPaths paths(folder);
+int run(const QStringList& args, const QString& executableDir, const QString& installedRelative) {
+    const QString folderOption = folderOf(args);
+    const AppPaths paths = AppPaths::locate(executableDir, folderOption, installedRelative);
+    const QString folder = paths.programDir();
     const QString lingua = SettingsFile(paths).LeggiImpostazione(u"LINGUA");
     Lingua().CaricaLingua(LinguaDiSistema());
     Lingua().CaricaLingua(lingua.toInt());  // nothing for a missing or odd value
@@ -145,7 +146,9 @@ int run(const QStringList& args, const QString& defaultFolder) {
         return kDone;
     }
     if (const std::optional<QString> bad = checkValues(*inv)) return badUsage(*bad);
-    if (!QFileInfo(folder).isDir())
+    // A folder the user names must exist; the user's data folder is made by the start routine,
+    // as the window program makes it at its first start.
+    if (!folderOption.isEmpty() && !QFileInfo(folder).isDir())
         return badUsage(MessaggioPercorso(L(u"Cartella non trovata:"), folder));
 
     Context ctx{*inv, paths, {}, {}, {}, {}};

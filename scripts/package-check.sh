@@ -140,7 +140,10 @@ start_program() {
   ((rc == 124)) || { cat "$work/program.log"; fail "the program ended early (exit $rc)"; }
 }
 # Every file of the data folder with its checksum, one a line.
-checksums() { (cd "$data" && find . -type f -print0 | sort -z | xargs -0r sha256sum); }
+# The port lock is left out: it names the program that last held the port.
+checksums() {
+  (cd "$data" && find . -type f ! -name kvr220.lock -print0 | sort -z | xargs -0r sha256sum)
+}
 
 say "kvr220 --version, --help"
 shown=$(as_user "$bin/kvr220" --version) || fail "--version"
@@ -158,6 +161,13 @@ done
 cmp -s "$data/Archivi/Eventiorg.kvr" "$prefix/share/kvr220/Archivi/Eventiorg.kvr" \
   || fail "the day-file template is not the installed one"
 echo "made: $(cd "$data" && find . -type f | sort | tr '\n' ' ')"
+
+say "the installed kvr220-cli works on the same data folder"
+[ -x "$bin/kvr220-cli" ] || fail "not installed: $bin/kvr220-cli"
+[ -e "$prefix/lib/systemd/system/kvr220-capture.service" ] || fail "no capture service unit"
+as_user "$bin/kvr220-cli" users list >"$work/users.csv" || fail "kvr220-cli users list"
+[ "$(wc -l <"$work/users.csv")" -eq 1 ] || fail "kvr220-cli read another registry: $(cat "$work/users.csv")"
+[ ! -e "$home/kvr220-cli" ] && [ ! -e "$bin/Archivi" ] || fail "kvr220-cli made files outside the data folder"
 
 say "installing again over itself, then upgrading"
 link=$work/sim-port
