@@ -20,6 +20,7 @@
 #include "base/lingua.h"
 #include "base/routines.h"
 #include "base/settings.h"
+#include "base/ui/accesskeys.h"
 #include "base/ui/messaggi.h"
 #include "base/ui/traduzioniqt.h"
 #include "events/eventstore.h"
@@ -72,6 +73,8 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
 
     buildMenus();
     buildStatusBars();
+    // Alt+letter presses the buttons of the window in front before it opens a menu.
+    new AccessKeys(this);
     // No menu until the start-up sequence has run: a program password is asked for first.
     updateMenus();
 

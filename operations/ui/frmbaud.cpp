@@ -21,7 +21,8 @@ FrmBaud::FrmBaud(Ambiente& env, QWidget* parent)
     // No option is preselected when the stored settings name none of the four rates.
     const int current = choiceOfSettings(env_.imp.Settings);
     for (int i = 0; i < 4; ++i) {
-        optBaud[i] = new QRadioButton(settingsOfChoice(i + 1).left(4), rates);
+        // The rate is its own access key: Alt+1 for 1200 baud, Alt+9 for 9600.
+        optBaud[i] = new QRadioButton(u'&' + settingsOfChoice(i + 1).left(4), rates);
         optBaud[i]->setObjectName(QStringLiteral("optBaud%1").arg(i));
         group->addButton(optBaud[i], i);
         row->addWidget(optBaud[i]);
