@@ -201,7 +201,7 @@ void MDIForm1::AggiornaDidascalie() {
     mnuStrumenti->setTitle(L(u"&Strumenti"));
     mnuSetupchkKVR->setText(L(u"&Setup per controllo KVR220"));
     mnuNumEvOdVis->setText(L(u"&Numero eventi odierni da visualizzare"));
-    mnuAllData->setText(L(u"&Allineamento Data"));
+    mnuAllData->setText(L(u"A&llineamento Data"));
     mnuImpBaud->setText(L(u"Imposta &Baudrate"));
     mnuPassKvr220->setText(QStringLiteral("Password &KVR220"));
     mnuRecLastEv->setText(L("&Recupero ultimi eventi dell'KVR"));
@@ -209,7 +209,7 @@ void MDIForm1::AggiornaDidascalie() {
     setPasswordShown(mnuAttPass->property("passwordSet").toBool());
     mnuHelp->setTitle(L(u"&?"));
     mnuIstruc->setText(L(u"&Istruzioni KVR220"));
-    mnuAbout->setText(L(u"&Informazioni su KVR220"));
+    mnuAbout->setText(L(u"In&formazioni su KVR220"));
     banner->setText(Lingua().banner());
 }
 

@@ -1,7 +1,7 @@
 // The keyboard over the main window: inside each window that has buttons, in each language,
 // Alt and a button's access key press that button and open no menu of the menu bar, even where
 // a menu has the same letter; Escape presses CHIUDI or ANNULLA; a letter no button claims and
-// F10 still open the menus.
+// F10 still open the menus; inside an open menu each item answers a letter of its own.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "app/passwordprogramma.h"
 #include "app/ui/frminspass.h"
 #include "app/ui/frmpassprog.h"
 #include "base/ui/accesskeys.h"
@@ -34,8 +35,9 @@ using Bench = test::MainBench;
 
 namespace {
 
-// The main window started over a unit speaking `language`, shown and in front.
-std::unique_ptr<Bench> started(int language) {
+// The main window started over a unit speaking `language`, shown and in front; with
+// `passwordSet` the program password is given at the start.
+std::unique_ptr<Bench> started(int language, bool passwordSet = false) {
     QByteArray settings = test::kSettingsPort1;
     settings.replace("LINGUA=1", "LINGUA=" + QByteArray::number(language));
     auto b = std::make_unique<Bench>(test::unitIn(language), settings);
@@ -44,7 +46,11 @@ std::unique_ptr<Bench> started(int language) {
     b->plugUnit(1);
     Lingua().CaricaLingua(language);
     MDIForm1& main = b->window();
+    if (passwordSet)
+        ScriviRigaPassword(b->dir.paths(), RigaHash(QStringLiteral("segreto"), 1000));
     main.tmrShow_Timer();
+    if (passwordSet && main.objPassProg)
+        main.objPassProg_Chiudi(FrmPassProg::Risultato::LoginAccettato);
     main.show();
     if (auto* splash = main.findChild<QWidget*>(QStringLiteral("Splash"))) splash->close();
     main.activateWindow();
@@ -247,6 +253,51 @@ class AccessKeysTest : public QObject {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
         QTRY_VERIFY(bar->activeAction());
         QCOMPARE(bar->activeAction(), b->window().mnuFile->menuAction());
+    }
+
+    // Each item of a menu answers its own letter once the menu is open, in every language and
+    // with either caption of the password item: a letter two items share only moves the
+    // highlight between them.
+    void eachMenuItemAnswersItsOwnLetter_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("passwordSet");
+        for (int language : {kItaliano, kFrancese, kInglese}) {
+            for (bool passwordSet : {false, true}) {
+                QTest::addRow("%s, password %s", languageName(language),
+                              passwordSet ? "set" : "not set")
+                    << language << passwordSet;
+            }
+        }
+    }
+
+    void eachMenuItemAnswersItsOwnLetter() {
+        QFETCH(int, language);
+        QFETCH(bool, passwordSet);
+        auto b = started(language, passwordSet);
+        QMenuBar* bar = b->window().menuBar();
+        QCOMPARE(b->window().mnuAttPass->property("passwordSet").toBool(), passwordSet);
+        QSet<int> titles;
+        for (QAction* title : bar->actions()) {
+            QMenu* menu = title->menu();
+            if (!menu) continue;
+            const QKeySequence titleKey = QKeySequence::mnemonic(title->text());
+            QVERIFY2(!titleKey.isEmpty(), qPrintable(title->text()));
+            QVERIFY2(!titles.contains(titleKey[0].key()), qPrintable(title->text()));
+            titles << titleKey[0].key();
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator()) continue;
+                const QKeySequence key = QKeySequence::mnemonic(item->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(item->text() + QStringLiteral(" has no letter")));
+                item->disconnect(SIGNAL(triggered(bool)));  // only the press is looked at
+                QSignalSpy triggered(item, &QAction::triggered);
+                bar->setActiveAction(title);
+                QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+                QTest::keyClick(menu, key[0].key());
+                QVERIFY2(triggered.size() == 1,
+                         qPrintable(item->text() + QStringLiteral(" only highlighted")));
+                QTRY_VERIFY(!QApplication::activePopupWidget());
+            }
+        }
     }
 
     void escapeInACellBeingEditedEndsTheEditNotTheWindow() {
