@@ -11,10 +11,9 @@ void armLiveEvents(UnitLink& link, QObject* context, std::shared_ptr<LiveReader>
     auto hooks = [store, reports](LinkSession& s) {
         LiveReader::Hooks h;
         h.store = [store](const EventRow& row) { return store->append(row); };
-        h.reported = [&s, reports](const QByteArray& line, const EventRow& row,
-                                   const Status& stored) {
-            s.post([reports, line, numUte = row.NumUte, stored] {
-                if (reports.eventStored) reports.eventStored(line, numUte, stored);
+        h.reported = [&s, reports](const QByteArray&, const EventRow& row, const Status& stored) {
+            s.post([reports, row, stored] {
+                if (reports.eventStored) reports.eventStored(row, stored);
             });
         };
         return h;

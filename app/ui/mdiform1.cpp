@@ -94,6 +94,7 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
     tmrShow.setSingleShot(true);
     connect(&tmrShow, &QTimer::timeout, this, &MDIForm1::tmrShow_Timer);
     connect(&env_.unita.tmrCheck, &QTimer::timeout, this, &MDIForm1::tmrCheck_Timer);
+    connect(&env_.unita, &UnitState::checkRequested, this, &MDIForm1::checkPresenceNow);
     connect(&tmrFlash, &QTimer::timeout, this, &MDIForm1::tmrFlash_Timer);
     connect(&tmrRefresh, &QTimer::timeout, this, &MDIForm1::tmrRefresh_Timer);
     // 7. The start-up sequence, three seconds from now.

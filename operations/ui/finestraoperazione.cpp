@@ -9,6 +9,7 @@
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "link/ui/conversationoutcome.h"
 
 namespace kvr {
 
@@ -89,7 +90,7 @@ void FinestraOperazione::dialoga(QProgressBar* bar, int steps,
 
 void FinestraOperazione::esitoNegativo(const Status& status, QProgressBar* bar,
                                        QLineEdit* passwordBox) {
-    mostraEsitoOperazione(env_.messaggi, this, status);
+    reportConversationOutcome(env_, this, status);
     if (status.code() != Code::Refused) return;
     bar->setValue(0);
     passwordBox->setFocus();

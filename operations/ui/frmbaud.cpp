@@ -9,6 +9,7 @@
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "link/ui/conversationoutcome.h"
 #include "operations/unitsettings.h"
 
 namespace kvr {
@@ -82,7 +83,7 @@ void FrmBaud::adoptNewSpeed(int choice) {
         prgbarAll, 1, [stored](LinkSession& s) { return s.conKvr.setSettings(stored); },
         [this](Status status) {
             prgbarAll->setValue(0);
-            if (!status) mostraEsitoOperazione(env_.messaggi, this, status);
+            if (!status) reportConversationOutcome(env_, this, status);
             close();
         });
 }

@@ -9,6 +9,7 @@
 #include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/messaggi.h"
+#include "link/ui/conversationoutcome.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
 #include "registry/ui/frmagguste.h"
@@ -195,7 +196,7 @@ void AggiornaUtenti::finish(const Status& status, bool fileProblem) {
             Icona::Critica);
     } else {
         // Refused: "Password errata!"; silence: the connection message.
-        mostraEsitoOperazione(env_.messaggi, over, status);
+        reportConversationOutcome(env_, over, status);
     }
     emit finished(status);
 }

@@ -46,8 +46,9 @@ std::unique_ptr<Bench> started(int language, bool passwordSet = false) {
     b->plugUnit(1);
     Lingua().CaricaLingua(language);
     MDIForm1& main = b->window();
-    if (passwordSet)
-        ScriviRigaPassword(b->dir.paths(), RigaHash(QStringLiteral("segreto"), 1000));
+    if (passwordSet &&
+        !ScriviRigaPassword(b->dir.paths(), RigaHash(QStringLiteral("segreto"), 1000)))
+        qFatal("the password file cannot be written");
     main.tmrShow_Timer();
     if (passwordSet && main.objPassProg)
         main.objPassProg_Chiudi(FrmPassProg::Risultato::LoginAccettato);
