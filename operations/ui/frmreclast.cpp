@@ -84,7 +84,13 @@ void FrmRecLast::finished(const Status& status, const DownloadOutcome& outcome) 
         prgbarSca->setValue(0);
         lblTrasfEv->clear();
         txtPassword->clear();
-        env_.messaggi.mostra(this, L(u"Eventi recuperati!"), Icona::Informazione);
+        // What the download brought: the events that were new, and how many days they fill.
+        env_.messaggi.mostra(this,
+                             L(u"Eventi recuperati!") + QStringLiteral("\r\n") +
+                                 L(u"Nuovi eventi: %1 (file giornalieri aggiornati: %2).")
+                                     .arg(outcome.store.stored)
+                                     .arg(outcome.store.days),
+                             Icona::Informazione);
         close();
         return;
     }
