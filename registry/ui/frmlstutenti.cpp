@@ -170,12 +170,19 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
 
     recognition_ = new TxRecognition(env_.unita, this);
     connect(recognition_, &TxRecognition::recognised, this, &FrmLstUtenti::showRecognisedUser);
-    connect(recognition_, &TxRecognition::gaveUp, this, [this] { cmdRicTx->setEnabled(true); });
+    connect(recognition_, &TxRecognition::countdown, this, [this](int seconds) {
+        lblMessage->setText(L(u"Azionare ora il trasmettitore (%1 s)").arg(seconds));
+    });
+    connect(recognition_, &TxRecognition::gaveUp, this, [this] {
+        lblMessage->setText(L(u"Nessun evento ricevuto dal KVR220."));
+        cmdRicTx->setEnabled(true);
+    });
 
     Status s;
     working_ = RegistroLavoro::apri(env_.paths, env_.chiave, &s);
     if (working_) s = openRecordsets();
     if (!s) showFileError(s);
+    updateEmptyHint();
     syncing_ = true;
     dbcmbCognome->setCurrentIndex(-1);
     dbcmbNome->setCurrentIndex(-1);
@@ -315,6 +322,16 @@ void FrmLstUtenti::reloadData() {
     requeryLists(true, true);
     restore(p, true);
     if (!s) showFileError(s);
+    updateEmptyHint();
+}
+
+void FrmLstUtenti::updateEmptyHint() {
+    // A registry of a first start holds nobody: the users come from the unit.
+    const QString hint = L(u"Nessun utente in anagrafica: AGGIORNA UTENTI li legge dal KVR220.");
+    if (working_ && grid_->rowCount() == 0)
+        lblMessage->setText(hint);
+    else if (lblMessage->text() == hint)
+        lblMessage->clear();
 }
 
 void FrmLstUtenti::requeryLists(bool surnames, bool names) {
@@ -542,6 +559,7 @@ void FrmLstUtenti::cmdRicTx_Click() {
 }
 
 void FrmLstUtenti::showRecognisedUser(const QString& numUte) {
+    lblMessage->clear();
     if (rsData_ && rsData_->FindFirst({{QStringLiteral("NumUte"), numUte}})) {
         goToUser(numUte, Colonna::NumUte);
     } else {
