@@ -286,6 +286,8 @@ void MDIForm1::objPassProg_Chiudi(FrmPassProg::Risultato result) {
                 break;
             }
             setPasswordShown(false);
+            env_.messaggi.mostra(this, L(u"Password del programma disattivata."),
+                                 Icona::Informazione);
             break;
         case FrmPassProg::Risultato::DisattivazioneAnnullata:
             break;
@@ -302,8 +304,12 @@ void MDIForm1::mnuAttPass_Click() {
     }
     if (!mnuAttPass->property("passwordSet").toBool()) {
         objInsPass = new FrmInsPass(env_, this, StatusBar1->height());
-        connect(objInsPass, &FrmInsPass::PasswordImpostata, this,
-                [this] { setPasswordShown(true); });
+        connect(objInsPass, &FrmInsPass::PasswordImpostata, this, [this] {
+            setPasswordShown(true);
+            env_.messaggi.mostra(
+                this, L(u"Password del programma attivata: verrà chiesta a ogni avvio."),
+                Icona::Informazione);
+        });
         objInsPass->show();
     } else {
         showPasswordPrompt(true);

@@ -16,7 +16,7 @@ namespace kvr {
 
 FrmBaud::FrmBaud(Ambiente& env, QWidget* parent)
     : FinestraOperazione(env, parent, "frmBaud", L(u"Imposta Baudrate")) {
-    auto* rates = new QGroupBox(this);
+    auto* rates = new QGroupBox(L(u"Nuova velocità (baud)"), this);
     auto* row = new QHBoxLayout(rates);
     auto* group = new QButtonGroup(this);
     // No option is preselected when the stored settings name none of the four rates.
@@ -35,7 +35,8 @@ FrmBaud::FrmBaud(Ambiente& env, QWidget* parent)
     cmdOk->setEnabled(env_.unita.Collegato());
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
     prgbarAll = barra("prgbarAll", 10);
-    disponi({{QString(), rates}, {L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});
+    disponi(spiegazione(L(u"Il KVR220 userà la nuova velocità dopo la pressione del suo tasto RESET.")),
+            {{QString(), rates}, {L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});
     connect(cmdOk, &QPushButton::clicked, this, &FrmBaud::cmdOk_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &QDialog::close);
 }

@@ -30,8 +30,9 @@ FrmRecLast::FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QWidget
     lblTrasfEv = new QLabel(this);
     lblTrasfEv->setObjectName(QStringLiteral("lblTrasfEv"));
     lblTrasfEv->setMinimumWidth(twips(this, 3000));
-    lblPassword =
-        disponi({{L(u"Password:"), txtPassword}}, {prgbarSca, lblTrasfEv}, {cmdOk, cmdChiudi})[0];
+    lblPassword = disponi(spiegazione(L(u"Gli eventi memorizzati nel KVR220 verranno copiati nei file dei loro giorni; quelli già copiati non vengono ripetuti.")),
+                          {{L(u"Password:"), txtPassword}}, {prgbarSca, lblTrasfEv},
+                          {cmdOk, cmdChiudi})[0];
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
     connect(cmdOk, &QPushButton::clicked, this, &FrmRecLast::cmdOk_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &FrmRecLast::cmdChiudi_Click);

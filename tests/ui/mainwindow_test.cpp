@@ -315,6 +315,8 @@ class MainWindowTest : public QObject {
         b.givePassword(QStringLiteral("segreto"));
         QCOMPARE(b.dir.readFile(kPasswordFile), QByteArray(10, ' ') + "\r\n");
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Abilitazione Password"));
+        QCOMPARE(b.messaggi.ultimo(), Lingua()(u"Password del programma disattivata."));
+        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
     }
 
     // Each click on the password item brings the open password window forward.
@@ -329,8 +331,18 @@ class MainWindowTest : public QObject {
         QVERIFY(entry);
         for (const char* box : {"txtPass", "txtConfPass"})
             entry->findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QStringLiteral("abc"));
+        bool entryVisibleDuringMessage = true;
+        b.messaggi.mentreAperto = [&](const MessaggiScript::Mostrato&) {
+            entryVisibleDuringMessage = entry->isVisible();
+        };
         entry->cmdOk_Click();
+        b.messaggi.mentreAperto = nullptr;
+        QVERIFY(!entryVisibleDuringMessage);
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
+        // Confirmed over the main window, with the entry window already out of the way.
+        QCOMPARE(b.messaggi.ultimo(),
+                 Lingua()(u"Password del programma attivata: verrà chiesta a ogni avvio."));
+        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
         QCOMPARE(visibleChildren<FrmInsPass>(b.window()), 0);
 
         b.window().mnuAttPass_Click();
