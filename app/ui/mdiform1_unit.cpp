@@ -142,7 +142,7 @@ void MDIForm1::objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato) {
     if (!write.written) {
         mostraFileNonScritto(
             env_.messaggi, this, SettingsFile(env_.paths).percorso(),
-            write.allLines ? L("Al prossimo avvio l'KVR220 verrà cercato di nuovo.")
+            write.allLines ? L("Al prossimo avvio il KVR220 verrà cercato di nuovo.")
                            : L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
     }
 

@@ -192,7 +192,7 @@ void AggiornaUtenti::finish(const Status& status, bool fileProblem) {
         // The unit answered, but what it listed is no whole user list.
         env_.messaggi.mostra(
             over,
-            L("Lista utenti non valida!\r\nLa lista ricevuta dall'KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."),
+            L("Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."),
             Icona::Critica);
     } else {
         // Refused: "Password errata!"; silence: the connection message.
