@@ -25,7 +25,8 @@ cd "$(dirname "$0")/.."
 #   type TEXT          types text;   key KEYS   presses keys (xdotool names: Return, Tab...)
 #   wait SECONDS       lets the program work;   sim COMMAND   a command to the unit (sim/README)
 #   shot               the window in front (see below);  screen   the whole screen
-# Windows inside the main window are closed by their close box, as the mouse would.
+# Windows inside the main window are closed by their close box, as the mouse would, or by their
+# CHIUDI or ANNULLA, whose letters are also those of menus of the menu bar.
 # A ROW is a row of data/lingua.txt by its Italian text ("&Strumenti"); a text that is no row
 # (the fixed "Password &KVR220") is taken as it is. Rows starting with # are skipped: the
 # windows still to come are listed there, ready to be switched on. The printer window needs a
@@ -33,12 +34,14 @@ cd "$(dirname "$0")/.."
 # installata" over it, so its row waits for a machine with a printer.
 SHOTS=$(cat <<'TABLE'
 main-window       | sim event 0001 A 1 ; wait 2 ; screen
-user-password     | menu &Anagrafica / &Lista Utenti ; wait 2 ; button AGGIORNA &UTENTI ; wait 1 ; type 12345678 ; shot ; key Return
+user-list-empty   | menu &Anagrafica / &Lista Utenti ; wait 2 ; shot
+user-password     | button AGGIORNA &UTENTI ; wait 1 ; type 12345678 ; shot ; key Return
 user-question     | wait 4 ; shot ; button SI &a tutti
 user-list         | wait 2 ; shot ; close
 user-save         | wait 1 ; shot ; key Return
-today-events      | sim event 0002 A 1 ; wait 0.6 ; sim event 0003 - 0 ; wait 0.6 ; sim event 0004 C 1 ; wait 0.6 ; sim event 0007 A 0 ; wait 0.6 ; sim event 0004 D 1 ; wait 1 ; menu &Consultazioni / &Ultimi Eventi ; wait 3 ; shot ; close
-transmitter       | menu &Anagrafica / &Lista Utenti ; wait 2 ; button   &RICONOSCIMENTO                   TX ; wait 1 ; sim event 0004 B 1 ; wait 2 ; shot ; close
+today-events      | sim event 0002 A 1 ; wait 0.6 ; sim event 0003 - 0 ; wait 0.6 ; sim event 0004 C 1 ; wait 0.6 ; sim event 0007 A 0 ; wait 0.6 ; sim event 0004 D 1 ; wait 1 ; menu &Consultazioni / &Ultimi Eventi ; wait 3 ; shot ; button &CHIUDI
+transmitter-wait  | menu &Anagrafica / &Lista Utenti ; wait 2 ; button   &RICONOSCIMENTO                   TX ; wait 2.5 ; shot
+transmitter       | sim event 0004 B 1 ; wait 2 ; shot ; button &ANNULLA
 download          | menu &Strumenti / &Recupero ultimi eventi dell'KVR ; activate Recupero ultimi eventi dell'KVR ; type 12345678 ; shot ; key Return
 download-done     | wait 8 ; shot ; key Return
 unit-clock        | menu &Strumenti / A&llineamento Data ; activate Allineamento data e ora ; type 12345678 ; shot ; key Return
@@ -54,6 +57,11 @@ today-number      | menu &Strumenti / &Numero eventi odierni da visualizzare ; a
 #printer          | menu &File / Imposta &Stampante ; wait 1 ; shot ; button &ANNULLA
 information       | menu &? / In&formazioni su KVR220 ; activate Informazioni ; shot ; button &OK
 instructions      | menu &? / &Istruzioni KVR220 ; wait 3 ; screen ; close
+detect-again      | menu &File / &Rileva KVR220 ; wait 2 ; shot ; key Return
+password-set      | menu &Strumenti / &Abilitazione Password ; activate Inserimento Password ; type abc ; key Tab ; type abc ; key Return ; wait 3 ; shot ; key Return
+password-off      | wait 1 ; menu &Strumenti / &Disabilitazione Password ; wait 1 ; type abc ; key Return ; wait 3 ; shot ; key Return
+connection-lost   | sim silent on ; menu &Strumenti / A&llineamento Data ; activate Allineamento data e ora ; type 12345678 ; key Return ; wait 16 ; shot ; key Return ; wait 4 ; screen
+reconnected       | sim silent off ; wait 6 ; activate Allineamento data e ora ; button &CHIUDI ; wait 1 ; screen
 TABLE
 )
 

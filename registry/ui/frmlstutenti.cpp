@@ -138,6 +138,10 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     red.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
     lblMessage->setPalette(red);
     lblMessage->setMinimumWidth(headerFont.horizontalAdvance(L(u"MAX 15 car.!")) + margin);
+    // A longer notice wraps in the space between the search frame and the buttons instead of
+    // widening the window.
+    lblMessage->setWordWrap(true);
+    lblMessage->setAlignment(Qt::AlignCenter);
 
     cmdChiudi = pulsante(this, u"&ANNULLA", "cmdChiudi");
     cmdSalva = pulsante(this, u"&SALVA", "cmdSalva");
@@ -162,7 +166,7 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     buttons->addWidget(cmdChiudi, 1, 2);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(FrameRicerca);
-    bottom->addWidget(lblMessage, 1, Qt::AlignCenter);
+    bottom->addWidget(lblMessage, 1);
     bottom->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dbgrdDati, 1);

@@ -97,6 +97,11 @@ class UserListHintsTest : public QObject {
             L(u"Nessun utente in anagrafica: AGGIORNA UTENTI li legge dal KVR220.");
         QCOMPARE(w.lblMessage->text(), hint);
         QVERIFY(hint.contains(TogliAmpersand(L(u"AGGIORNA &UTENTI"))));
+        // The notice wraps: the window is no wider for it, and stays on a small screen.
+        const QSize withHint = w.sizeHint();
+        w.lblMessage->clear();
+        QCOMPARE(w.sizeHint().width(), withHint.width());
+        w.lblMessage->setText(hint);
 
         // What the user update does: users in the working copy, the grid read again.
         QVERIFY(w.workingCopy().Execute(
