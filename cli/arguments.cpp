@@ -10,7 +10,7 @@ namespace {
 const OptionSpec kPasswordFile{
     "--password-file", "FILE", [] {
         return L(
-            u"legge la password dell'KVR220 dalla prima riga del file (altrimenti dalla variabile KVR220_PASSWORD)");
+            u"legge la password del KVR220 dalla prima riga del file (altrimenti dalla variabile KVR220_PASSWORD)");
     }};
 const OptionSpec kFrom{"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno"); }};
 const OptionSpec kTo{"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno"); }};
@@ -56,7 +56,7 @@ const std::vector<OptionSpec>& commonOptions() {
              return L(
                  u"la cartella del programma, con le impostazioni e gli archivi (predefinita: quella del programma a finestre)");
          }},
-        {"--trace", "FILE", [] { return L(u"aggiunge al file ogni byte scambiato con l'KVR220"); }},
+        {"--trace", "FILE", [] { return L(u"aggiunge al file ogni byte scambiato con il KVR220"); }},
         {"--help", nullptr, [] { return L(u"mostra questo aiuto"); }},
     };
     return options;
@@ -68,7 +68,7 @@ const std::vector<CommandSpec>& commands() {
          "capture",
          [] {
              return L(
-                 u"memorizza ogni evento dal vivo dell'KVR220 finché non riceve un segnale di fine");
+                 u"memorizza ogni evento dal vivo del KVR220 finché non riceve un segnale di fine");
          },
          {{"--check-interval", "SECONDS",
            [] {
@@ -79,7 +79,7 @@ const std::vector<CommandSpec>& commands() {
          false},
         {Command::Download,
          "download",
-         [] { return L(u"recupera gli eventi memorizzati nell'KVR220 e li archivia"); },
+         [] { return L(u"recupera gli eventi memorizzati nel KVR220 e li archivia"); },
          {kPasswordFile},
          true,
          true},
@@ -87,7 +87,7 @@ const std::vector<CommandSpec>& commands() {
          "gaps",
          [] {
              return L(
-                 u"elenca per giorno gli eventi dell'KVR220 che mancano negli archivi, senza archiviare nulla");
+                 u"elenca per giorno gli eventi del KVR220 che mancano negli archivi, senza archiviare nulla");
          },
          {kFrom, kTo, kPasswordFile},
          true,
@@ -115,11 +115,11 @@ const std::vector<CommandSpec>& commands() {
          false, false},
         {Command::UsersPull,
          "users pull",
-         [] { return L(u"aggiorna l'anagrafica con gli utenti dell'KVR220"); },
+         [] { return L(u"aggiorna l'anagrafica con gli utenti del KVR220"); },
          {{"--names", "keep|take",
            [] {
                return L(
-                   u"keep: restano i nomi scritti sul PC (predefinito); take: i nomi memorizzati nell'KVR220 diventano i cognomi");
+                   u"keep: restano i nomi scritti sul PC (predefinito); take: i nomi memorizzati nel KVR220 diventano i cognomi");
            }},
           kPasswordFile},
          true,
@@ -132,14 +132,14 @@ const std::vector<CommandSpec>& commands() {
          false},
         {Command::ClockSet,
          "clock set",
-         [] { return L(u"imposta data e ora dell'KVR220 su quelle del PC"); },
+         [] { return L(u"imposta data e ora del KVR220 su quelle del PC"); },
          {kPasswordFile},
          true,
          true},
         {Command::Detect,
          "detect",
          [] {
-             return L(u"cerca l'KVR220 sulle porte seriali e ne mostra porta, velocità e lingua");
+             return L(u"cerca il KVR220 sulle porte seriali e ne mostra porta, velocità e lingua");
          },
          {{"--save", nullptr,
            [] {
@@ -244,10 +244,10 @@ QString helpText(const CommandSpec* spec) {
         for (const OptionSpec& o : commonOptions()) out << line(o);
         if (spec->needsPassword)
             out << QString()
-                << L(u"La password dell'KVR220 viene dalla variabile d'ambiente KVR220_PASSWORD o dal file di --password-file, mai dalla riga di comando.");
+                << L(u"La password del KVR220 viene dalla variabile d'ambiente KVR220_PASSWORD o dal file di --password-file, mai dalla riga di comando.");
     }
     out << QString()
-        << L(u"Codici di uscita: 0 eseguito, 1 non riuscito, 2 uso errato, 3 l'KVR220 non risponde.");
+        << L(u"Codici di uscita: 0 eseguito, 1 non riuscito, 2 uso errato, 3 il KVR220 non risponde.");
     return out.join(u'\n');
 }
 

@@ -61,7 +61,7 @@ int download(Context& ctx) {
         return done;
     });
     if (s || outcome.counters.items > 0) {
-        say(L(u"Eventi dell'KVR220: ") + QString::number(outcome.counters.items));
+        say(L(u"Eventi del KVR220: ") + QString::number(outcome.counters.items));
         say(L(u"Eventi archiviati: ") + QString::number(outcome.store.stored));
         say(L(u"Eventi già presenti: ") + QString::number(outcome.store.duplicates));
         say(L(u"Righe non valide: ") + QString::number(outcome.store.invalid));
@@ -93,7 +93,7 @@ int gaps(Context& ctx) {
         for (const ListedEvent& e : day.value())
             say(QStringLiteral("  ") + QString::fromLatin1(e.line).trimmed());
     }
-    say(L(u"Eventi dell'KVR220: ") + QString::number(report.listed));
+    say(L(u"Eventi del KVR220: ") + QString::number(report.listed));
     say(L(u"Eventi mancanti negli archivi: ") + QString::number(report.missingCount()));
     return kDone;
 }
@@ -124,7 +124,7 @@ int usersPull(Context& ctx) {
         [answer](const QString&, const QString&) { return answer; }, {}, &result);
     if (s.code() == Code::Protocol) {
         complain(L(
-            "Lista utenti non valida!\r\nLa lista ricevuta dall'KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."));
+            "Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."));
         return kFailed;
     }
     if (s) s = working->salva();
@@ -132,7 +132,7 @@ int usersPull(Context& ctx) {
     say(L(u"Utenti:") + u' ' + QString::number(result.users));
     say(L(u"Nuovi utenti: ") + QString::number(result.added));
     say(L(u"Utenti tolti: ") + QString::number(result.removed));
-    say(L(u"Nomi presi dall'KVR220: ") + QString::number(result.namesTaken));
+    say(L(u"Nomi presi dal KVR220: ") + QString::number(result.namesTaken));
     return kDone;
 }
 

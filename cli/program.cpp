@@ -91,9 +91,9 @@ int readPassword(Context& ctx) {
     }
     if (password.isEmpty())
         return badUsage(L(
-            u"Manca la password dell'KVR220: impostare la variabile d'ambiente KVR220_PASSWORD o indicare --password-file FILE."));
+            u"Manca la password del KVR220: impostare la variabile d'ambiente KVR220_PASSWORD o indicare --password-file FILE."));
     if (password.size() > kPasswordLength)
-        return badUsage(L(u"La password dell'KVR220 ha al massimo 8 caratteri."));
+        return badUsage(L(u"La password del KVR220 ha al massimo 8 caratteri."));
     ctx.password = password;
     return kDone;
 }
@@ -160,7 +160,7 @@ int run(const QStringList& args, const QString& executableDir, const QString& in
     if (spec.usesPort && spec.command != Command::Detect &&
         ctx.stato.PrimoAvvio == DetectionMode::FirstRun) {
         complain(L(
-            u"Le impostazioni non indicano ancora dove si trova l'KVR220: eseguire 'kvr220-cli detect --save' o avviare il programma."));
+            u"Le impostazioni non indicano ancora dove si trova il KVR220: eseguire 'kvr220-cli detect --save' o avviare il programma."));
         return kFailed;
     }
     if (spec.needsPassword) {

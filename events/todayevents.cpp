@@ -89,13 +89,20 @@ TodayRow TodayEvents::riga(int numero, const EventReportRow& e) const {
     r.nominativo = snapshot_.contains(e.NumUte) ? e.Cognome + QLatin1Char(' ') + e.Nome
                                                 : QStringLiteral(" ");
     r.dataOra = e.Data + QStringLiteral(" - ") + e.Ora;
-    if (e.AbUte == kX) {
-        r.informazione = L(u"CODICE DISABILITATO");
-    } else {
-        r.informazione = L(u"CANALE ") + e.Canale;
-        if (e.AbCh == kX) r.informazione += L(u" DISABILITATO");
-    }
+    r.informazione = informazioneEvento(e.AbUte, e.Canale, e.AbCh);
     return r;
+}
+
+QString informazioneEvento(const QString& abUte, const QString& canale, const QString& abCh) {
+    if (abUte == kX) return L(u"CODICE DISABILITATO");
+    QString text = L(u"CANALE ") + canale;
+    if (abCh == kX) text += L(u" DISABILITATO");
+    return text;
+}
+
+QString eventSummary(const EventRow& row) {
+    return row.Data + QStringLiteral(" - ") + row.Ora + QStringLiteral("  ") + row.NumUte +
+           QStringLiteral("  ") + informazioneEvento(row.AbUte, row.Canale, row.AbCh);
 }
 
 void TodayEvents::chiudi() {

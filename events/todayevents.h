@@ -18,6 +18,7 @@
 
 #include "base/paths.h"
 #include "db/database.h"
+#include "events/eventline.h"
 #include "events/eventreport.h"
 #include "events/registrysnapshot.h"
 
@@ -33,6 +34,13 @@ struct TodayRow {
 
     bool operator==(const TodayRow&) const = default;
 };
+
+// The grid's words for an event: "CODICE DISABILITATO" for a disabled user code, otherwise
+// "CANALE " and the channel, followed by " DISABILITATO" when the channel was not activated.
+QString informazioneEvento(const QString& abUte, const QString& canale, const QString& abCh);
+
+// One event in a line of the grid's words: "05/12/2026 - 09:31:05  0007  CANALE B DISABILITATO".
+QString eventSummary(const EventRow& row);
 
 class TodayEvents {
   public:

@@ -35,8 +35,16 @@ class UnitState : public QObject {
     // Reports a live event the unit printed and the program stored, with its user number.
     void eventoRicevuto(const QString& numUte) { emit EventoRicevuto(numUte); }
 
+    // A conversation ended as if the unit were gone (time-out, no answer, a port that failed):
+    // the presence check is asked to run now rather than at its next turn, so that the
+    // connection state is not left saying "connected". Nothing while not connected.
+    void requestCheck() {
+        if (collegato_) emit checkRequested();
+    }
+
   signals:
     void EventoRicevuto(const QString& numUte);
+    void checkRequested();
 
   private:
     bool collegato_ = false;

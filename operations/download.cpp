@@ -64,6 +64,10 @@ class Filing {
             abandon(s);
             return;
         }
+        if (batch_ > 0) {
+            filled_.insert(key_);
+            result_.days = int(filled_.size());
+        }
         close();
     }
 
@@ -139,6 +143,7 @@ class Filing {
     bool ownedByStore_ = false;
     int batch_ = 0;
     QSet<QString> broken_;
+    QSet<QString> filled_;  // the day files that took new events
     Status status_;
 };
 

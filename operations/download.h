@@ -81,6 +81,7 @@ Status readCapture(const QString& tempFilePath, const QDate& today, const QByteA
 struct StoreResult {
     int handled = 0;     // lines read after the header, stored or not
     int stored = 0;      // rows appended (and committed)
+    int days = 0;        // day files that took at least one of them
     int duplicates = 0;  // events already in their day file
     int invalid = 0;     // lines that are no event
     int failed = 0;      // events whose day file could not take them

@@ -34,8 +34,8 @@ void LiveCapture::start() {
     day_.start(timing_.dayCheckMs);
     reader_ = std::make_shared<LiveReader>(activated_, [now = now_] { return now().date(); });
     LiveReports live;
-    live.eventStored = [this](const QByteArray& line, const QString& numUte, const Status& stored) {
-        if (!stopping_ && reports_.eventStored) reports_.eventStored(line, numUte, stored);
+    live.eventStored = [this](const QByteArray& line, const EventRow& row, const Status& stored) {
+        if (!stopping_ && reports_.eventStored) reports_.eventStored(line, row.NumUte, stored);
     };
     // The unit is talking: the presence check waits until it has been quiet a while.
     live.unitSpoke = [this] {

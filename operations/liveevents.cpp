@@ -13,8 +13,8 @@ void armLiveEvents(UnitLink& link, QObject* context, std::shared_ptr<LiveReader>
         h.store = [store](const EventRow& row) { return store->append(row); };
         h.reported = [&s, reports](const QByteArray& line, const EventRow& row,
                                    const Status& stored) {
-            s.post([reports, line, numUte = row.NumUte, stored] {
-                if (reports.eventStored) reports.eventStored(line, numUte, stored);
+            s.post([reports, line, row, stored] {
+                if (reports.eventStored) reports.eventStored(line, row, stored);
             });
         };
         return h;

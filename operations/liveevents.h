@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/status.h"
+#include "events/eventline.h"
 
 namespace kvr {
 
@@ -19,8 +20,9 @@ class UnitLink;
 
 // What the live-event path reports, each on the thread of the context object it was armed with.
 struct LiveReports {
-    // An event line was stored in the day file (or could not be: `stored` says why).
-    std::function<void(const QByteArray& line, const QString& numUte, const Status& stored)>
+    // An event was stored in the day file (or could not be: `stored` says why): the line as the
+    // unit printed it and the row made of it.
+    std::function<void(const QByteArray& line, const EventRow& row, const Status& stored)>
         eventStored;
     // The unit printed something: it is there, and a presence check can wait.
     std::function<void()> unitSpoke;

@@ -25,8 +25,8 @@ cd "$(dirname "$0")/.."
 #   type TEXT          types text;   key KEYS   presses keys (xdotool names: Return, Tab...)
 #   wait SECONDS       lets the program work;   sim COMMAND   a command to the unit (sim/README)
 #   shot               the window in front (see below);  screen   the whole screen
-# Windows inside the main window are closed by their close box: there, a button's access key
-# may be the letter of a menu of the menu bar, and Alt+letter then does not press the button.
+# Windows inside the main window are closed by their close box, as the mouse would, or by their
+# CHIUDI or ANNULLA, whose letters are also those of menus of the menu bar.
 # A ROW is a row of data/lingua.txt by its Italian text ("&Strumenti"); a text that is no row
 # (the fixed "Password &KVR220") is taken as it is. Rows starting with # are skipped: the
 # windows still to come are listed there, ready to be switched on. The printer window needs a
@@ -34,17 +34,19 @@ cd "$(dirname "$0")/.."
 # installata" over it, so its row waits for a machine with a printer.
 SHOTS=$(cat <<'TABLE'
 main-window       | sim event 0001 A 1 ; wait 2 ; screen
-user-password     | menu &Anagrafica / &Lista Utenti ; wait 2 ; button AGGIORNA &UTENTI ; wait 1 ; type 12345678 ; shot ; key Return
+user-list-empty   | menu &Anagrafica / &Lista Utenti ; wait 2 ; shot
+user-password     | button AGGIORNA &UTENTI ; wait 1 ; type 12345678 ; shot ; key Return
 user-question     | wait 4 ; shot ; button SI &a tutti
 user-list         | wait 2 ; shot ; close
 user-save         | wait 1 ; shot ; key Return
-today-events      | sim event 0002 A 1 ; wait 0.6 ; sim event 0003 - 0 ; wait 0.6 ; sim event 0004 C 1 ; wait 0.6 ; sim event 0007 A 0 ; wait 0.6 ; sim event 0004 D 1 ; wait 1 ; menu &Consultazioni / &Ultimi Eventi ; wait 3 ; shot ; close
-transmitter       | menu &Anagrafica / &Lista Utenti ; wait 2 ; button   &RICONOSCIMENTO                   TX ; wait 1 ; sim event 0004 B 1 ; wait 2 ; shot ; close
+today-events      | sim event 0002 A 1 ; wait 0.6 ; sim event 0003 - 0 ; wait 0.6 ; sim event 0004 C 1 ; wait 0.6 ; sim event 0007 A 0 ; wait 0.6 ; sim event 0004 D 1 ; wait 1 ; menu &Consultazioni / &Ultimi Eventi ; wait 3 ; shot ; button &CHIUDI
+transmitter-wait  | menu &Anagrafica / &Lista Utenti ; wait 2 ; button   &RICONOSCIMENTO                   TX ; wait 2.5 ; shot
+transmitter       | sim event 0004 B 1 ; wait 2 ; shot ; button &ANNULLA
 download          | menu &Strumenti / &Recupero ultimi eventi dell'KVR ; activate Recupero ultimi eventi dell'KVR ; type 12345678 ; shot ; key Return
 download-done     | wait 8 ; shot ; key Return
-unit-clock        | menu &Strumenti / &Allineamento Data ; activate Allineamento data e ora ; type 12345678 ; shot ; key Return
+unit-clock        | menu &Strumenti / A&llineamento Data ; activate Allineamento data e ora ; type 12345678 ; shot ; key Return
 unit-clock-done   | wait 8 ; shot ; key Return
-wrong-password    | menu &Strumenti / &Allineamento Data ; activate Allineamento data e ora ; type 87654321 ; key Return ; wait 4 ; shot ; key Return ; button &CHIUDI
+wrong-password    | menu &Strumenti / A&llineamento Data ; activate Allineamento data e ora ; type 87654321 ; key Return ; wait 4 ; shot ; key Return ; button &CHIUDI
 unit-baud         | menu &Strumenti / Imposta &Baudrate ; activate Imposta Baudrate ; shot ; button &CHIUDI
 unit-password     | menu &Strumenti / Password &KVR220 ; activate Password KVR220 ; shot ; button &ANNULLA
 program-password  | menu &Strumenti / &Abilitazione Password ; activate Inserimento Password ; shot ; button &ANNULLA
@@ -53,19 +55,23 @@ program-password  | menu &Strumenti / &Abilitazione Password ; activate Inserime
 check-settings    | menu &Strumenti / &Setup per controllo KVR220 ; activate Impostazioni di controllo per KVR220 ; shot ; button &ANNULLA
 today-number      | menu &Strumenti / &Numero eventi odierni da visualizzare ; activate Numero eventi odierni ; shot ; button &ANNULLA
 #printer          | menu &File / Imposta &Stampante ; wait 1 ; shot ; button &ANNULLA
-information       | menu &? / &Informazioni su KVR220 ; activate Informazioni ; shot ; button &OK
+information       | menu &? / In&formazioni su KVR220 ; activate Informazioni ; shot ; button &OK
 instructions      | menu &? / &Istruzioni KVR220 ; wait 3 ; screen ; close
+detect-again      | menu &File / &Rileva KVR220 ; wait 2 ; shot ; key Return
+password-set      | menu &Strumenti / &Abilitazione Password ; activate Inserimento Password ; type abc ; key Tab ; type abc ; key Return ; wait 3 ; shot ; key Return
+password-off      | wait 1 ; menu &Strumenti / &Disabilitazione Password ; wait 1 ; type abc ; key Return ; wait 3 ; shot ; key Return
+connection-lost   | sim silent on ; menu &Strumenti / A&llineamento Data ; activate Allineamento data e ora ; type 12345678 ; key Return ; wait 16 ; shot ; key Return ; wait 4 ; screen
+reconnected       | sim silent off ; wait 6 ; activate Allineamento data e ora ; button &CHIUDI ; wait 1 ; screen
 TABLE
 )
 
-# The items of each menu, in order, as the program builds them (the access keys of an item may
-# be shared with another of its menu: then the key picks the item in turns, and Return opens it).
+# The items of each menu, in order, as the program builds them; each has a letter of its own.
 declare -A MENU_ITEMS=(
   ["&File"]="&Rileva KVR220|Imposta &Stampante|&Esci"
   ["&Anagrafica"]="&Lista Utenti"
   ["&Consultazioni"]="&Ricerca Eventi|&Ultimi Eventi|&Stampa Ultimi Eventi"
-  ["&Strumenti"]="&Setup per controllo KVR220|&Numero eventi odierni da visualizzare|&Allineamento Data|Imposta &Baudrate|Password &KVR220|&Recupero ultimi eventi dell'KVR|&Abilitazione Password"
-  ["&?"]="&Istruzioni KVR220|&Informazioni su KVR220"
+  ["&Strumenti"]="&Setup per controllo KVR220|&Numero eventi odierni da visualizzare|A&llineamento Data|Imposta &Baudrate|Password &KVR220|&Recupero ultimi eventi dell'KVR|&Abilitazione Password"
+  ["&?"]="&Istruzioni KVR220|In&formazioni su KVR220"
 )
 
 # Shots taken while the program starts for the first time (timed from its start).
@@ -152,59 +158,17 @@ shot_window() {
 
 # Opens a menu of the menu bar and chooses one of its items by access keys.
 choose_from_menu() {
-  local menu=$1 item=$2 key other before=0 sharing=0 seen=0
+  local menu=$1 item=$2
   [ -n "${MENU_ITEMS[$menu]:-}" ] || { echo "no menu \"$menu\" in MENU_ITEMS" >&2; exit 1; }
-  key=$(access_key "$item")
-  IFS='|' read -r -a others <<<"${MENU_ITEMS[$menu]}"
-  for other in "${others[@]}"; do
-    [ "$other" = "$item" ] && seen=1
-    [ "$(access_key "$other")" = "$key" ] || continue
-    sharing=$((sharing + 1))
-    [ $seen -eq 1 ] || before=$((before + 1))
-  done
   xdotool key --clearmodifiers "alt+$(access_key "$menu")"
   sleep 0.4
-  if [ $sharing -le 1 ]; then
-    xdotool key "$key"
-  else
-    # The menu opens with its first item active, and each key press goes on to the next item
-    # with that key: when the first item has it too, it is already the first of them.
-    local presses=$((before + 1))
-    [ "$(access_key "${others[0]}")" = "$key" ] && presses=$before
-    for _ in $(seq $presses); do xdotool key "$key"; sleep 0.2; done
-    xdotool key Return
-  fi
+  xdotool key "$(access_key "$item")"
 }
 
-# Whether a menu of the menu bar is open (its title is highlighted).
-menu_open() {
-  screen_png "$work/menu.png"
-  local differ
-  differ=$(compare -metric AE -crop "${WIDTH}x${MENU_BAR}+0+0" "$shots/main-window.png" \
-             "$work/menu.png" null: 2>&1 || true)
-  [ "${differ%% *}" != "0" ]
-}
-
-# Presses a button by its access key. Inside the main window the key may also be the letter of
-# a menu of the menu bar: then Alt+key goes in turns to the menu and to the button, and gives
-# the button only the focus; the menu is closed again, and Space presses the button.
+# Presses a button of the window in front by its access key: the window's buttons come before
+# the menus of the menu bar, also inside the main window.
 press_button() {
-  local key menu
-  key=$(access_key "$1")
-  xdotool key --clearmodifiers "alt+$key"
-  [ "$(active_width)" -ge "$WIDTH" ] || return 0
-  for menu in "${!MENU_ITEMS[@]}"; do
-    [ "$(access_key "$menu")" = "$key" ] || continue
-    sleep 0.3
-    if menu_open; then
-      xdotool key Escape Escape
-      sleep 0.2
-      xdotool key --clearmodifiers "alt+$key"
-      sleep 0.3
-    fi
-    xdotool key space
-    return 0
-  done
+  xdotool key --clearmodifiers "alt+$(access_key "$1")"
 }
 
 run_step() {

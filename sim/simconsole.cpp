@@ -318,6 +318,7 @@ void SimUnit::atBaudChoice(char c) {
     level_ = Level::Continue;
     if (c >= '1' && c <= '4') {
         pendingSpeed_ = kRates[c - '1'];
+        if (config_.autoResetMs > 0) autoResetAtMs_ = now_ + config_.autoResetMs;
         say(Stage::Menu, QByteArray(1, c) + texts_->baudStored);
     } else {
         say(Stage::Menu, QByteArray(1, c) + texts_->baudInvalid);

@@ -234,10 +234,12 @@ Status applySetting(SimConfig& config, const QString& key, const QString& rawVal
         const auto event = parseStoredEvent(value);
         if (!event) return bad(key, value);
         config.events.append(*event);
-    } else if (key == u"live-every" || key == u"session-timeout") {
+    } else if (key == u"live-every" || key == u"session-timeout" || key == u"auto-reset") {
         const auto ms = seconds(value);
         if (!ms) return bad(key, value);
-        (key == u"live-every" ? config.liveEveryMs : config.sessionTimeoutMs) = *ms;
+        (key == u"live-every"        ? config.liveEveryMs
+         : key == u"session-timeout" ? config.sessionTimeoutMs
+                                     : config.autoResetMs) = *ms;
     } else if (key == u"seed") {
         const uint seed = value.toUInt(&ok);
         if (!ok) return bad(key, value);

@@ -81,6 +81,9 @@ struct SimConfig {
     std::optional<QByteArray> prompt;
     qint64 sessionTimeoutMs = 0;   // idle time after which a session falls back to "]"; 0: never
     qint64 liveEveryMs = 0;        // a random live event this often; 0: none
+    // The demo's hand on the RESET key: this long after a new speed was chosen, the unit is
+    // reset as by the key; 0: only the RESET key (SimUnit::reset) applies it.
+    qint64 autoResetMs = 0;
     quint32 seed = 1;              // seeds the garbage bytes, the random live events and the pieces
     std::optional<Pieces> pieces;  // every output in pieces; none: each answer whole
 

@@ -117,6 +117,7 @@ std::optional<qint64> SimUnit::nextOutputAt() const {
     if (!output_.isEmpty()) consider(output_.first().dueMs);
     if (!scheduled_.empty()) consider(scheduled_.begin()->first);
     if (liveEveryMs_ > 0) consider(liveNextMs_);
+    if (autoResetAtMs_) consider(*autoResetAtMs_);
     return next;
 }
 
@@ -135,7 +136,12 @@ void SimUnit::injectGarbage(int bytes, qint64 atMs) {
 
 void SimUnit::reset(qint64 nowMs) {
     runUntil(nowMs);
+    pressReset(nowMs);
+}
+
+void SimUnit::pressReset(qint64 nowMs) {
     now_ = nowMs;
+    autoResetAtMs_.reset();
     if (pendingSpeed_) speed_ = *pendingSpeed_;
     pendingSpeed_.reset();
     level_ = Level::Top;
@@ -165,14 +171,18 @@ void SimUnit::setClock(const QDateTime& value, qint64 atMs) {
     clockBaseMs_ = atMs;
 }
 
-// Handles, in time order, everything scheduled up to `nowMs`: live events, garbage bursts
-// and the random live events.
+// Handles, in time order, everything scheduled up to `nowMs`: live events, garbage bursts,
+// the random live events and a reset the unit does by itself.
 void SimUnit::runUntil(qint64 nowMs) {
     for (;;) {
         const bool haveScheduled = !scheduled_.empty() && scheduled_.begin()->first <= nowMs;
         const bool haveLive = liveEveryMs_ > 0 && liveNextMs_ <= nowMs;
-        if (!haveScheduled && !haveLive) break;
-        if (haveScheduled && (!haveLive || scheduled_.begin()->first <= liveNextMs_)) {
+        const bool haveReset = autoResetAtMs_ && *autoResetAtMs_ <= nowMs;
+        if (!haveScheduled && !haveLive && !haveReset) break;
+        if (haveReset && (!haveScheduled || *autoResetAtMs_ <= scheduled_.begin()->first) &&
+            (!haveLive || *autoResetAtMs_ <= liveNextMs_)) {
+            pressReset(*autoResetAtMs_);
+        } else if (haveScheduled && (!haveLive || scheduled_.begin()->first <= liveNextMs_)) {
             const auto first = scheduled_.begin();
             const qint64 at = first->first;
             const Scheduled item = first->second;

@@ -54,7 +54,8 @@ class SimUnit {
     void injectGarbage(int bytes, qint64 atMs);
 
     // The RESET key: a pending speed takes effect, the console goes back to "]" without a
-    // word, and answers not yet sent are lost.
+    // word, and answers not yet sent are lost. With SimConfig::autoResetMs the unit does the
+    // same by itself that long after a new speed was chosen.
     void reset(qint64 nowMs);
     // Silences the unit (nothing at all comes out) or lets it speak again; letting it speak
     // also disarms SimConfig::silentFrom and silentAfterBytes.
@@ -84,6 +85,7 @@ class SimUnit {
 
     // Time and output (simunit.cpp).
     void runUntil(qint64 nowMs);
+    void pressReset(qint64 atMs);
     void expireSession(qint64 atMs);
     void happen(SimEvent event, qint64 atMs);
     SimEvent randomEvent();
@@ -123,6 +125,7 @@ class SimUnit {
     QByteArray password_;
     int speed_;
     std::optional<int> pendingSpeed_;
+    std::optional<qint64> autoResetAtMs_;  // when the unit resets by itself
     QDateTime clockBase_;
     qint64 clockBaseMs_ = 0;
     QList<SimEvent> stored_;

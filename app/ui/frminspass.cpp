@@ -85,6 +85,8 @@ void FrmInsPass::cmdOk_Click() {
         return;
     }
     const QPointer<FrmInsPass> self(this);
+    // Out of the way of the confirmation that the main window gives.
+    hide();
     emit PasswordImpostata();
     if (self) close();
 }

@@ -20,6 +20,7 @@
 #include "base/lingua.h"
 #include "base/routines.h"
 #include "base/settings.h"
+#include "base/ui/accesskeys.h"
 #include "base/ui/messaggi.h"
 #include "base/ui/traduzioniqt.h"
 #include "events/eventstore.h"
@@ -72,6 +73,8 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
 
     buildMenus();
     buildStatusBars();
+    // Alt+letter presses the buttons of the window in front before it opens a menu.
+    new AccessKeys(this);
     // No menu until the start-up sequence has run: a program password is asked for first.
     updateMenus();
 
@@ -91,6 +94,7 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
     tmrShow.setSingleShot(true);
     connect(&tmrShow, &QTimer::timeout, this, &MDIForm1::tmrShow_Timer);
     connect(&env_.unita.tmrCheck, &QTimer::timeout, this, &MDIForm1::tmrCheck_Timer);
+    connect(&env_.unita, &UnitState::checkRequested, this, &MDIForm1::checkPresenceNow);
     connect(&tmrFlash, &QTimer::timeout, this, &MDIForm1::tmrFlash_Timer);
     connect(&tmrRefresh, &QTimer::timeout, this, &MDIForm1::tmrRefresh_Timer);
     // 7. The start-up sequence, three seconds from now.
@@ -198,7 +202,7 @@ void MDIForm1::AggiornaDidascalie() {
     mnuStrumenti->setTitle(L(u"&Strumenti"));
     mnuSetupchkKVR->setText(L(u"&Setup per controllo KVR220"));
     mnuNumEvOdVis->setText(L(u"&Numero eventi odierni da visualizzare"));
-    mnuAllData->setText(L(u"&Allineamento Data"));
+    mnuAllData->setText(L(u"A&llineamento Data"));
     mnuImpBaud->setText(L(u"Imposta &Baudrate"));
     mnuPassKvr220->setText(QStringLiteral("Password &KVR220"));
     mnuRecLastEv->setText(L("&Recupero ultimi eventi dell'KVR"));
@@ -206,7 +210,7 @@ void MDIForm1::AggiornaDidascalie() {
     setPasswordShown(mnuAttPass->property("passwordSet").toBool());
     mnuHelp->setTitle(L(u"&?"));
     mnuIstruc->setText(L(u"&Istruzioni KVR220"));
-    mnuAbout->setText(L(u"&Informazioni su KVR220"));
+    mnuAbout->setText(L(u"In&formazioni su KVR220"));
     banner->setText(Lingua().banner());
 }
 
@@ -282,6 +286,8 @@ void MDIForm1::objPassProg_Chiudi(FrmPassProg::Risultato result) {
                 break;
             }
             setPasswordShown(false);
+            env_.messaggi.mostra(this, L(u"Password del programma disattivata."),
+                                 Icona::Informazione);
             break;
         case FrmPassProg::Risultato::DisattivazioneAnnullata:
             break;
@@ -298,8 +304,12 @@ void MDIForm1::mnuAttPass_Click() {
     }
     if (!mnuAttPass->property("passwordSet").toBool()) {
         objInsPass = new FrmInsPass(env_, this, StatusBar1->height());
-        connect(objInsPass, &FrmInsPass::PasswordImpostata, this,
-                [this] { setPasswordShown(true); });
+        connect(objInsPass, &FrmInsPass::PasswordImpostata, this, [this] {
+            setPasswordShown(true);
+            env_.messaggi.mostra(
+                this, L(u"Password del programma attivata: verrà chiesta a ogni avvio."),
+                Icona::Informazione);
+        });
         objInsPass->show();
     } else {
         showPasswordPrompt(true);

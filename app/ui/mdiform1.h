@@ -27,6 +27,7 @@ class QStatusBar;
 namespace kvr {
 
 class EventStore;
+struct EventRow;
 class LiveReader;
 class FrmConKvr;
 class FrmInsPass;
@@ -123,7 +124,11 @@ class MDIForm1 : public QMainWindow {
     W* openOnce(Args&&... args);
     void armLiveEvents();
     void postponeCheck();
-    void liveEventStored(const QByteArray& line, const QString& numUte, const Status& stored);
+    // A conversation failed: the presence check runs now (at the first tick after an operation
+    // that holds it stopped), unless the automatic check is off.
+    void checkPresenceNow();
+    void openMenuDetection();
+    void liveEventStored(const EventRow& row, const Status& stored);
     void closeApplication();
 
     Ambiente& env_;

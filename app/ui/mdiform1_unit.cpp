@@ -11,6 +11,7 @@
 #include "events/eventline.h"
 #include "events/eventstore.h"
 #include "events/livereader.h"
+#include "events/todayevents.h"
 #include "link/portaccess.h"
 #include "link/ui/frmconkvr.h"
 #include "link/ui/frmprobcoll.h"
@@ -102,7 +103,7 @@ void MDIForm1::tellPortUnavailable() {
     env_.messaggi.mostra(
         this,
         stato_.portUnavailable + QStringLiteral("\r\n") +
-            L("Il programma funziona senza collegarsi all'KVR220: gli eventi restano consultabili."),
+            L("Il programma funziona senza collegarsi al KVR220: gli eventi restano consultabili."),
         Icona::Esclamazione);
 }
 
@@ -111,11 +112,30 @@ void MDIForm1::mnuImpCom_Click() {
         tellPortUnavailable();
         return;
     }
-    if (env_.unita.Collegato()) {
-        env_.messaggi.mostra(this, L(u"KVR220 già rilevato e correttamente collegato!"),
-                             Icona::Informazione);
+    if (!env_.unita.Collegato()) {
+        openMenuDetection();
         return;
     }
+    // Connected as far as the program knows: the unit is asked before that is said. The menus
+    // wait meanwhile, and the presence check does not talk over the question.
+    detecting_ = true;
+    updateMenus();
+    const bool checkWasRunning = env_.unita.stopCheck();
+    chkConKVR(env_.link, env_.imp, this, [this, checkWasRunning](bool found) {
+        detecting_ = false;
+        if (!found) {
+            setConnected(false);
+            openMenuDetection();
+            return;
+        }
+        updateMenus();
+        env_.unita.resumeCheck(checkWasRunning);
+        env_.messaggi.mostra(this, L(u"KVR220 già rilevato e correttamente collegato!"),
+                             Icona::Informazione);
+    });
+}
+
+void MDIForm1::openMenuDetection() {
     stato_.PrimoAvvio = DetectionMode::FromMenu;
     detecting_ = true;
     updateMenus();
@@ -151,7 +171,7 @@ void MDIForm1::objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato) {
     if (!write.written) {
         mostraFileNonScritto(
             env_.messaggi, this, SettingsFile(env_.paths).percorso(),
-            write.allLines ? L("Al prossimo avvio l'KVR220 verrà cercato di nuovo.")
+            write.allLines ? L("Al prossimo avvio il KVR220 verrà cercato di nuovo.")
                            : L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
     }
 
@@ -201,6 +221,12 @@ void MDIForm1::tmrCheck_Timer() {
         lampeggio = true;
         tmrFlash.start(kFlashMs);
     });
+}
+
+void MDIForm1::checkPresenceNow() {
+    if (env_.imp.MinutiCheck < 1) return;
+    env_.unita.countdown = 1;
+    if (env_.unita.tmrCheck.isActive()) tmrCheck_Timer();
 }
 
 void MDIForm1::objProbColl_OKRicoll(bool ricollegato) {
@@ -256,20 +282,21 @@ void MDIForm1::armLiveEvents() {
     reader_ = std::make_shared<LiveReader>(ConsoleWords::from(Lingua()).activated,
                                            [clock = env_.adesso] { return clock().date(); });
     LiveReports reports;
-    reports.eventStored = [this](const QByteArray& line, const QString& numUte,
-                                 const Status& stored) { liveEventStored(line, numUte, stored); };
+    reports.eventStored = [this](const QByteArray&, const EventRow& row, const Status& stored) {
+        liveEventStored(row, stored);
+    };
     // The unit is talking: the presence check waits until it has been quiet a while.
     reports.unitSpoke = [this] { postponeCheck(); };
     kvr::armLiveEvents(env_.link, this, reader_, store_, std::move(reports));
 }
 
-void MDIForm1::liveEventStored(const QByteArray& line, const QString& numUte,
-                               const Status& stored) {
-    // Shown only once it is on disk; a line that could not be stored says so.
-    const QString text = QString::fromLatin1(line).trimmed();
+void MDIForm1::liveEventStored(const EventRow& row, const Status& stored) {
+    // Shown in the words of today's events once it is on disk; one that could not be stored
+    // says so.
+    const QString text = eventSummary(row);
     pannello[3]->setText(
         stored ? text : text + QStringLiteral("  -  ") + damagedFileMessage(stored.file(), u" "));
-    env_.unita.eventoRicevuto(numUte);
+    env_.unita.eventoRicevuto(row.NumUte);
 }
 
 }  // namespace kvr

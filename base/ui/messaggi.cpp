@@ -1,5 +1,6 @@
 #include "base/ui/messaggi.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -116,6 +117,16 @@ Risposta MessaggiQt::chiedi(QWidget* parent, const QString& testo, Icona icona, 
         case Pulsanti::SiNoAnnulla:
             box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+    }
+    // The program's own captions, as on its windows' buttons ("&SI" beside the question
+    // windows' "&SI"), rather than the toolkit's. Retry keeps the toolkit's translation.
+    const std::pair<QMessageBox::StandardButton, QString> captions[] = {
+        {QMessageBox::Ok, L(u"&OK")},
+        {QMessageBox::Yes, L(u"&SI")},
+        {QMessageBox::No, L(u"&NO")},
+        {QMessageBox::Cancel, L(u"&ANNULLA")}};
+    for (const auto& [which, caption] : captions) {
+        if (QAbstractButton* b = box->button(which)) b->setText(caption);
     }
     const int scelta = box->exec();
     if (!box) return rispostaPredefinita(pulsanti);

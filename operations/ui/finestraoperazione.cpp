@@ -9,6 +9,7 @@
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "link/ui/conversationoutcome.h"
 
 namespace kvr {
 
@@ -37,14 +38,30 @@ QProgressBar* FinestraOperazione::barra(const char* name, int steps) {
     bar->setObjectName(QString::fromLatin1(name));
     bar->setRange(0, steps);
     bar->setValue(0);
-    bar->setTextVisible(false);
+    // Shown with its percentage, so that it never passes for an empty text box.
+    bar->setTextVisible(true);
+    bar->setAccessibleName(L(u"Avanzamento"));
+    QSizePolicy policy = bar->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(policy);
+    bar->hide();
     return bar;
 }
 
-QList<QLabel*> FinestraOperazione::disponi(const QList<QPair<QString, QWidget*>>& fields,
+QLabel* FinestraOperazione::spiegazione(const QString& text) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("lblSpiegazione"));
+    label->setWordWrap(true);
+    // Wide enough for a line of a few words, whatever the fields below need.
+    label->setMinimumWidth(twips(this, 4800));
+    return label;
+}
+
+QList<QLabel*> FinestraOperazione::disponi(QLabel* explanation,
+                                           const QList<QPair<QString, QWidget*>>& fields,
                                            const QList<QWidget*>& extra,
                                            const QList<QWidget*>& buttons) {
-    return disponiFinestra(this, {}, fields, extra, buttons);
+    return disponiFinestra(this, {explanation}, fields, extra, buttons);
 }
 
 void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
@@ -55,10 +72,12 @@ void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
     const bool checkWasRunning = env_.unita.stopCheck();
     bar->setRange(0, steps);
     bar->setValue(0);
+    bar->show();
     env_.link.run(
         std::move(job), this,
-        [this, checkWasRunning, done = std::move(done)](Status status) {
+        [this, bar, checkWasRunning, done = std::move(done)](Status status) {
             busy_ = false;
+            bar->hide();
             setEnabled(true);
             env_.unita.resumeCheck(checkWasRunning);
             done(status);
@@ -89,7 +108,7 @@ void FinestraOperazione::dialoga(QProgressBar* bar, int steps,
 
 void FinestraOperazione::esitoNegativo(const Status& status, QProgressBar* bar,
                                        QLineEdit* passwordBox) {
-    mostraEsitoOperazione(env_.messaggi, this, status);
+    reportConversationOutcome(env_, this, status);
     if (status.code() != Code::Refused) return;
     bar->setValue(0);
     passwordBox->setFocus();
@@ -100,11 +119,8 @@ void FinestraOperazione::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (placed_) return;
     placed_ = true;
-    // Top at 300 twips, left at a third of the width the main window leaves free.
-    if (const QWidget* main = parentWidget()) {
-        const QRect r = main->frameGeometry();
-        move(r.left() + (r.width() - frameGeometry().width()) / 3, r.top() + twips(this, 300));
-    }
+    // Over the centre of the main window, clear of its menu bar.
+    if (const QWidget* main = parentWidget()) piazzaSopra(this, main->window(), 2);
 }
 
 void FinestraOperazione::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,11 @@
 #pragma once
-// A window that runs one unit operation: it asks for the unit's password, runs the dialogue
-// on the link and follows it with a progress bar. While the dialogue runs (the operation
-// frame) the window is disabled and cannot be closed, and the presence check is stopped; all of
-// it is undone on every end. Not modal; deletes itself when closed.
+// A window that runs one unit operation: it says what the operation will do, asks for the
+// unit's password, runs the dialogue on the link and follows it with a progress bar, which is
+// shown only while the dialogue runs (its place is kept, so the window does not change size).
+// While the dialogue runs (the operation frame) the window is disabled and cannot be closed,
+// and the presence check is stopped; all of it is undone on every end. It opens over the
+// centre of the main window, so that its messages stand there too. Not modal; deletes itself
+// when closed.
 
 #include <QDialog>
 #include <QGridLayout>
@@ -31,10 +34,13 @@ class FinestraOperazione : public QDialog {
 
     // A password box of at most `maxLength` characters, each one byte for the unit.
     QLineEdit* casellaPassword(const char* name, int maxLength);
+    // The progress bar ("Avanzamento" to a screen reader), hidden until a dialogue runs.
     QProgressBar* barra(const char* name, int steps);
-    // Lays out the rows of labelled fields, then the extra widgets, then the buttons; returns
-    // the labels made, in order.
-    QList<QLabel*> disponi(const QList<QPair<QString, QWidget*>>& fields,
+    // The text at the top of the window that says what the operation does.
+    QLabel* spiegazione(const QString& text);
+    // Lays out the explanation, the rows of labelled fields, then the extra widgets, then the
+    // buttons; returns the labels made, in order.
+    QList<QLabel*> disponi(QLabel* explanation, const QList<QPair<QString, QWidget*>>& fields,
                            const QList<QWidget*>& extra, const QList<QWidget*>& buttons);
 
     // False, after "Inserire la password!" and with the focus in `box`, when `box` is empty.

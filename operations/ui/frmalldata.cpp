@@ -16,9 +16,26 @@ FrmAllData::FrmAllData(Ambiente& env, QWidget* parent)
     cmdOk->setEnabled(env_.unita.Collegato());
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
     prgbarAll = barra("prgbarAll", 16);
-    disponi({{L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});
+    // What will be sent: the PC's date and time at the moment of OK, shown as it runs.
+    lblDataOra = new QLabel(this);
+    lblDataOra->setObjectName(QStringLiteral("lblDataOra"));
+    QFont bold = lblDataOra->font();
+    bold.setBold(true);
+    lblDataOra->setFont(bold);
+    lblDataOra->setAlignment(Qt::AlignCenter);
+    disponi(spiegazione(L(u"Data e ora del PC che verranno inviate al KVR220:")),
+            {{QString(), lblDataOra}, {L(u"Password:"), txtPassword}}, {prgbarAll},
+            {cmdOk, cmdChiudi});
     connect(cmdOk, &QPushButton::clicked, this, &FrmAllData::cmdOk_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &QDialog::close);
+    connect(&tmrDataOra, &QTimer::timeout, this, &FrmAllData::tmrDataOra_Timer);
+    tmrDataOra.start(1000);
+    tmrDataOra_Timer();
+}
+
+void FrmAllData::tmrDataOra_Timer() {
+    const QDateTime now = env_.adesso();
+    lblDataOra->setText(now.toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss")));
 }
 
 void FrmAllData::cmdOk_Click() {

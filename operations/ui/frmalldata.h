@@ -1,5 +1,8 @@
 #pragma once
-// Sets the unit's clock to the PC's date and time.
+// Sets the unit's clock to the PC's date and time, which it shows as they run.
+
+#include <QLabel>
+#include <QTimer>
 
 #include "operations/ui/finestraoperazione.h"
 
@@ -13,9 +16,13 @@ class FrmAllData : public FinestraOperazione {
     QLineEdit* txtPassword;
     QPushButton *cmdOk, *cmdChiudi;
     QProgressBar* prgbarAll;
+    // The PC's date and time, refreshed every second by tmrDataOra.
+    QLabel* lblDataOra;
+    QTimer tmrDataOra;
 
   public slots:
     void cmdOk_Click();
+    void tmrDataOra_Timer();
 };
 
 }  // namespace kvr

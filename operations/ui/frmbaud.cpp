@@ -9,19 +9,21 @@
 #include "base/ui/ambiente.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "link/ui/conversationoutcome.h"
 #include "operations/unitsettings.h"
 
 namespace kvr {
 
 FrmBaud::FrmBaud(Ambiente& env, QWidget* parent)
     : FinestraOperazione(env, parent, "frmBaud", L(u"Imposta Baudrate")) {
-    auto* rates = new QGroupBox(this);
+    auto* rates = new QGroupBox(L(u"Nuova velocità (baud)"), this);
     auto* row = new QHBoxLayout(rates);
     auto* group = new QButtonGroup(this);
     // No option is preselected when the stored settings name none of the four rates.
     const int current = choiceOfSettings(env_.imp.Settings);
     for (int i = 0; i < 4; ++i) {
-        optBaud[i] = new QRadioButton(settingsOfChoice(i + 1).left(4), rates);
+        // The rate is its own access key: Alt+1 for 1200 baud, Alt+9 for 9600.
+        optBaud[i] = new QRadioButton(u'&' + settingsOfChoice(i + 1).left(4), rates);
         optBaud[i]->setObjectName(QStringLiteral("optBaud%1").arg(i));
         group->addButton(optBaud[i], i);
         row->addWidget(optBaud[i]);
@@ -33,7 +35,8 @@ FrmBaud::FrmBaud(Ambiente& env, QWidget* parent)
     cmdOk->setEnabled(env_.unita.Collegato());
     cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
     prgbarAll = barra("prgbarAll", 10);
-    disponi({{QString(), rates}, {L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});
+    disponi(spiegazione(L(u"Il KVR220 userà la nuova velocità dopo la pressione del suo tasto RESET.")),
+            {{QString(), rates}, {L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});
     connect(cmdOk, &QPushButton::clicked, this, &FrmBaud::cmdOk_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -81,7 +84,7 @@ void FrmBaud::adoptNewSpeed(int choice) {
         prgbarAll, 1, [stored](LinkSession& s) { return s.conKvr.setSettings(stored); },
         [this](Status status) {
             prgbarAll->setValue(0);
-            if (!status) mostraEsitoOperazione(env_.messaggi, this, status);
+            if (!status) reportConversationOutcome(env_, this, status);
             close();
         });
 }

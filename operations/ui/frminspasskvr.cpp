@@ -36,9 +36,12 @@ FrmInsPassKvr::FrmInsPassKvr(Ambiente& env, QWidget* parent)
     grid->addWidget(txtPass, 0, 1);
     grid->addWidget(new QLabel(L(u"Conferma Password:"), frmNewPass), 1, 0);
     grid->addWidget(txtConfPass, 1, 1);
-    auto* spiegazione = new QLabel(L(u"Scrivere e poi confermare la password (8 caratteri)"), this);
-    spiegazione->setObjectName(QStringLiteral("lblSpiegIns"));
-    disponi({{L(u"Password Attuale:"), txtPassAtt}}, {frmNewPass, spiegazione, prgbarPass},
+    auto* lblSpiegIns =
+        new QLabel(L(u"Scrivere e poi confermare la password (8 caratteri)"), this);
+    lblSpiegIns->setObjectName(QStringLiteral("lblSpiegIns"));
+    disponi(FinestraOperazione::spiegazione(
+                L(u"La password del KVR220 verrà sostituita da quella nuova.")),
+            {{L(u"Password Attuale:"), txtPassAtt}}, {frmNewPass, lblSpiegIns, prgbarPass},
             {cmdOk, cmdAnnulla});
     connect(cmdOk, &QPushButton::clicked, this, &FrmInsPassKvr::cmdOk_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::close);

@@ -30,8 +30,9 @@ FrmRecLast::FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QWidget
     lblTrasfEv = new QLabel(this);
     lblTrasfEv->setObjectName(QStringLiteral("lblTrasfEv"));
     lblTrasfEv->setMinimumWidth(twips(this, 3000));
-    lblPassword =
-        disponi({{L(u"Password:"), txtPassword}}, {prgbarSca, lblTrasfEv}, {cmdOk, cmdChiudi})[0];
+    lblPassword = disponi(spiegazione(L(u"Gli eventi memorizzati nel KVR220 verranno copiati nei file dei loro giorni; quelli già copiati non vengono ripetuti.")),
+                          {{L(u"Password:"), txtPassword}}, {prgbarSca, lblTrasfEv},
+                          {cmdOk, cmdChiudi})[0];
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
     connect(cmdOk, &QPushButton::clicked, this, &FrmRecLast::cmdOk_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &FrmRecLast::cmdChiudi_Click);
@@ -84,7 +85,13 @@ void FrmRecLast::finished(const Status& status, const DownloadOutcome& outcome) 
         prgbarSca->setValue(0);
         lblTrasfEv->clear();
         txtPassword->clear();
-        env_.messaggi.mostra(this, L(u"Eventi recuperati!"), Icona::Informazione);
+        // What the download brought: the events that were new, and how many days they fill.
+        env_.messaggi.mostra(this,
+                             L(u"Eventi recuperati!") + QStringLiteral("\r\n") +
+                                 L(u"Nuovi eventi: %1 (file giornalieri aggiornati: %2).")
+                                     .arg(outcome.store.stored)
+                                     .arg(outcome.store.days),
+                             Icona::Informazione);
         close();
         return;
     }

@@ -9,6 +9,7 @@
 #include "base/lingua.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/messaggi.h"
+#include "link/ui/conversationoutcome.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
 #include "registry/ui/frmagguste.h"
@@ -191,11 +192,11 @@ void AggiornaUtenti::finish(const Status& status, bool fileProblem) {
         // The unit answered, but what it listed is no whole user list.
         env_.messaggi.mostra(
             over,
-            L("Lista utenti non valida!\r\nLa lista ricevuta dall'KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."),
+            L("Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."),
             Icona::Critica);
     } else {
         // Refused: "Password errata!"; silence: the connection message.
-        mostraEsitoOperazione(env_.messaggi, over, status);
+        reportConversationOutcome(env_, over, status);
     }
     emit finished(status);
 }

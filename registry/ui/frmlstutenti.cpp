@@ -138,6 +138,10 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     red.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
     lblMessage->setPalette(red);
     lblMessage->setMinimumWidth(headerFont.horizontalAdvance(L(u"MAX 15 car.!")) + margin);
+    // A longer notice wraps in the space between the search frame and the buttons instead of
+    // widening the window.
+    lblMessage->setWordWrap(true);
+    lblMessage->setAlignment(Qt::AlignCenter);
 
     cmdChiudi = pulsante(this, u"&ANNULLA", "cmdChiudi");
     cmdSalva = pulsante(this, u"&SALVA", "cmdSalva");
@@ -162,7 +166,7 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     buttons->addWidget(cmdChiudi, 1, 2);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(FrameRicerca);
-    bottom->addWidget(lblMessage, 1, Qt::AlignCenter);
+    bottom->addWidget(lblMessage, 1);
     bottom->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dbgrdDati, 1);
@@ -170,12 +174,19 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
 
     recognition_ = new TxRecognition(env_.unita, this);
     connect(recognition_, &TxRecognition::recognised, this, &FrmLstUtenti::showRecognisedUser);
-    connect(recognition_, &TxRecognition::gaveUp, this, [this] { cmdRicTx->setEnabled(true); });
+    connect(recognition_, &TxRecognition::countdown, this, [this](int seconds) {
+        lblMessage->setText(L(u"Azionare ora il trasmettitore (%1 s)").arg(seconds));
+    });
+    connect(recognition_, &TxRecognition::gaveUp, this, [this] {
+        lblMessage->setText(L(u"Nessun evento ricevuto dal KVR220."));
+        cmdRicTx->setEnabled(true);
+    });
 
     Status s;
     working_ = RegistroLavoro::apri(env_.paths, env_.chiave, &s);
     if (working_) s = openRecordsets();
     if (!s) showFileError(s);
+    updateEmptyHint();
     syncing_ = true;
     dbcmbCognome->setCurrentIndex(-1);
     dbcmbNome->setCurrentIndex(-1);
@@ -315,6 +326,16 @@ void FrmLstUtenti::reloadData() {
     requeryLists(true, true);
     restore(p, true);
     if (!s) showFileError(s);
+    updateEmptyHint();
+}
+
+void FrmLstUtenti::updateEmptyHint() {
+    // A registry of a first start holds nobody: the users come from the unit.
+    const QString hint = L(u"Nessun utente in anagrafica: AGGIORNA UTENTI li legge dal KVR220.");
+    if (working_ && grid_->rowCount() == 0)
+        lblMessage->setText(hint);
+    else if (lblMessage->text() == hint)
+        lblMessage->clear();
 }
 
 void FrmLstUtenti::requeryLists(bool surnames, bool names) {
@@ -542,6 +563,7 @@ void FrmLstUtenti::cmdRicTx_Click() {
 }
 
 void FrmLstUtenti::showRecognisedUser(const QString& numUte) {
+    lblMessage->clear();
     if (rsData_ && rsData_->FindFirst({{QStringLiteral("NumUte"), numUte}})) {
         goToUser(numUte, Colonna::NumUte);
     } else {

@@ -117,6 +117,9 @@ class FrmLstUtenti : public QWidget {
     void closeWindow();
     void showFileError(const Status& s);
     void showRecognisedUser(const QString& numUte);
+    // With no user in the working copy, says where users come from; takes the hint back once
+    // there are users.
+    void updateEmptyHint();
 
     Ambiente& env_;
     std::unique_ptr<RegistroLavoro> working_;

@@ -23,6 +23,8 @@
 //   live-every=30               a random live event every 30 seconds (0: none)
 //   seed=1                      seeds the random live events and the garbage
 //   session-timeout=0           seconds without a key after which a session drops to "]"
+//   auto-reset=0                seconds after a new baud rate is chosen at which the unit
+//                               resets by itself, as if its RESET key were pressed (0: never)
 //   prompt=TEXT                 replaces the whole answer to TAB, for odd prompts; escapes
 //                               \r \n \t \b \e (ESC) \xHH and \\ (a backslash)
 //   silent-from=STEP            the unit says nothing at all from this step on: wake,

@@ -315,6 +315,7 @@ TEST_F(DownloadTest, TheYearComesFromTheRunsOfTheList) {
     // Counters, the bar's range and the texts; the capture is gone.
     EXPECT_EQ(storeMaximum, 5);
     EXPECT_EQ(outcome.store.stored, 5);
+    EXPECT_EQ(outcome.store.days, 5);
     EXPECT_EQ(notes.last(), QStringLiteral("Elaborazione Evento: 5"));
     EXPECT_FALSE(QFile::exists(tempFile()));
 }
@@ -336,6 +337,8 @@ TEST_F(DownloadTest, EveryEventGoesToTheFileOfItsOwnDate) {
     EXPECT_EQ(users("05-12-2026"), (QStringList{"0002 05/12/2026", "0005 05/12/2026"}));
     EXPECT_EQ(users("03-12-2026"), QStringList{"0003 03/12/2026"});
     EXPECT_EQ(users("07-12-2026"), QStringList{"0004 07/12/2026"});
+    // Today's file, taken up twice, counts once.
+    EXPECT_EQ(outcome.store.days, 4);
 }
 
 TEST_F(DownloadTest, DownloadingTwiceStoresEachEventOnce) {
@@ -345,9 +348,11 @@ TEST_F(DownloadTest, DownloadingTwiceStoresEachEventOnce) {
     ASSERT_TRUE(download());
     EXPECT_EQ(outcome.store.stored, 4);
     EXPECT_EQ(outcome.store.duplicates, 1);
+    EXPECT_EQ(outcome.store.days, 3);
     ASSERT_TRUE(download());
     EXPECT_EQ(outcome.store.stored, 0);
     EXPECT_EQ(outcome.store.duplicates, 5);
+    EXPECT_EQ(outcome.store.days, 0);
     EXPECT_EQ(rows(QStringLiteral("20-12-2025")).size(), 1);
     EXPECT_EQ(rows(QStringLiteral("04-12-2026")).size(), 2);
     EXPECT_EQ(rows(kTodayKey).size(), 1);
@@ -436,6 +441,7 @@ TEST_F(DownloadTest, ADamagedDayFileTakesNothingAndTheOthersAreStored) {
     EXPECT_TRUE(s.detail().contains(QStringLiteral("Eventi_04-12-2026.kvr")));
     EXPECT_EQ(outcome.store.failed, 2);
     EXPECT_EQ(outcome.store.stored, 2);
+    EXPECT_EQ(outcome.store.days, 2);  // the damaged file is not one of them
     EXPECT_EQ(dir.readFile(u"\\Archivi\\Eventi_04-12-2026.kvr"), damaged);
     EXPECT_EQ(rows(QStringLiteral("03-12-2026")).size(), 1);
     EXPECT_EQ(rows(kTodayKey).size(), 1);
@@ -473,6 +479,7 @@ TEST_F(DownloadTest, AFileThatRefusesAnEventKeepsNoneOfItsBatch) {
         EXPECT_TRUE(outcome.fileProblem);
         EXPECT_EQ(outcome.store.stored, 1);
         EXPECT_EQ(outcome.store.failed, 4);
+        EXPECT_EQ(outcome.store.days, 1);
         EXPECT_TRUE(rowsOf(fresh.paths(), day).isEmpty());
         EXPECT_EQ(rowsOf(fresh.paths(), QStringLiteral("03-12-2026")).size(), 1);
         EXPECT_TRUE(QFile::exists(fresh.path(kFileScarico)));

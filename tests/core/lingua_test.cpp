@@ -214,23 +214,23 @@ TEST(LinguaTabella, SpaziEPunteggiaturaAgliEstremiComeInItaliano) {
     EXPECT_EQ(tabella().testo(u"Versione ", kInglese).back(), u' ');
 }
 
-// Captions that share a menu bar, a menu or a window need different access keys in the
-// translations (the Italian captions are names and cannot change).
+// Captions that share a menu bar, a menu or a window need different access keys in every
+// language: a letter that two items share only moves the highlight between them.
 TEST(LinguaTabella, TastiDiAccessoDistintiNelloStessoMenu) {
     const QList<QStringList> gruppi = {
         {u"&File"_s, u"&Anagrafica"_s, u"&Consultazioni"_s, u"&Strumenti"_s, u"&?"_s},
         {u"&Rileva KVR220"_s, u"Imposta &Stampante"_s, u"&Esci"_s},
         {u"&Ricerca Eventi"_s, u"&Ultimi Eventi"_s, u"&Stampa Ultimi Eventi"_s},
         {u"&Setup per controllo KVR220"_s, u"&Numero eventi odierni da visualizzare"_s,
-         u"&Allineamento Data"_s, u"Imposta &Baudrate"_s, u"&Recupero ultimi eventi dell'KVR"_s,
+         u"A&llineamento Data"_s, u"Imposta &Baudrate"_s, u"&Recupero ultimi eventi dell'KVR"_s,
          u"&Abilitazione Password"_s, u"&Disabilitazione Password"_s},
-        {u"&Istruzioni KVR220"_s, u"&Informazioni su KVR220"_s},
+        {u"&Istruzioni KVR220"_s, u"In&formazioni su KVR220"_s},
         {u"&ANNULLA"_s, u"&SALVA"_s, u"AGGIORNA &UTENTI"_s, u"STAM&PA"_s,
          u"  &RICONOSCIMENTO                   TX"_s},
         {u"&RICERCA"_s, u"STAM&PA"_s, u"ESPORTA IN &EXCEL"_s, u"&CHIUDI"_s},
         {u"&SI"_s, u"&NO"_s, u"SI &a tutti"_s, u"NO a &tutti"_s},
     };
-    for (int lingua : {kFrancese, kInglese}) {
+    for (int lingua : {kItaliano, kFrancese, kInglese}) {
         for (const QStringList& gruppo : gruppi) {
             QSet<QChar> tasti;
             for (const QString& chiave : gruppo) {

@@ -63,6 +63,8 @@ TEST(SimSettings, GoodAndBadValues) {
         {"pieces", "1-8:30-0", false},
         {"pieces", "1-8", false},
         {"live-every", "1.5", true},
+        {"auto-reset", "3", true},
+        {"auto-reset", "soon", false},
         {"colour", "red", false},
     };
     for (const Case& c : cases) {
@@ -114,6 +116,15 @@ TEST(SimSettings, FileSettingsReachTheConfiguration) {
     const Status bad = loadSettingsFile(config, path);
     EXPECT_EQ(bad.code(), Code::Protocol);
     EXPECT_TRUE(bad.detail().contains(":13:")) << bad.detail().toStdString();
+}
+
+// The demo unit of scripts/run.sh has nobody at its RESET key: it resets by itself after a
+// speed change.
+TEST(SimSettings, TheDemoUnitResetsItselfAfterASpeedChange) {
+    SimConfig config;
+    ASSERT_TRUE(loadSettingsFile(config, QStringLiteral(KVR_SOURCE_DIR "/sim/demo.conf")));
+    EXPECT_GT(config.autoResetMs, 0);
+    EXPECT_LE(config.autoResetMs, 10000);
 }
 
 // The kvr220-sim program beside this test binary: <build>/bin/.. /app/kvr220-sim.

@@ -413,6 +413,53 @@ TEST(SimBaud, ChoiceOutsideTheListKeepsTheSpeedAndTheWayOut) {
     }
 }
 
+// With an automatic reset the new speed takes effect by itself, in time order with the live
+// events: one before the reset still comes at the old speed, one after it at the new speed. A
+// RESET key pressed earlier takes the speed then and leaves nothing for later.
+TEST(SimBaud, AnAutomaticResetAppliesTheNewSpeedByItself) {
+    struct Case {
+        const char* name;
+        qint64 autoResetMs;
+        qint64 keyAtMs;  // the RESET key pressed this long after the choice; -1: not pressed
+        int speedAt2999;
+        int speedAt3000;
+    };
+    const QList<Case> cases = {
+        {"after three seconds", 3000, -1, 9600, 2400},
+        {"never without the setting", 0, -1, 9600, 9600},
+        {"the key pressed first", 3000, 1000, 2400, 2400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimConfig config;
+        config.autoResetMs = c.autoResetMs;
+        Bench bench(config);
+        bench.login();
+        bench.send("1");
+        bench.send("3");
+        bench.send("n");
+        EXPECT_TRUE(bench.send("2").contains("CONTINUARE"));
+        for (int i = 0; i < 3; ++i) bench.send(kEsc);
+        const qint64 chosen = bench.now;
+        if (c.autoResetMs > 0 && c.keyAtMs < 0) {
+            EXPECT_EQ(bench.unit.nextOutputAt(), chosen + c.autoResetMs);
+        }
+        bench.unit.scheduleLiveEvent({12, 5, QTime(14, 30), "0001", 'A', true}, chosen + 2000);
+        bench.unit.scheduleLiveEvent({12, 5, QTime(14, 31), "0002", 'B', true}, chosen + 4000);
+        if (c.keyAtMs >= 0) bench.unit.reset(chosen + c.keyAtMs);
+
+        const QByteArray before = bench.unit.takeOutput(chosen + 2999);
+        EXPECT_EQ(bench.unit.speed(), c.speedAt2999);
+        EXPECT_EQ(before.contains("#0001"), c.speedAt2999 == 9600) << before.toStdString();
+        bench.unit.takeOutput(chosen + 3000);
+        EXPECT_EQ(bench.unit.speed(), c.speedAt3000);
+        EXPECT_EQ(bench.unit.level(), Level::Top);
+        const QByteArray after = bench.unit.takeOutput(chosen + 4000);
+        EXPECT_EQ(after.contains("#0002"), c.speedAt3000 == 9600) << after.toStdString();
+        EXPECT_EQ(bench.unit.nextOutputAt(), std::nullopt);
+    }
+}
+
 TEST(SimBaud, ResetAbandonsASessionWithoutAWord) {
     SimConfig config;
     config.slowMs = 50;

@@ -39,7 +39,7 @@ const QString kConnection = QStringLiteral(
     "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e "
     "correttamente collegato al PC");
 const QString kRefusedList = QStringLiteral(
-    "Lista utenti non valida!\r\nLa lista ricevuta dall'KVR220 è incompleta o danneggiata: "
+    "Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: "
     "l'anagrafica non è stata modificata.");
 
 // The registry before every update: "NumUte|Cognome|Nome|Note".

@@ -123,7 +123,8 @@ class DownloadWindowTest : public QObject {
 
         QTest::newRow("events retrieved")
             << sim::Stage::None << QStringLiteral("12345678")
-            << QStringLiteral("Eventi recuperati!") << Icona::Informazione << false << false << 2;
+            << QStringLiteral("Eventi recuperati!\r\nNuovi eventi: 2 (file giornalieri aggiornati: 2).")
+            << Icona::Informazione << false << false << 2;
         QTest::newRow("wrong password")
             << sim::Stage::None << QStringLiteral("1234567") << QStringLiteral("Password errata!")
             << Icona::Esclamazione << true << false << 0;
@@ -181,8 +182,26 @@ class DownloadWindowTest : public QObject {
         FrmRecLast* w = b.open();
         w->txtPassword->setText(QStringLiteral("12345678"));
         w->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Eventi recuperati!"));
+        QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("Eventi recuperati!\r\n")));
         QVERIFY(!b.presenceCheck.isActive());
+    }
+
+    // The message says what the download brought: a second download of the same list brings
+    // nothing new, and says so.
+    void theMessageCountsTheNewEventsAndTheirDays() {
+        sim::SimConfig english = unitWithTwoEvents();
+        english.language = kInglese;
+        Bench b(english);
+        Lingua().CaricaLingua(kInglese);
+        for (const char* expected : {"New events: 2 (day files updated: 2).",
+                                     "New events: 0 (day files updated: 0)."}) {
+            FrmRecLast* w = b.open();
+            w->txtPassword->setText(QStringLiteral("12345678"));
+            w->cmdOk_Click();
+            QCOMPARE(b.messaggi.ultimo(), Lingua()(u"Eventi recuperati!") + QStringLiteral("\r\n") +
+                                              QString::fromLatin1(expected));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     void aDamagedDayFileIsNamedAndTheWindowStaysOpen() {

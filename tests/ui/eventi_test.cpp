@@ -80,7 +80,7 @@ class EventSearchWindowTest : public QObject {
         QTest::newRow("fr") << kFrancese
                             << QStringList{
                                    "Recherche événements", "Paramètres de recherche",
-                                   "De la date:",          "Seulement désactivés",
+                                   "Du:",                  "Seulement désactivés",
                                    fr(u"Numero Utente"),   fr(u"CH") + u' ' + fr(u"Disabilitato")};
         QTest::newRow("en") << kInglese << QStringList{"Event Search", "Search parameters",
                                                        "From date:",   "Disabled only",

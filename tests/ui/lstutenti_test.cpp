@@ -592,7 +592,7 @@ class LstUtentiTest : public QObject {
         }
     }
 
-    void recognitionGivesUpSilentlyAfterAboutTenSeconds() {
+    void recognitionGivesUpAfterAboutTenSecondsWithoutAMessageBox() {
         Bench b(true);
         FrmLstUtenti& w = b.window();
         w.cmdRicTx_Click();

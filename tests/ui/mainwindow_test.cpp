@@ -214,14 +214,36 @@ class MainWindowTest : public QObject {
         QVERIFY(!b.unita.tmrCheck.isActive());
     }
 
-    void detectingAgainWhileConnectedOnlySaysSo() {
+    // "Rileva KVR220" while connected asks the unit first: one that answers is said to be
+    // connected, one that has gone silent since the last check is searched for at once.
+    void detectingAgainWhileConnectedAsksTheUnitFirst_data() {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("the unit answers") << true;
+        QTest::newRow("the unit has gone silent") << false;
+    }
+    void detectingAgainWhileConnectedAsksTheUnitFirst() {
+        QFETCH(bool, answers);
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
         b.window().tmrShow_Timer();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
+        const int tabs = b.tabsSentOn(b.conKvr, 1);
+        b.unit.setSilent(!answers);
         b.window().mnuImpCom_Click();
-        QCOMPARE(b.messaggi.ultimo(), Lingua()(u"KVR220 già rilevato e correttamente collegato!"));
-        QVERIFY(!b.window().objConKvr);
+        QVERIFY(b.tabsSentOn(b.conKvr, 1) > tabs);  // the unit was asked
+        if (answers) {
+            QCOMPARE(b.messaggi.ultimo(),
+                     Lingua()(u"KVR220 già rilevato e correttamente collegato!"));
+            QVERIFY(!b.window().objConKvr);
+            QVERIFY(b.window().mainMenusEnabled());
+            QVERIFY(b.unita.tmrCheck.isActive());
+            return;
+        }
+        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
+        QVERIFY(b.window().objConKvr && b.window().objConKvr->isVisible());
+        QVERIFY(!b.window().mainMenusEnabled());
+        QVERIFY(!b.unita.tmrCheck.isActive());
     }
 
     void presenceCheckEveryNMinutesLossAndReconnection() {
@@ -324,6 +346,8 @@ class MainWindowTest : public QObject {
         b.givePassword(QStringLiteral("segreto"));
         QCOMPARE(b.dir.readFile(kPasswordFile), QByteArray(10, ' ') + "\r\n");
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Abilitazione Password"));
+        QCOMPARE(b.messaggi.ultimo(), Lingua()(u"Password del programma disattivata."));
+        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
     }
 
     // Each click on the password item brings the open password window forward.
@@ -338,8 +362,18 @@ class MainWindowTest : public QObject {
         QVERIFY(entry);
         for (const char* box : {"txtPass", "txtConfPass"})
             entry->findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QStringLiteral("abc"));
+        bool entryVisibleDuringMessage = true;
+        b.messaggi.mentreAperto = [&](const MessaggiScript::Mostrato&) {
+            entryVisibleDuringMessage = entry->isVisible();
+        };
         entry->cmdOk_Click();
+        b.messaggi.mentreAperto = nullptr;
+        QVERIFY(!entryVisibleDuringMessage);
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
+        // Confirmed over the main window, with the entry window already out of the way.
+        QCOMPARE(b.messaggi.ultimo(),
+                 Lingua()(u"Password del programma attivata: verrà chiesta a ogni avvio."));
+        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
         QCOMPARE(visibleChildren<FrmInsPass>(b.window()), 0);
 
         b.window().mnuAttPass_Click();
@@ -348,14 +382,37 @@ class MainWindowTest : public QObject {
         QVERIFY(b.window().objPassProg->disattivaPW());
     }
 
+    // The last event is shown in the words of today's events, not as the unit's raw line.
+    void liveEventsAreStoredThenShown_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<char>("channel");  // 0: the user code is disabled
+        QTest::addColumn<bool>("activated");
+        QTest::addColumn<QString>("panel");
+        const QString at = QStringLiteral("05/12/2026 - 09:31:05  0007  ");
+        QTest::newRow("activated") << kItaliano << 'B' << true << at + "CANALE B";
+        QTest::newRow("channel refused") << kItaliano << 'C' << false << at + "CANALE C DISABILITATO";
+        QTest::newRow("code disabled") << kItaliano << char(0) << false << at + "CODICE DISABILITATO";
+        QTest::newRow("activated, English") << kInglese << 'A' << true << at + "CHANNEL A";
+        QTest::newRow("channel refused, French") << kFrancese << 'D' << false << at + "CANAL D INVALIDE'";
+    }
+
     void liveEventsAreStoredThenShown() {
-        Bench b(unitIn(kItaliano), kSettingsPort1);
+        QFETCH(int, language);
+        QFETCH(char, channel);
+        QFETCH(bool, activated);
+        QByteArray settings = kSettingsPort1;
+        settings.replace("LINGUA=1", "LINGUA=" + QByteArray::number(language));
+        Bench b(unitIn(language), settings);
         b.plugUnit(1);
+        Lingua().CaricaLingua(language);
         b.window().tmrShow_Timer();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
         QSignalSpy received(&b.unita, &UnitState::EventoRicevuto);
-        b.liveEvent("0007", 'B', QTime(9, 31, 5));
-        QVERIFY2(b.panel(4).contains(QStringLiteral("#0007")), qPrintable(b.panel(4)));
+        b.unit.scheduleLiveEvent({5, 12, QTime(9, 31, 5), QStringLiteral("0007"), channel, activated},
+                                 b.clock.nowMs() + 1000);
+        b.clock.advance(1010);
+        b.link->pumpIdle();
+        QTEST(b.panel(4), "panel");
         QCOMPARE(received.count(), 1);
         QCOMPARE(received.first().first().toString(), QStringLiteral("0007"));
         QCOMPARE(b.rowsOf(u"\\Archivi\\Eventi_05-12-2026.kvr"),
@@ -408,7 +465,7 @@ class MainWindowTest : public QObject {
         b.liveEvent("0007", 'B', QTime(9, 31, 5));
         QVERIFY2(b.panel(4).contains(QStringLiteral("Eventi_05-12-2026.kvr")),
                  qPrintable(b.panel(4)));
-        QVERIFY(b.panel(4).contains(QStringLiteral("#0007")));
+        QVERIFY(b.panel(4).contains(QStringLiteral("  0007  CANALE B")));
         QCOMPARE(b.dir.readFile(u"\\Archivi\\Eventi_05-12-2026.kvr"), QByteArray("damaged"));
     }
 

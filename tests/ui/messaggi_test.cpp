@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "base/lingua.h"
 #include "base/ui/messaggi.h"
 
 using namespace kvr;
@@ -61,6 +62,39 @@ class MessaggiTest : public QObject {
         }
         QVERIFY(!mainAlive || !domandaAperta(mainAlive));
         delete mainAlive.data();
+    }
+
+    // The buttons of a message box carry the program's captions in its language, with their
+    // access keys: a question says "SI" as the question windows of the user update do.
+    void theButtonsCarryTheProgramsCaptions_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("captions");  // Yes, No, Cancel
+        QTest::newRow("it") << kItaliano << QStringList{"&SI", "&NO", "&ANNULLA"};
+        QTest::newRow("fr") << kFrancese << QStringList{"&OUI", "&NON", "&ANNULER"};
+        QTest::newRow("en") << kInglese << QStringList{"&YES", "&NO", "&CANCEL"};
+    }
+
+    void theButtonsCarryTheProgramsCaptions() {
+        QFETCH(int, language);
+        QFETCH(QStringList, captions);
+        Lingua().CaricaLingua(language);
+        QWidget main;
+        main.show();
+        QStringList seen;
+        QTimer::singleShot(50, &main, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            for (auto which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                seen << box->button(which)->text();
+            // Alt and the access key of No answers the question.
+            QTest::keyClick(box, QKeySequence::mnemonic(seen[1])[0].key(), Qt::AltModifier);
+        });
+        MessaggiQt messaggi;
+        const Risposta answer = messaggi.mostra(&main, QStringLiteral("?"), Icona::Domanda,
+                                                Pulsanti::SiNoAnnulla);
+        Lingua().CaricaLingua(kItaliano);
+        QCOMPARE(seen, captions);
+        QCOMPARE(answer, Risposta::No);
     }
 };
 

@@ -115,10 +115,10 @@ void PasswordWindowsTest::captions_data() {
                              << "&ANNULLA"
                              << "Inserimento Password"
                              << "Conferma Password:";
-    QTest::newRow("French") << kFrancese << "Mot de passe programme:"
+    QTest::newRow("French") << kFrancese << "Mot de passe du programme:"
                             << "&ANNULER"
                             << "Saisie du mot de passe"
-                            << "Confirmer mot de passe:";
+                            << "Confirmer le mot de passe:";
     QTest::newRow("English") << kInglese << "Program password:"
                              << "&CANCEL"
                              << "Password Entry"

@@ -33,7 +33,7 @@ class PortOwnerTest : public QObject {
         takePortLock(mine, b.stato);
         const QString expected =
             lockHeldMessage(*other.holder()) + QStringLiteral("\r\n") +
-            L("Il programma funziona senza collegarsi all'KVR220: gli eventi restano consultabili.");
+            L("Il programma funziona senza collegarsi al KVR220: gli eventi restano consultabili.");
 
         b.window().tmrShow_Timer();
         QCOMPARE(b.messaggi.ultimo(), expected);

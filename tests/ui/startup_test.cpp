@@ -110,7 +110,7 @@ class StartupTest : public QObject {
         QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
         QCOMPARE(b.messaggi.ultimo(),
                  notWritten(b, u"\\Impost.stp",
-                            L("Al prossimo avvio l'KVR220 verrà cercato di nuovo.")));
+                            L("Al prossimo avvio il KVR220 verrà cercato di nuovo.")));
         QCOMPARE(b.stato.PrimoAvvio, DetectionMode::FirstRun);
         QVERIFY(!QFile::exists(b.dir.path(u"\\Impost.stp")));
         StatoProgramma next;

@@ -1,0 +1,16 @@
+#pragma once
+// The end of a conversation with the unit that went wrong, as every window reports it.
+
+class QWidget;
+
+namespace kvr {
+
+struct Ambiente;
+class Status;
+
+// The message of a failed unit operation (mostraEsitoOperazione); after the connection message
+// the unit's presence is checked at once (UnitState::requestCheck), so that the status bar
+// and a later "Rileva KVR220" learn that it may be gone. Returns whether a message was shown.
+bool reportConversationOutcome(Ambiente& env, QWidget* parent, const Status& status);
+
+}  // namespace kvr
