@@ -23,6 +23,11 @@
 
 namespace kvr::test {
 
+// The connection message in Italian, as a failed conversation with the unit ends.
+inline const QString kConnection = QStringLiteral(
+    "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e "
+    "correttamente collegato al PC");
+
 class NoPrinters : public PrinterList {
   public:
     QStringList deviceNames() const override { return {}; }

@@ -35,9 +35,7 @@ using Col = FrmLstUtenti::Colonna;
 
 namespace {
 
-const QString kConnection = QStringLiteral(
-    "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e "
-    "correttamente collegato al PC");
+using test::kConnection;
 const QString kRefusedList = QStringLiteral(
     "Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: "
     "l'anagrafica non è stata modificata.");

@@ -24,9 +24,7 @@ using Bench = test::MainBench;
 
 namespace {
 
-const QString kConnection = QStringLiteral(
-    "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e "
-    "correttamente collegato al PC");
+using test::kConnection;
 
 template <typename W>
 W* openedFrom(Bench& b, QAction* item) {

@@ -70,9 +70,7 @@ struct Bench : test::TestEnv {
     QPointer<FrmRecLast> window;
 };
 
-const QString kConnection = QStringLiteral(
-    "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e "
-    "correttamente collegato al PC");
+using test::kConnection;
 
 }  // namespace
 

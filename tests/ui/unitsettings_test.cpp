@@ -39,8 +39,7 @@ sim::SimConfig silentAfter(int bytes) {
     return c;
 }
 
-const QString kConnection = QStringLiteral(
-    "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC");
+using test::kConnection;
 
 }  // namespace
 
