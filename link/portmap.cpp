@@ -23,8 +23,10 @@ PortMap PortMap::load(const AppPaths& paths) {
 }
 
 void PortMap::applyOverrides(const QByteArray& fileBytes) {
-    static const QRegularExpression line(QStringLiteral("^\\s*COM([1-8])\\s*=\\s*(.*?)\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    // Blanks are any white space, the no-break space of some editors included.
+    static const QRegularExpression line(
+        QStringLiteral("^\\s*COM([1-8])\\s*=\\s*(.*?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const QString text = QString::fromLatin1(fileBytes);
     for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
         const QRegularExpressionMatch m = line.match(raw);
