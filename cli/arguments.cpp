@@ -7,15 +7,15 @@ namespace kvr::cli {
 
 namespace {
 
-const OptionSpec kPasswordFile{
+const OptionDef kPasswordFile{
     "--password-file", "FILE", [] {
         return L(
             u"legge la password del KVR220 dalla prima riga del file (altrimenti dalla variabile KVR220_PASSWORD)");
     }};
-const OptionSpec kFrom{"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno"); }};
-const OptionSpec kTo{"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno"); }};
+const OptionDef kFrom{"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno"); }};
+const OptionDef kTo{"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno"); }};
 // The criteria of the event search, as its window has them.
-const std::vector<OptionSpec> kCriteria = {
+const std::vector<OptionDef> kCriteria = {
     {"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno (obbligatorio)"); }},
     {"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno (obbligatorio)"); }},
     {"--start", "hh:mm:ss",
@@ -29,28 +29,28 @@ const std::vector<OptionSpec> kCriteria = {
      [] { return L(u"tutti i canali, solo gli abilitati o solo i disabilitati"); }},
 };
 
-std::vector<OptionSpec> criteriaAnd(std::initializer_list<OptionSpec> more) {
-    std::vector<OptionSpec> options = kCriteria;
+std::vector<OptionDef> criteriaAnd(std::initializer_list<OptionDef> more) {
+    std::vector<OptionDef> options = kCriteria;
     options.insert(options.end(), more);
     return options;
 }
 
-QString line(const OptionSpec& o) {
+QString line(const OptionDef& o) {
     const QString name =
         QLatin1String(o.name) + (o.valueName ? u' ' + QLatin1String(o.valueName) : QString());
     return QStringLiteral("  ") + name.leftJustified(26) + u' ' + o.help();
 }
 
-const OptionSpec* findOption(const std::vector<OptionSpec>& list, const QString& name) {
-    for (const OptionSpec& o : list)
+const OptionDef* findOption(const std::vector<OptionDef>& list, const QString& name) {
+    for (const OptionDef& o : list)
         if (name == QLatin1String(o.name)) return &o;
     return nullptr;
 }
 
 }  // namespace
 
-const std::vector<OptionSpec>& commonOptions() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionDef>& commonOptions() {
+    static const std::vector<OptionDef> options = {
         {"--folder", "DIR",
          [] {
              return L(
@@ -62,8 +62,8 @@ const std::vector<OptionSpec>& commonOptions() {
     return options;
 }
 
-const std::vector<CommandSpec>& commands() {
-    static const std::vector<CommandSpec> list = {
+const std::vector<CommandDef>& commands() {
+    static const std::vector<CommandDef> list = {
         {Command::Capture,
          "capture",
          [] {
@@ -155,14 +155,14 @@ std::optional<Invocation> parse(const QStringList& args, QString& error) {
     // Whether an option takes a value is the same for every command that has it, so the
     // arguments can be read before the command is known.
     const auto anyOption = [](const QString& name) {
-        const OptionSpec* o = findOption(commonOptions(), name);
-        for (const CommandSpec& c : commands())
+        const OptionDef* o = findOption(commonOptions(), name);
+        for (const CommandDef& c : commands())
             if (!o) o = findOption(c.options, name);
         return o;
     };
     Invocation inv;
     QStringList words;
-    QList<std::pair<const OptionSpec*, QString>> given;
+    QList<std::pair<const OptionDef*, QString>> given;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (!arg.startsWith(QLatin1String("--"))) {
@@ -171,7 +171,7 @@ std::optional<Invocation> parse(const QStringList& args, QString& error) {
         }
         const qsizetype eq = arg.indexOf(u'=');
         const QString name = eq > 0 ? arg.left(eq) : arg;
-        const OptionSpec* o = anyOption(name);
+        const OptionDef* o = anyOption(name);
         if (!o) {
             error = L(u"Opzione sconosciuta: ") + name;
             return std::nullopt;
@@ -193,18 +193,18 @@ std::optional<Invocation> parse(const QStringList& args, QString& error) {
     }
 
     // The command: one word, or two when the first names a group ("users", "clock").
-    for (const CommandSpec& spec : commands()) {
-        const QStringList specWords = QString::fromLatin1(spec.words).split(u' ');
-        if (words.mid(0, specWords.size()) == specWords) {
-            inv.spec = &spec;
-            words = words.mid(specWords.size());
+    for (const CommandDef& def : commands()) {
+        const QStringList defWords = QString::fromLatin1(def.words).split(u' ');
+        if (words.mid(0, defWords.size()) == defWords) {
+            inv.def = &def;
+            words = words.mid(defWords.size());
             break;
         }
     }
     for (const auto& [o, value] : given) {
         const QString name = QLatin1String(o->name);
-        if (inv.spec && !findOption(commonOptions(), name) &&
-            !findOption(inv.spec->options, name)) {
+        if (inv.def && !findOption(commonOptions(), name) &&
+            !findOption(inv.def->options, name)) {
             error = L(u"Opzione sconosciuta: ") + name;
             return std::nullopt;
         }
@@ -215,34 +215,34 @@ std::optional<Invocation> parse(const QStringList& args, QString& error) {
         error = L(u"Comando sconosciuto: ") + words.join(u' ');
         return std::nullopt;
     }
-    if (!inv.spec && !inv.help) {
+    if (!inv.def && !inv.help) {
         error = L(u"Manca il comando.");
         return std::nullopt;
     }
     return inv;
 }
 
-QString helpText(const CommandSpec* spec) {
+QString helpText(const CommandDef* def) {
     QStringList out;
-    if (!spec) {
+    if (!def) {
         out << L(u"Uso:") +
                    QStringLiteral(" kvr220-cli [--folder DIR] [--trace FILE] COMMAND [...]");
         out << QString() << L(u"Comandi:");
-        for (const CommandSpec& c : commands())
+        for (const CommandDef& c : commands())
             out << QStringLiteral("  ") + QString::fromLatin1(c.words).leftJustified(12) +
                        c.summary();
         out << QString() << L(u"Opzioni:");
-        for (const OptionSpec& o : commonOptions()) out << line(o);
+        for (const OptionDef& o : commonOptions()) out << line(o);
         out << QString() << QStringLiteral("kvr220-cli COMMAND --help");
     } else {
-        QString usage = QStringLiteral(" kvr220-cli ") + QString::fromLatin1(spec->words);
-        for (const OptionSpec& o : spec->options)
+        QString usage = QStringLiteral(" kvr220-cli ") + QString::fromLatin1(def->words);
+        for (const OptionDef& o : def->options)
             usage += QStringLiteral(" [") + QLatin1String(o.name) +
                      (o.valueName ? u' ' + QLatin1String(o.valueName) : QString()) + u']';
-        out << L(u"Uso:") + usage << QString() << spec->summary() << QString() << L(u"Opzioni:");
-        for (const OptionSpec& o : spec->options) out << line(o);
-        for (const OptionSpec& o : commonOptions()) out << line(o);
-        if (spec->needsPassword)
+        out << L(u"Uso:") + usage << QString() << def->summary() << QString() << L(u"Opzioni:");
+        for (const OptionDef& o : def->options) out << line(o);
+        for (const OptionDef& o : commonOptions()) out << line(o);
+        if (def->needsPassword)
             out << QString()
                 << L(u"La password del KVR220 viene dalla variabile d'ambiente KVR220_PASSWORD o dal file di --password-file, mai dalla riga di comando.");
     }

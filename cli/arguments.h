@@ -34,17 +34,17 @@ enum class Command {
     Detect,
 };
 
-struct OptionSpec {
+struct OptionDef {
     const char* name;       // "--from"
     const char* valueName;  // "DD/MM/YYYY"; null for an option without a value
     QString (*help)();      // its line in the help, in the program's language
 };
 
-struct CommandSpec {
+struct CommandDef {
     Command command;
     const char* words;  // "users pull"
     QString (*summary)();
-    std::vector<OptionSpec> options;
+    std::vector<OptionDef> options;
     // Talks to the unit or writes day files: takes the lock of the port and the day files.
     bool usesPort;
     // Needs the unit's password.
@@ -52,12 +52,12 @@ struct CommandSpec {
 };
 
 // Every command, in the order the help lists them.
-const std::vector<CommandSpec>& commands();
+const std::vector<CommandDef>& commands();
 // The options every command accepts.
-const std::vector<OptionSpec>& commonOptions();
+const std::vector<OptionDef>& commonOptions();
 
 struct Invocation {
-    const CommandSpec* spec = nullptr;  // null when only the program's help was asked for
+    const CommandDef* def = nullptr;  // null when only the program's help was asked for
     bool help = false;
     QHash<QString, QString> options;  // "--from" -> "01/05/2026"; "" for one without a value
 
@@ -69,8 +69,8 @@ struct Invocation {
 // language, when they are bad usage.
 std::optional<Invocation> parse(const QStringList& args, QString& error);
 
-// The help of the program (spec null) or of one command.
-QString helpText(const CommandSpec* spec);
+// The help of the program (def null) or of one command.
+QString helpText(const CommandDef* def);
 
 // "DD/MM/YYYY" of a real day; nothing otherwise.
 std::optional<QDate> parseDate(const QString& text);

@@ -39,12 +39,12 @@ int badUsage(const QString& error) {
 
 // The values of the options, checked before anything is opened.
 std::optional<QString> checkValues(const Invocation& inv) {
-    if (inv.spec && runsSearch(inv.spec->command)) {
+    if (inv.def && runsSearch(inv.def->command)) {
         // The search checks its criteria as its window does (checkCriteria); only what the
         // window's boxes and lists always hold is asked for here.
         for (const char* option : {"--from", "--to"})
             if (!inv.has(option)) return L(u"Manca l'opzione ") + QLatin1String(option);
-        if (inv.spec->command == Command::Report && inv.value("--pdf").isEmpty())
+        if (inv.def->command == Command::Report && inv.value("--pdf").isEmpty())
             return L(u"Manca l'opzione ") + QStringLiteral("--pdf");
         for (const char* option : {"--users", "--channels"}) {
             if (inv.has(option) && !filterOf(inv.value(option)))
@@ -99,7 +99,7 @@ int readPassword(Context& ctx) {
 }
 
 int dispatch(Context& ctx) {
-    switch (ctx.inv.spec->command) {
+    switch (ctx.inv.def->command) {
         case Command::Capture:
             return capture(ctx);
         case Command::Download:
@@ -127,7 +127,7 @@ int dispatch(Context& ctx) {
 bool drawsPages(const QStringList& args) {
     QString error;
     const std::optional<Invocation> inv = parse(args, error);
-    return inv && inv->spec && inv->spec->command == Command::Report && !inv->help;
+    return inv && inv->def && inv->def->command == Command::Report && !inv->help;
 }
 
 int run(const QStringList& args, const QString& executableDir, const QString& installedRelative) {
@@ -142,7 +142,7 @@ int run(const QStringList& args, const QString& executableDir, const QString& in
     std::optional<Invocation> inv = parse(args, error);
     if (!inv) return badUsage(error);
     if (inv->help) {
-        say(helpText(inv->spec));
+        say(helpText(inv->def));
         return kDone;
     }
     if (const std::optional<QString> bad = checkValues(*inv)) return badUsage(*bad);
@@ -156,17 +156,17 @@ int run(const QStringList& args, const QString& executableDir, const QString& in
         complain(s.detail());
         return kFailed;
     }
-    const CommandSpec& spec = *ctx.inv.spec;
-    if (spec.usesPort && spec.command != Command::Detect &&
+    const CommandDef& def = *ctx.inv.def;
+    if (def.usesPort && def.command != Command::Detect &&
         ctx.stato.PrimoAvvio == DetectionMode::FirstRun) {
         complain(L(
             u"Le impostazioni non indicano ancora dove si trova il KVR220: eseguire 'kvr220-cli detect --save' o avviare il programma."));
         return kFailed;
     }
-    if (spec.needsPassword) {
+    if (def.needsPassword) {
         if (const int read = readPassword(ctx); read != kDone) return read;
     }
-    if (spec.usesPort) {
+    if (def.usesPort) {
         ctx.lock = std::make_unique<PortLock>(paths);
         if (const Status s = ctx.lock->take(); !s) {
             const std::optional<LockHolder> holder = ctx.lock->holder();
