@@ -11,8 +11,9 @@ namespace kvr {
 
 namespace {
 
-QString pairKey(const EventRow& row) {
-    return row.NumUte + QChar(0x1F) + row.Ora;
+// One event of a day: its user and time, the pair the download de-duplicates on.
+QString pairKey(const QString& numUte, const QString& ora) {
+    return numUte + QChar(0x1F) + ora;
 }
 
 // The (NumUte, Ora) pairs of one day file, read only; an empty set when the file does not exist.
@@ -25,7 +26,7 @@ Status pairsOf(const AppPaths& paths, const DbKey& key, const QString& day, QSet
                                 RecordsetType::Snapshot, &s);
     if (!rs) return s;
     for (int row = 0; row < rs->RecordCount(); ++row)
-        pairs.insert(rs->value(row, 0) + QChar(0x1F) + rs->value(row, 1));
+        pairs.insert(pairKey(rs->value(row, 0), rs->value(row, 1)));
     return Status::ok();
 }
 
@@ -58,7 +59,7 @@ Status findGaps(const QString& capturePath, const AppPaths& paths, const DbKey& 
                 }
             }
             // An event listed twice is missing once; the download stores it once.
-            const QString pair = pairKey(e->row);
+            const QString pair = pairKey(e->row.NumUte, e->row.Ora);
             if (day->contains(pair)) return;
             day->insert(pair);
             report.missing[date].append(*e);
