@@ -39,10 +39,16 @@ class CliEndToEnd : public ::testing::Test {
             QStringList{"--language", "1", "--password", kPassword, "--user",
                         "0001,SSNN,A,ROSSI MARIO", "--user", "0002,SNSN,A", "--user",
                         "0003,NNNN,D,BIANCHI", "--event", ydm + " 08:01:12,0001,A,1", "--event",
-                        ydm + " 08:15:40,0002,B,0", "--event", dm + " 00:00:05,0003,-,0"});
+                        ydm + " 08:15:40,0002,B,0", "--event", dm + " 00:00:05,0003,-,0"} +
+            line());
         ASSERT_TRUE(sim->ok());
         dir.writeFile(kPorte, "COM1=" + sim->slavePath().toLocal8Bit() + "\r\n");
     }
+
+    void everyCommandDoesItsWork();
+
+    // How the unit's answers travel: whole, unless a fixture says otherwise.
+    virtual QStringList line() const { return {}; }
 
     void laterRun() {
         dir.writeFile(kImpostazioni,
@@ -76,8 +82,23 @@ class CliEndToEnd : public ::testing::Test {
     test::TempProgramDir dir;
 };
 
-// A first run found by `detect --save`, then every command once, each checked by what it did.
+// The same site with every answer of the unit cut into pieces of 1 to 9 bytes, 15 ms apart, as
+// a slow or busy line delivers them.
+class CliEndToEndInPieces : public CliEndToEnd {
+  protected:
+    QStringList line() const override { return {"--pieces", "1-9:15"}; }
+};
+
 TEST_F(CliEndToEnd, EveryCommandDoesItsWorkAgainstTheUnit) {
+    everyCommandDoesItsWork();
+}
+
+TEST_F(CliEndToEndInPieces, EveryCommandDoesItsWorkWhenAnswersArriveInPieces) {
+    everyCommandDoesItsWork();
+}
+
+// A first run found by `detect --save`, then every command once, each checked by what it did.
+void CliEndToEnd::everyCommandDoesItsWork() {
     const QString yesterday = dayText(today.addDays(-1));
     const QString reportFile = dir.path(u"\\report.pdf");
     const struct {
