@@ -6,6 +6,7 @@
 #include "base/lingua.h"
 #include "db/database.h"
 #include "events/eventstore.h"
+#include "link/unitlink.h"
 #include "link/detection.h"
 #include "operations/download.h"
 #include "operations/gaps.h"

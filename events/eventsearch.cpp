@@ -52,6 +52,11 @@ std::optional<CriteriaProblem> checkCriteria(const SearchCriteria& c, const User
     if (DataOrdinabile(c.dataOrig) > DataOrdinabile(c.dataFine))
         return CriteriaProblem{CriteriaProblem::DataOrig,
                                L(u"La data di partenza deve venire prima di quella di arrivo!")};
+    // The time window is one window within each day, both ends included; one that starts after
+    // it ends would match nothing (hh:mm:ss compares as it reads).
+    if (c.oraIn > c.oraFine)
+        return CriteriaProblem{CriteriaProblem::OraIn,
+                               L(u"L'ora di partenza deve venire prima di quella di arrivo!")};
     if (c.nominativoIgnoto || (!c.numUte.isEmpty() && !users.contiene(c.numUte)))
         return CriteriaProblem{CriteriaProblem::Utente,
                                L(u"Codice o nominativo non presente in anagrafica!")};
@@ -68,7 +73,8 @@ Query searchQuery(const SearchCriteria& c) {
     q.sql += QStringLiteral("Ora>=? AND Ora<=?");
     q.params << c.oraIn << c.oraFine;
     q.sql += filterCondition("AbUte", c.utenti) + filterCondition("AbCh", c.canali);
-    q.sql += QStringLiteral(" ORDER BY rowid");
+    // In time order within the day; events of one second in the order they were stored.
+    q.sql += QStringLiteral(" ORDER BY Ora, rowid");
     return q;
 }
 

@@ -43,12 +43,13 @@ struct CriteriaProblem {
 };
 
 // Checks in this order, stopping at the first failure: both dates (DataValida), both times
-// (OraValida), the first day not after the last (as YYYYMMDD), and the user, when one is named,
-// among `users`.
+// (OraValida), the first day not after the last (as YYYYMMDD), the first time not after the
+// last, and the user, when one is named, among `users`.
 std::optional<CriteriaProblem> checkCriteria(const SearchCriteria& c, const UserDirectory& users);
 
 // The query put to each day file: the events of the user (when given) between the two times,
-// with the two filters, in the order the day file holds them.
+// with the two filters, in time order (events of one second in the order they were stored). The
+// result file takes them day after day, so it holds the events in time order.
 Query searchQuery(const SearchCriteria& c);
 
 struct DayFile {

@@ -54,7 +54,7 @@ std::vector<EventReportRow> LastEvents::ultimi(const QString& dayKey, int n,
     *status = Status::ok();
     const QString path = paths_.path(dayFilePath(dayKey));
     if (!QFileInfo(path).isFile()) return {};
-    auto day = Database::OpenDatabase(path, key_, status);
+    auto day = Database::OpenDatabase(path, key_, status, OpenMode::ReadOnly);
     if (!day) return {};
     std::vector<EventReportRow> rows = readLastEvents(*day, n, status);
     snapshot_.nameEvents(rows);

@@ -38,7 +38,7 @@ Status TodayEvents::apri(const QString& dayKey) {
     if (!QFileInfo(dayPath_).isFile()) return first;
 
     Status opened;
-    day_ = Database::OpenDatabase(dayPath_, key_, &opened);
+    day_ = Database::OpenDatabase(dayPath_, key_, &opened, OpenMode::ReadOnly);
     if (!day_) {
         first = opened;
         failedFile_ = dayPath_;

@@ -30,6 +30,9 @@ DbKey testKey() {
 // Every test day holds the same five events (test::kSampleDay). 0007 is registered, 0009 is a
 // disabled code, 0042 is nobody's.
 const std::vector<test::StoredEvent>& kDayEvents = test::kSampleDay;
+// The users of a test day, in time order.
+const QStringList kInTimeOrder = {QStringLiteral("0007"), QStringLiteral("0009"),
+                                  QStringLiteral("0042")};
 const QStringList kDays = {QStringLiteral("31/12/2003"), QStringLiteral("28/02/2004"),
                            QStringLiteral("29/02/2004"), QStringLiteral("01/03/2004"),
                            QStringLiteral("02/03/2005")};
@@ -86,6 +89,8 @@ TEST_F(EventSearchTest, CriteriaAreCheckedInOrderWithTheirMessages) {
     const QString order =
         QStringLiteral("La data di partenza deve venire prima di quella di arrivo!");
     const QString user = QStringLiteral("Codice o nominativo non presente in anagrafica!");
+    const QString timeOrder =
+        QStringLiteral("L'ora di partenza deve venire prima di quella di arrivo!");
     using F = CriteriaProblem::Field;
     const struct {
         const char* what;
@@ -99,10 +104,15 @@ TEST_F(EventSearchTest, CriteriaAreCheckedInOrderWithTheirMessages) {
          [](SearchCriteria& c) { c.dataOrig = QStringLiteral("31/02/2004"); },
          std::nullopt,
          {}},
-        {"reversed times pass",
-         [](SearchCriteria& c) { std::swap(c.oraIn, c.oraFine); },
-         std::nullopt,
-         {}},
+        {"equal times", [](SearchCriteria& c) { c.oraFine = c.oraIn; }, std::nullopt, {}},
+        {"reversed times", [](SearchCriteria& c) { std::swap(c.oraIn, c.oraFine); }, F::OraIn,
+         timeOrder},
+        {"reversed days and times: the days are named",
+         [](SearchCriteria& c) {
+             std::swap(c.dataOrig, c.dataFine);
+             std::swap(c.oraIn, c.oraFine);
+         },
+         F::DataOrig, order},
         {"empty first day", [](SearchCriteria& c) { c.dataOrig.clear(); }, F::DataOrig, date},
         {"9 characters", [](SearchCriteria& c) { c.dataOrig = QStringLiteral("1/03/2004"); },
          F::DataOrig, date},
@@ -152,9 +162,10 @@ TEST_F(EventSearchTest, CriteriaAreCheckedInOrderWithTheirMessages) {
     }
 }
 
-TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTheOrderOfItsFile) {
-    const QStringList all = {QStringLiteral("0042"), QStringLiteral("0007"),
-                             QStringLiteral("0009")};
+// The day files hold their events in the order they were stored (a download fills a gap after
+// later live events); the result holds them in time order.
+TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTimeOrder) {
+    const QStringList& all = kInTimeOrder;
     const struct {
         const char* what;
         QString from, to;
@@ -189,11 +200,6 @@ TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTheOrderOfItsFile) 
          rows({QStringLiteral("31/12"), QStringLiteral("28/02"), QStringLiteral("29/02"),
                QStringLiteral("01/03"), QStringLiteral("02/03")},
               all)},
-        {"reversed times",
-         QStringLiteral("28/02/2004"),
-         QStringLiteral("01/03/2004"),
-         [](SearchCriteria& c) { std::swap(c.oraIn, c.oraFine); },
-         {}},
         {"one user", QStringLiteral("28/02/2004"), QStringLiteral("29/02/2004"),
          [](SearchCriteria& c) { c.numUte = QStringLiteral("0007"); },
          rows({QStringLiteral("28/02"), QStringLiteral("29/02")}, {QStringLiteral("0007")})},
@@ -202,11 +208,11 @@ TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTheOrderOfItsFile) 
          rows({QStringLiteral("29/02")}, {QStringLiteral("0009")})},
         {"enabled users only", QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"),
          [](SearchCriteria& c) { c.utenti = FiltroAbilitazione::SoloAbilitati; },
-         rows({QStringLiteral("29/02")}, {QStringLiteral("0042"), QStringLiteral("0007")})},
+         rows({QStringLiteral("29/02")}, {QStringLiteral("0007"), QStringLiteral("0042")})},
         // A disabled code has no channel flag at all: it is not a disabled channel.
         {"enabled channels only", QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"),
          [](SearchCriteria& c) { c.canali = FiltroAbilitazione::SoloAbilitati; },
-         rows({QStringLiteral("29/02")}, {QStringLiteral("0042"), QStringLiteral("0009")})},
+         rows({QStringLiteral("29/02")}, {QStringLiteral("0009"), QStringLiteral("0042")})},
         {"disabled channels only", QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"),
          [](SearchCriteria& c) { c.canali = FiltroAbilitazione::SoloDisabilitati; },
          rows({QStringLiteral("29/02")}, {QStringLiteral("0007")})},
@@ -255,9 +261,9 @@ TEST_F(EventSearchTest, EachRowCarriesTheEventAsStoredAndTheUsersNamesOfTheSnaps
             fields << rs->Field(f);
         rows << fields.join(u'|');
     }
-    EXPECT_EQ(rows, QStringList({QStringLiteral("0042||| |C| |29/02/2004|23:00:00|"),
-                                 QStringLiteral("0007|D'Angelo|Mario| |B|X|29/02/2004|06:00:00|"),
-                                 QStringLiteral("0009|Bianchi||X|||29/02/2004|12:00:00|")}));
+    EXPECT_EQ(rows, QStringList({QStringLiteral("0007|D'Angelo|Mario| |B|X|29/02/2004|06:00:00|"),
+                                 QStringLiteral("0009|Bianchi||X|||29/02/2004|12:00:00|"),
+                                 QStringLiteral("0042||| |C| |29/02/2004|23:00:00|")}));
 }
 
 TEST_F(EventSearchTest, ADayFileThatCannotBeReadIsNamedSkippedAndLeftAsItIs) {
@@ -277,11 +283,25 @@ TEST_F(EventSearchTest, ADayFileThatCannotBeReadIsNamedSkippedAndLeftAsItIs) {
                   criteria(QStringLiteral("28/02/2004"), QStringLiteral("02/03/2005")), users);
     ASSERT_TRUE(outcome.status);
     EXPECT_EQ(outcome.unreadable, QStringList({garbage, otherKey}));
-    const QStringList all = {QStringLiteral("0042"), QStringLiteral("0007"),
-                             QStringLiteral("0009")};
-    EXPECT_EQ(found(), rows({QStringLiteral("28/02"), QStringLiteral("02/03")}, all));
+    EXPECT_EQ(found(), rows({QStringLiteral("28/02"), QStringLiteral("02/03")}, kInTimeOrder));
     EXPECT_EQ(dir.readFile(u"\\Archivi\\Eventi_29-02-2004.kvr"), garbageBefore);
     EXPECT_EQ(dir.readFile(u"\\Archivi\\Eventi_01-03-2004.kvr"), otherBefore);
+}
+
+// A day file whose writer died mid-transaction is sound: its journal is rolled back and the day
+// is searched whole, as it was last committed.
+TEST_F(EventSearchTest, ADayWithALeftoverJournalIsSearchedWhole) {
+    const QString day = dir.path(u"\\Archivi\\Eventi_29-02-2004.kvr");
+    ASSERT_TRUE(test::leaveJournal(day, testKey(), QStringLiteral("29/02/2004")));
+    const SearchOutcome outcome =
+        runSearch(paths(), testKey(),
+                  criteria(QStringLiteral("28/02/2004"), QStringLiteral("01/03/2004")), users);
+    ASSERT_TRUE(outcome.status);
+    EXPECT_TRUE(outcome.unreadable.isEmpty()) << outcome.unreadable.join(u' ').toStdString();
+    EXPECT_EQ(found(), rows({QStringLiteral("28/02"), QStringLiteral("29/02"),
+                             QStringLiteral("01/03")},
+                            kInTimeOrder));
+    EXPECT_FALSE(QFile::exists(day + QStringLiteral("-journal")));
 }
 
 TEST_F(EventSearchTest, OnlyNamesOfCalendarDaysInTheRangeAreSearched) {
@@ -313,9 +333,8 @@ TEST_F(EventSearchTest, AStopKeepsTheRowsFoundSoFar) {
         users, callbacks);
     ASSERT_TRUE(outcome.status);
     EXPECT_TRUE(outcome.cancelled);
-    const QStringList all = {QStringLiteral("0042"), QStringLiteral("0007"),
-                             QStringLiteral("0009")};
-    EXPECT_EQ(found(), rows({QStringLiteral("28/02")}, all) << QStringLiteral("29/02 0042"));
+    EXPECT_EQ(found(),
+              rows({QStringLiteral("28/02")}, kInTimeOrder) << QStringLiteral("29/02 0007"));
     EXPECT_EQ(outcome.rows, 4);
 }
 

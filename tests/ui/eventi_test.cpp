@@ -194,6 +194,11 @@ class EventSearchWindowTest : public QObject {
             << "04/12/2026"
             << "La data di partenza deve venire prima di quella di arrivo!"
             << "txtDataOrig";
+        QTest::newRow("reversed times")
+            << "txtOraFine"
+            << "05:59:59"
+            << "L'ora di partenza deve venire prima di quella di arrivo!"
+            << "txtOraIn";
         QTest::newRow("unknown number") << "dbcmbNumUte"
                                         << "9999"
                                         << "Codice o nominativo non presente in anagrafica!"
