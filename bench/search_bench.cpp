@@ -1,7 +1,7 @@
 // Figures of the event search and its export over a year of day files (365 files of 2,000
 // events, 50 users, times through the day, a few disabled codes and channels):
 //  - one user over the year, beside the sqlcipher shell's scan of the same files with the same
-//    condition (goal: at most 1.5 times the shell);
+//    condition (goal: at most 1.2 times the shell; the result in time order);
 //  - every event (730,000 rows) into the result file, beside the shell's scan plus a plain
 //    insert of the same rows; then the grid opened on it (goal: well under a second, memory
 //    growth under 50 MB);
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     });
     std::printf("one user, one year (%lld rows)           %8.1f ms\n", userRows, oneUser);
     std::printf(
-        "  sqlcipher shell, same files and condition %8.1f ms   ratio %.2f (goal: at most 1.5)\n",
+        "  sqlcipher shell, same files and condition %8.1f ms   ratio %.2f (goal: at most 1.2)\n",
         shellUser, oneUser / shellUser);
 
     // The whole calendar over the same folder.
