@@ -12,10 +12,18 @@
 
 namespace kvr {
 
-int StampanteIniziale(const PrinterList& printers, const StatoProgramma& stato) {
-    const int index = stato.imp.IndiceStampante;
-    if (stato.PrimoAvvio == DetectionMode::FirstRun) return -1;
-    return index >= 0 && StampanteValida(printers, index) ? index : -1;
+QString StampanteIniziale(const AppPaths& paths, PrinterList& printers, StatoProgramma& stato) {
+    if (stato.PrimoAvvio == DetectionMode::FirstRun) return {};
+    Impostazioni& imp = stato.imp;
+    const PrinterChoice choice =
+        choosePrinter(printers.deviceNames(), imp.IndiceStampante, imp.printerName);
+    if (choice.index != imp.IndiceStampante) {
+        imp.IndiceStampante = choice.index;
+        SettingsFile file(paths);
+        (void)writePrinter(file, choice.index, imp.printerName);
+    }
+    if (!choice.deviceName.isEmpty()) printers.setCurrent(choice.deviceName);
+    return choice.deviceName;
 }
 
 namespace {

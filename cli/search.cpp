@@ -118,21 +118,34 @@ int search(Context& ctx) {
         Status s;
         auto reader = ResultReader::open(ctx.paths, ctx.stato.chiave(), &s, resultFile);
         if (!reader) return failure(s);
-        const ExportTexts texts{L(u"Eventi"), resultHeadings()};
-        bool written = false;
-        for (const auto& [option, format] : {std::pair{"--csv", FormatoEsportazione::Csv},
-                                             std::pair{"--xlsx", FormatoEsportazione::Xlsx}}) {
-            if (!ctx.inv.has(option)) continue;
-            if (s = exportRows(*reader, ctx.inv.value(option), format, texts); !s)
-                return failure(s);
-            written = true;
-        }
-        if (written)
-            sayCount(reader->count());
-        else if (s = printTable(*reader); !s)
-            return failure(s);
+        if (ctx.inv.has("--csv") || ctx.inv.has("--xlsx"))
+            return exportSearchResult(ctx.inv, *reader);
+        if (s = printTable(*reader); !s) return failure(s);
         return int(kDone);
     });
+}
+
+int exportSearchResult(const Invocation& inv, ResultReader& reader) {
+    const std::array<std::pair<const char*, FormatoEsportazione>, 2> outputs = {
+        std::pair{"--csv", FormatoEsportazione::Csv},
+        std::pair{"--xlsx", FormatoEsportazione::Xlsx}};
+    // Every file asked for is checked before the first one is written, so that a result too
+    // large for one of them leaves no file behind.
+    for (const auto& [option, format] : outputs) {
+        if (inv.has(option) && !rowsFit(format, reader.count())) {
+            complain(tooManyRowsMessage(reader.count()));
+            return int(kBadUsage);
+        }
+    }
+    const ExportTexts texts{L(u"Eventi"), resultHeadings()};
+    for (const auto& [option, format] : outputs) {
+        if (!inv.has(option)) continue;
+        const QString target = inv.value(option);
+        if (const Status s = exportRows(reader, target, format, texts); !s)
+            return outputFailure(s, target);
+    }
+    sayCount(reader.count());
+    return int(kDone);
 }
 
 int report(Context& ctx) {
@@ -151,7 +164,7 @@ int report(Context& ctx) {
         if (device)
             s = layEventReport(*device, EventReportTexts::current(L(u"Ricerca Eventi")), rows,
                                control);
-        if (!s) return failure(s);
+        if (!s) return outputFailure(s, path);
         return int(kDone);
     });
 }

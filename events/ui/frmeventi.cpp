@@ -2,14 +2,11 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,6 +15,7 @@
 #include "base/routines.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "base/ui/savefile.h"
 #include "events/resultgridmodel.h"
 #include "events/searchresult.h"
 #include "events/ui/backgroundjob.h"
@@ -44,16 +42,7 @@ QString quando(const QDate& d) {
 
 // The save dialog of the export, the system's own.
 QString saveDialog(QWidget* parent, const QStringList& filters, int* chosen) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    // The window asks its own question about a file that exists.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    *chosen = int(filters.indexOf(dialog.selectedNameFilter()));
-    return dialog.selectedFiles().constFirst();
+    return chooseFileToSave(parent, {}, {}, filters, chosen);
 }
 
 }  // namespace
@@ -405,12 +394,9 @@ void FrmEventi::cmdToExcel_Click() {
         path +=
             *format == FormatoEsportazione::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
     }
-    if (QFileInfo::exists(path) &&
-        env_.messaggi.mostra(this,
-                             L(u"Il file '") + QDir::toNativeSeparators(path) +
-                                 L("' esiste già!\r\nSovrascriverlo ?"),
-                             Icona::Domanda, Pulsanti::SiNo) != Risposta::Si)
-        return;
+    // A result a workbook cannot hold is told now, not once every row has been written.
+    if (!resultFits(*format)) return;
+    if (!replaceConfirmed(env_.messaggi, this, path)) return;
 
     showProgress(*format == FormatoEsportazione::Xlsx ? L(u"Creazione file Excel")
                                                       : L(u"Esportazione in corso"),
@@ -437,13 +423,22 @@ void FrmEventi::cmdToExcel_Click() {
                 [this, status] { exportDone(*status); });
 }
 
+bool FrmEventi::resultFits(FormatoEsportazione format) {
+    Status s;
+    const std::unique_ptr<ResultReader> reader = ResultReader::open(env_.paths, env_.chiave, &s);
+    // A result that cannot be read is the export's to tell.
+    if (!reader || rowsFit(format, reader->count())) return true;
+    env_.messaggi.mostra(this, tooManyRowsMessage(reader->count()), Icona::Esclamazione);
+    return false;
+}
+
 void FrmEventi::exportDone(const Status& status) {
     if (closed_) return;
     endJob();
     // No message after an export that went well.
     if (!status && status.code() != Code::Cancelled) {
         if (status.code() == Code::File && !status.file().isEmpty())
-            mostraFileNonScritto(env_.messaggi, this, status.file(), status.detail());
+            mostraFileNonScritto(env_.messaggi, this, status.file(), status.reason());
         else
             env_.messaggi.mostra(this, damagedFileMessage(status.detail()), Icona::Critica);
     }

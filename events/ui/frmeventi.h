@@ -94,6 +94,8 @@ class FrmEventi : public QWidget {
     void showProgress(const QString& caption, bool cancellable);
     void endJob();
     void searchDone(const SearchOutcome& outcome);
+    // Whether the result fits a file of `format`; when not, says so and what to do instead.
+    bool resultFits(FormatoEsportazione format);
     void exportDone(const Status& status);
     void showResult();
     // Stops a job that runs, closes the progress window, and removes the result file and the

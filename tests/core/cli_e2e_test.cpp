@@ -8,6 +8,8 @@
 #include "app/avvio.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
+#include "base/printers.h"
+#include "cli/program.h"
 #include "db/database.h"
 #include "support/cliprogram.h"
 #include "support/simprogram.h"
@@ -226,6 +228,47 @@ TEST_F(CliEndToEnd, ExitCodesTellScriptsWhatHappened) {
     EXPECT_TRUE(r.err.contains(QByteArray::number(QCoreApplication::applicationPid())));
     // Reading needs no lock.
     EXPECT_EQ(cli({"users", "list"}).exitCode, 0);
+}
+
+// `detect --save` on a first run writes the system's default printer, its index and its name,
+// as the window program's first detection does; PRN=-1 only where there is no printer. The
+// program runs in this process, with the system's printers as the test sets them.
+TEST_F(CliEndToEnd, DetectSaveWritesTheSystemsDefaultPrinter) {
+    class Printers final : public PrinterList {
+      public:
+        Printers(QStringList names, QString standard)
+            : names_(std::move(names)), default_(std::move(standard)) {}
+        QStringList deviceNames() const override { return names_; }
+        QString currentDeviceName() const override { return default_; }
+        QString defaultDeviceName() const override { return default_; }
+
+      private:
+        QStringList names_;
+        QString default_;
+    };
+    const struct {
+        const char* name;
+        QStringList installed;
+        QString standard;
+        QByteArray printerLines;
+    } cases[] = {
+        {"printers installed", {"Laser", "Ink", "PDF"}, "Ink", "PRN=1\r\nPRNNAME=Ink\r\n"},
+        {"no printer", {}, "", "PRN=-1\r\nPRNNAME=\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.path(kImpostazioni));  // a first run
+        const Printers printers(c.installed, c.standard);
+        testing::internal::CaptureStdout();
+        const int code = cli::run({"--folder", dir.paths().programDir(), "detect", "--save"},
+                                  QCoreApplication::applicationDirPath(), QString(), printers);
+        const std::string said = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(code, 0) << said;
+        EXPECT_EQ(dir.readFile(kImpostazioni),
+                  "COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=60\r\nNUMEVOD=25\r\n" +
+                      c.printerLines);
+    }
+    Lingua().CaricaLingua(kItaliano);
 }
 
 TEST_F(CliEndToEnd, AFolderWithoutSettingsAsksForADetectionFirst) {

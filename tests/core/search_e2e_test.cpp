@@ -1,11 +1,18 @@
 // kvr220-cli search against the window's search: the same criteria on the same folder give the
-// same file, byte for byte, and the window's own result file is left alone.
+// same file, byte for byte, and the window's own result file is left alone. Its files that
+// cannot be written, and a result too large for a workbook, are told as the window tells them.
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 #include "base/lingua.h"
+#include "cli/commands.h"
+#include "db/database.h"
 #include "events/eventexport.h"
 #include "events/eventsearch.h"
 #include "events/searchresult.h"
@@ -144,6 +151,124 @@ TEST_F(SearchEndToEnd, CriteriaTheWindowRefusesAreBadUsage) {
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(c.message)) << r.err.toStdString();
     }
+}
+
+// A file the command cannot write is named with the system's reason and is a failure (exit 1),
+// never a damaged file; nothing is left where it was to be.
+TEST_F(SearchEndToEnd, AFileThatCannotBeWrittenIsNamedWithTheSystemsReason) {
+    const QStringList range = {"--from", "01/03/2026", "--to", "02/03/2026"};
+    const struct {
+        const char* command;
+        const char* option;
+        const char* name;  // in a folder that does not exist
+    } cases[] = {
+        {"search", "--csv", "out.csv"},
+        {"search", "--xlsx", "out.xlsx"},
+        {"report", "--pdf", "out.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const QString target = dir.path(u"\\missing") + u'/' + QLatin1String(c.name);
+        const CliProgram::Result r =
+            CliProgram::run(QStringList{"--folder", dir.paths().programDir(), c.command} + range +
+                            QStringList{c.option, target});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("Impossibile scrivere il file:\n") +
+                                                target + u'\n' + qt_error_string(ENOENT) + u'\n');
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(target).path()));
+    }
+}
+
+// Whether a result fits a workbook is a matter of its count: a sheet has room for 1,048,575
+// rows below its headings, a CSV file for any number.
+TEST(ExportLimit, AWorkbookHoldsTheRowsOfOneSheetLessItsHeadings) {
+    const struct {
+        FormatoEsportazione format;
+        qint64 rows;
+        bool fits;
+    } cases[] = {
+        {FormatoEsportazione::Xlsx, 0, true},
+        {FormatoEsportazione::Xlsx, 1048575, true},
+        {FormatoEsportazione::Xlsx, 1048576, false},
+        {FormatoEsportazione::Xlsx, 5000000000LL, false},
+        {FormatoEsportazione::Csv, 1048576, true},
+        {FormatoEsportazione::Csv, 5000000000LL, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) +
+                     (c.format == FormatoEsportazione::Xlsx ? " in a workbook" : " in a CSV file"));
+        EXPECT_EQ(rowsFit(c.format, c.rows), c.fits);
+    }
+    EXPECT_EQ(kMaxWorkbookRows, 1048576 - 1);
+}
+
+// The command checks every file it is asked for before it writes the first one: a result too
+// large for a workbook is told at once with what to do instead, as bad usage, and no file
+// (not even the CSV file asked for beside it) is written. The result file's count is its last
+// row id, so a row placed at an id stands for a result of that size.
+TEST_F(SearchEndToEnd, AResultTooLargeForAWorkbookIsToldBeforeAnyFileIsWritten) {
+    const QString resultFile = QStringLiteral("\\Archivi\\Eventitmp-limit.$$$");
+    const struct {
+        const char* name;
+        qint64 lastRow;
+        QStringList outputs;
+        int exitCode;
+    } cases[] = {
+        {"as many rows as a sheet holds", 1048575, {"--xlsx", "out.xlsx"}, 0},
+        {"one row more", 1048576, {"--xlsx", "out.xlsx"}, 2},
+        {"one row more, a CSV file asked for first",
+         1048576,
+         {"--csv", "out.csv", "--xlsx", "out.xlsx"},
+         2},
+        {"one row more, as CSV", 1048576, {"--csv", "out.csv"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        ASSERT_TRUE(resetResultFile(dir.paths(), testKey(), resultFile));
+        {
+            Status s;
+            auto db = Database::OpenDatabase(dir.path(resultFile), testKey(), &s);
+            ASSERT_TRUE(db) << s.detail().toStdString();
+            for (const qint64 row : {qint64(1), c.lastRow})
+                ASSERT_TRUE(db->Execute(
+                    {QStringLiteral("INSERT INTO Eventi (rowid, NumUte, Data, Ora) VALUES (?, "
+                                    "'0007', '01/03/2026', '06:00:00')"),
+                     {QString::number(row)}}));
+        }
+        Status s;
+        auto reader = ResultReader::open(dir.paths(), testKey(), &s, resultFile);
+        ASSERT_TRUE(reader) << s.detail().toStdString();
+        ASSERT_EQ(reader->count(), c.lastRow);
+        QStringList args = {"search", "--from", "01/03/2026", "--to", "01/03/2026"};
+        QStringList files;
+        for (int i = 0; i < c.outputs.size(); i += 2) {
+            files << out.filePath(c.outputs[i + 1]);
+            args << c.outputs[i] << files.last();
+        }
+        QString error;
+        const std::optional<cli::Invocation> inv = cli::parse(args, error);
+        ASSERT_TRUE(inv) << error.toStdString();
+
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int exitCode = cli::exportSearchResult(*inv, *reader);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(exitCode, c.exitCode);
+        for (const QString& file : files) EXPECT_EQ(QFileInfo::exists(file), c.exitCode == 0);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(said, "Record: " + std::to_string(c.lastRow) + "\n");
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(QString::fromStdString(err),
+                      tooManyRowsMessage(c.lastRow).replace(QStringLiteral("\r\n"),
+                                                            QStringLiteral("\n")) +
+                          u'\n');
+            EXPECT_EQ(said, "");
+        }
+    }
+    ASSERT_TRUE(removeResultFile(dir.paths(), resultFile));
 }
 
 }  // namespace

@@ -10,11 +10,15 @@
 #include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cerrno>
 
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
 #include "base/ui/messaggi.h"
+#include "db/database.h"
+#include "events/eventexport.h"
 #include "events/resultgridmodel.h"
+#include "events/searchresult.h"
 #include "events/ui/frmeventi.h"
 #include "events/ui/frmricercapr.h"
 #include "events/userdirectory.h"
@@ -414,21 +418,87 @@ class EventSearchWindowTest : public QObject {
             QVERIFY(content.startsWith("Numero Utente,"));
     }
 
+    // The file is named with the system's reason on the line after it, never called damaged.
+    void aFailedExportSaysWhyAndEnablesTheWindow_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("workbook") << "missing/out.xlsx";
+        QTest::newRow("csv") << "missing/out.csv";
+    }
     void aFailedExportSaysWhyAndEnablesTheWindow() {
+        QFETCH(QString, name);
         Bench b;
         FrmEventi w(*b.env);
         search(w);
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("missing/out.xlsx"));
+        const QString path = folder.filePath(name);
         w.ComDial = [&](QWidget*, const QStringList&, int*) { return path; };
         w.cmdToExcel->click();
         w.attendi();
         QVERIFY(w.isEnabled());
         QCOMPARE(b.messaggi.mostrati.size(), 1);
         QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-        QVERIFY2(b.messaggi.ultimo().contains(QDir::toNativeSeparators(path)),
-                 qPrintable(b.messaggi.ultimo()));
+        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Impossibile scrivere il file:\r\n") +
+                                          QDir::toNativeSeparators(path) + QStringLiteral("\r\n") +
+                                          qt_error_string(ENOENT));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A result a workbook cannot hold is told as soon as the file is chosen, with what to do
+    // instead, before any question or row; a CSV file takes it. The result file's row count is
+    // its last row id, so one row placed at that id stands for a result of that size.
+    void aResultTooLargeForAWorkbookIsToldBeforeTheExport_data() {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the most a sheet holds") << kMaxWorkbookRows << "out.xlsx" << false;
+        QTest::newRow("one more") << kMaxWorkbookRows + 1 << "out.xlsx" << true;
+        QTest::newRow("one more, as CSV") << kMaxWorkbookRows + 1 << "out.csv" << false;
+    }
+    void aResultTooLargeForAWorkbookIsToldBeforeTheExport() {
+        QFETCH(qint64, rows);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        Bench b;
+        FrmEventi w(*b.env);
+        search(w);
+        {
+            Status s;
+            auto db = Database::OpenDatabase(b.dir.path(kRisultatoRicerca), b.stato.chiave(), &s);
+            QVERIFY2(db, qPrintable(s.detail()));
+            QVERIFY(db->Execute(
+                {QStringLiteral("INSERT INTO Eventi (rowid, NumUte, Data, Ora) VALUES (?, '0001', "
+                                "'05/12/2026', '23:00:00')"),
+                 {QString::number(rows)}}));
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        // A file is there: the question about it comes only for a result that can be written.
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        w.ComDial = [&](QWidget*, const QStringList&, int*) { return path; };
+        b.messaggi.risposte = {Risposta::Si};
+        w.cmdToExcel->click();
+        if (refused) {
+            QVERIFY(!w.occupato());
+            QCOMPARE(b.messaggi.mostrati.size(), 1);
+            QCOMPARE(b.messaggi.ultimo(),
+                     QStringLiteral("Il risultato ha %1 righe, troppe per un file Excel (al "
+                                    "massimo 1.048.575).\r\nEsportarlo in formato CSV oppure "
+                                    "restringere la ricerca.")
+                         .arg(rows));
+            QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Esclamazione);
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("old"));
+            return;
+        }
+        w.attendi();
+        QCOMPARE(b.messaggi.mostrati.size(), 1);  // only the question about the old file
+        QVERIFY(b.messaggi.ultimo().endsWith(QStringLiteral("' esiste già!\r\nSovrascriverlo ?")));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.size() > 3);
     }
 };
 
