@@ -7,6 +7,7 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
+#include "base/workfiles.h"
 #include "db/schema.h"
 #include "link/wiretrace.h"
 
@@ -87,13 +88,17 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
                 return notWritten(s, passwordFile);
         }
     }
+    (void)removeLeftoverWorkFiles(paths, EarlierWorkFiles::Keep);
     return Status::ok();
 }
 
 void takePortLock(PortLock& lock, StatoProgramma& stato) {
     stato.portUnavailable.clear();
     const Status s = lock.take();
-    if (s) return;
+    if (s) {
+        (void)removeLeftoverWorkFiles(lock.folder(), EarlierWorkFiles::Remove);
+        return;
+    }
     const std::optional<LockHolder> holder = lock.holder();
     stato.portUnavailable =
         s.code() == Code::Refused && holder

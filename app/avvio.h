@@ -46,7 +46,9 @@ struct StatoProgramma {
 //     missing one copied from the installed ones or made from the schema (ensureTemplate), and
 //     the backup folder "\Archivi\Backup";
 //  4. the registry "\Archivi\Anagrafico.kvr", copied from its template when missing;
-//  5. on a first run, the password file with ten spaces when it is missing.
+//  5. on a first run, the password file with ten spaces when it is missing;
+//  6. the work files that processes of this computer no longer running left in the data folder
+//     (base/workfiles.h) are removed.
 // Fails only when a folder or file cannot be made; the Status then holds a message in the
 // program's language naming it. An existing file is never overwritten.
 Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, StatoProgramma& stato);
@@ -62,7 +64,9 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
 QString StampanteIniziale(const AppPaths& paths, PrinterList& printers, StatoProgramma& stato);
 
 // Takes the lock of the serial port and the day files (base/portlock.h) for this program. When
-// it cannot, `stato.portUnavailable` says who holds it, or which file could not be made.
+// it cannot, `stato.portUnavailable` says who holds it, or which file could not be made. When it
+// can, no other program works with the folder: the work files of earlier versions left in it
+// are removed as well (removeLeftoverWorkFiles).
 void takePortLock(PortLock& lock, StatoProgramma& stato);
 
 // The wire trace a settings line TRACE=<path> asks for (a relative path from the program's

@@ -120,6 +120,13 @@ int usersPull(Context& ctx) {
             "Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."));
         return kFailed;
     }
+    // Another program replaced the registry while the unit was read (a window program saving
+    // its list): its changes are kept and the command is to be run again.
+    if (s && working->registryChanged()) {
+        complain(L(
+            u"L'anagrafica è stata modificata da un altro programma durante l'aggiornamento e non è stata sostituita: ripetere il comando."));
+        return kFailed;
+    }
     if (s) s = working->salva();
     if (!s) return failure(s);
     say(L(u"Utenti:") + u' ' + QString::number(result.users));

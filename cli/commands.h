@@ -24,7 +24,7 @@ int usersPull(Context& ctx);
 int usersList(Context& ctx);
 int clockSet(Context& ctx);
 int detect(Context& ctx);
-// Runs until SIGTERM or SIGINT (capture.cpp).
+// Runs until SIGTERM, SIGINT or SIGHUP (capture.cpp).
 int capture(Context& ctx);
 
 }  // namespace kvr::cli

@@ -5,6 +5,7 @@
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
+#include "base/workfiles.h"
 #include "cli/commands.h"
 #include "link/wiretrace.h"
 
@@ -177,6 +178,8 @@ int run(const QStringList& args, const QString& executableDir, const QString& in
             }
             return failure(s);
         }
+        // No other program works with the folder: earlier versions' work files are leftovers.
+        (void)removeLeftoverWorkFiles(paths, EarlierWorkFiles::Remove);
     }
     std::shared_ptr<WireTrace> trace;
     if (ctx.inv.has("--trace")) {

@@ -252,11 +252,11 @@ Status exportRows(ResultReader& reader, const QString& target, FormatoEsportazio
                                                : writeCsv(reader, target, texts, callbacks);
 }
 
-Status exportResult(const AppPaths& paths, const DbKey& key, const QString& target,
+Status exportResult(const QString& resultFile, const DbKey& key, const QString& target,
                     FormatoEsportazione format, const ExportTexts& texts,
                     const ExportCallbacks& callbacks) {
     Status s;
-    auto reader = ResultReader::open(paths, key, &s);
+    auto reader = ResultReader::open(resultFile, key, &s);
     if (!reader) return s;
     return exportRows(*reader, target, format, texts, callbacks);
 }

@@ -59,8 +59,8 @@ struct ExportCallbacks {
 Status exportRows(ResultReader& reader, const QString& target, FormatoEsportazione format,
                   const ExportTexts& texts, const ExportCallbacks& callbacks = {});
 
-// The same from the result file of the data folder.
-Status exportResult(const AppPaths& paths, const DbKey& key, const QString& target,
+// The same from the result file at `resultFile`.
+Status exportResult(const QString& resultFile, const DbKey& key, const QString& target,
                     FormatoEsportazione format, const ExportTexts& texts,
                     const ExportCallbacks& callbacks = {});
 

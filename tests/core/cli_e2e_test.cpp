@@ -2,6 +2,8 @@
 // program folder of its own, as a script on a site's PC would run it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -11,6 +13,7 @@
 #include "base/printers.h"
 #include "cli/program.h"
 #include "db/database.h"
+#include "registry/registro.h"
 #include "support/cliprogram.h"
 #include "support/simprogram.h"
 #include "support/support.h"
@@ -269,6 +272,31 @@ TEST_F(CliEndToEnd, DetectSaveWritesTheSystemsDefaultPrinter) {
                       c.printerLines);
     }
     Lingua().CaricaLingua(kItaliano);
+}
+
+// The window program saves the user list while `users pull` reads the unit's (a slow line): the
+// pull leaves the registry the window saved and fails, saying so, rather than replace it.
+TEST_F(CliEndToEndInPieces, APullKeepsARegistryThatAnotherProgramSavedMeanwhile) {
+    laterRun();
+    CliProgram pull({"--folder", dir.paths().programDir(), "users", "pull"}, kWithPassword);
+    ASSERT_TRUE(dir.hasWorkFile(WorkFileKind::RegistryCopy, pull.pid(), 30000));
+    pull.send(SIGSTOP);
+    {
+        Status s;
+        auto window = RegistroLavoro::apri(dir.paths(), dbKey, &s);
+        ASSERT_TRUE(window) << s.detail().toStdString();
+        ASSERT_TRUE(window->database().Execute(
+            {QStringLiteral("INSERT INTO Utenti (NumUte, Cognome) VALUES ('0042', 'Finestra')")}));
+        ASSERT_TRUE(window->salva());
+    }
+    const QByteArray saved = dir.readFile(kAnagrafico);
+    const CliProgram::Result r = pull.stop(SIGCONT, 60000);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(L(
+        u"L'anagrafica è stata modificata da un altro programma durante l'aggiornamento e non è stata sostituita: ripetere il comando.")))
+        << r.err.toStdString();
+    EXPECT_EQ(dir.readFile(kAnagrafico), saved);
+    EXPECT_EQ(dir.workFiles(), QStringList());
 }
 
 TEST_F(CliEndToEnd, AFolderWithoutSettingsAsksForADetectionFirst) {

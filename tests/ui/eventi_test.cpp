@@ -51,7 +51,6 @@ struct Bench : test::TestEnv {
     QString day(int back) const {
         return now.date().addDays(-back).toString(QStringLiteral("dd/MM/yyyy"));
     }
-    bool exists(QStringView relative) const { return QFileInfo::exists(dir.path(relative)); }
 };
 
 QString cell(const FrmEventi& w, int row, int column) {
@@ -119,8 +118,10 @@ class EventSearchWindowTest : public QObject {
         for (QLabel* l : w.findChildren<QLabel*>()) QVERIFY2(l->buddy(), qPrintable(l->text()));
         for (QPushButton* p : w.findChildren<QPushButton*>())
             QVERIFY2(p->text().contains(u'&'), qPrintable(p->text()));
-        QVERIFY(b.exists(kAnaCon));
-        QVERIFY(b.exists(kRisultatoRicerca));
+        // Its registry snapshot and result file, work files of its own.
+        QVERIFY(QFileInfo::exists(w.utenti().snapshotFile()));
+        QVERIFY(QFileInfo::exists(w.fileRisultato()));
+        QCOMPARE(b.dir.workFiles().size(), 2);
     }
 
     void theMenuOpensOneWindowAndClosingRemovesItsFiles() {
@@ -142,8 +143,7 @@ class EventSearchWindowTest : public QObject {
 
         w->cmdChiudi->click();
         QTRY_COMPARE(area->subWindowList().size(), 0);
-        QVERIFY(!b.exists(kAnaCon));
-        QVERIFY(!b.exists(kRisultatoRicerca));
+        QCOMPARE(b.dir.workFiles(), QStringList());
         main.mnuEventi->trigger();
         QCOMPARE(area->subWindowList().size(), 1);
     }
@@ -418,6 +418,50 @@ class EventSearchWindowTest : public QObject {
             QVERIFY(content.startsWith("Numero Utente,"));
     }
 
+    // A second search window, of this program or of a second copy on the same folder, searches
+    // into a result of its own: the first one's grid, export and print keep showing the first
+    // one's search, also after the second one has closed.
+    void twoSearchWindowsKeepTheirOwnResults_data() {
+        QTest::addColumn<int>("ownerOffset");  // the second window's owner, from this process's
+        QTest::newRow("two windows of one program") << 0;
+        QTest::newRow("two programs") << 1;
+    }
+    void twoSearchWindowsKeepTheirOwnResults() {
+        QFETCH(int, ownerOffset);
+        Bench b;
+        Ambiente secondProgram = *b.env;
+        secondProgram.paths.setWorkFileOwner(b.env->paths.workFileOwner() + ownerOffset);
+        auto first = std::make_unique<FrmEventi>(*b.env);
+        first->txtDataOrig->setText(b.day(2));
+        search(*first);
+        QCOMPARE(first->dbgrdDati->model()->rowCount(), 12);
+        {
+            FrmEventi second(secondProgram);
+            QVERIFY(second.fileRisultato() != first->fileRisultato());
+            QVERIFY(second.utenti().snapshotFile() != first->utenti().snapshotFile());
+            search(second);  // the PC's day only
+            QCOMPARE(second.dbgrdDati->model()->rowCount(), 4);
+            QCOMPARE(b.dir.workFiles().size(), 4);
+        }
+        QCOMPARE(b.dir.workFiles().size(), 2);
+
+        QTemporaryDir folder;
+        const QString csv = folder.filePath(QStringLiteral("first.csv"));
+        first->ComDial = [&](QWidget*, const QStringList&, int* chosen) {
+            *chosen = 1;
+            return csv;
+        };
+        first->cmdToExcel->click();
+        first->attendi();
+        QVERIFY2(b.messaggi.mostrati.isEmpty(), qPrintable(b.messaggi.ultimo()));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count('\n'), 1 + 12);  // the headings, then the first one's rows
+
+        first.reset();
+        QCOMPARE(b.dir.workFiles(), QStringList());
+    }
+
     // The file is named with the system's reason on the line after it, never called damaged.
     void aFailedExportSaysWhyAndEnablesTheWindow_data() {
         QTest::addColumn<QString>("name");
@@ -463,7 +507,7 @@ class EventSearchWindowTest : public QObject {
         search(w);
         {
             Status s;
-            auto db = Database::OpenDatabase(b.dir.path(kRisultatoRicerca), b.stato.chiave(), &s);
+            auto db = Database::OpenDatabase(w.fileRisultato(), b.stato.chiave(), &s);
             QVERIFY2(db, qPrintable(s.detail()));
             QVERIFY(db->Execute(
                 {QStringLiteral("INSERT INTO Eventi (rowid, NumUte, Data, Ora) VALUES (?, '0001', "

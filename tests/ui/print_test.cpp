@@ -400,7 +400,7 @@ class PrintTest : public QObject {
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("Stampa degli ultimi eventi"));
         QCOMPARE(w->lblPrnLast->buddy(), w->txtNumEv);
-        QVERIFY(QFile::exists(b.dir.path(kAnaPrn)));
+        QCOMPARE(b.dir.workFiles().size(), 1);  // the snapshot
 
         // Digits only; an empty field (or zeros) prints nothing and says nothing.
         w->txtNumEv->setText(QStringLiteral("1a2"));
@@ -437,7 +437,7 @@ class PrintTest : public QObject {
 
         w->cmdAnnulla_Click();
         QTRY_VERIFY(!alive);
-        QVERIFY(!QFile::exists(b.dir.path(kAnaPrn)));
+        QCOMPARE(b.dir.workFiles(), QStringList());
     }
 
     void searchResultPrintsInOneCall() {
