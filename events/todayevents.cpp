@@ -20,7 +20,9 @@ const QString kX = QStringLiteral("X");
 }  // namespace
 
 TodayEvents::TodayEvents(AppPaths paths, DbKey key)
-    : paths_(std::move(paths)), key_(key), snapshot_(paths_, std::move(key), kAnaCon2) {}
+    : paths_(std::move(paths)),
+      key_(key),
+      snapshot_(paths_, std::move(key), WorkFileKind::TodayUsers) {}
 
 TodayEvents::~TodayEvents() {
     chiudi();
@@ -38,7 +40,7 @@ Status TodayEvents::apri(const QString& dayKey) {
     if (!QFileInfo(dayPath_).isFile()) return first;
 
     Status opened;
-    day_ = Database::OpenDatabase(dayPath_, key_, &opened);
+    day_ = Database::OpenDatabase(dayPath_, key_, &opened, OpenMode::ReadOnly);
     if (!day_) {
         first = opened;
         failedFile_ = dayPath_;

@@ -36,7 +36,8 @@ struct Ambiente {
     // The day (DD-MM-YYYY) into which live events are being stored: the main window switches
     // it at midnight. Empty, or not given: the day of adesso().
     std::function<QString()> liveDay = nullptr;
-    // Where a report is to be saved as PDF: a path, empty when the operator gave up. A save
+    // Where a report is to be saved as PDF: the path as the operator gave it (the suffix is added
+    // and a file that exists asked about afterwards), empty when the operator gave up. A save
     // dialog when not given; the tests answer it themselves.
     std::function<QString(QWidget* parent, const QString& suggestedName)> choosePdfFile = nullptr;
 };

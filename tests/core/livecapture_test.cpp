@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "base/lingua.h"
 #include "db/database.h"
 #include "events/eventstore.h"
 #include "link/unitlink.h"
+#include "operations/download.h"
 #include "operations/livecapture.h"
 #include "sim/simport.h"
 #include "sim/simunit.h"
@@ -39,13 +42,49 @@ class LiveCaptureTest : public ::testing::Test {
         return t;
     }
 
-    // The unit prints a live event; the link's idle reader then runs.
-    void liveEvent(const char* user, QTime time) {
+    // The unit prints a live event, dated `unitDate` by its own clock (the PC's date when not
+    // given); the link's idle reader then runs.
+    void liveEvent(const char* user, QTime time, QDate unitDate = {}, char channel = 'B') {
+        if (!unitDate.isValid()) unitDate = now.date();
         unit.scheduleLiveEvent(
-            {now.date().day(), now.date().month(), time, QString::fromLatin1(user), 'B', true},
+            {unitDate.day(), unitDate.month(), time, QString::fromLatin1(user), channel, true},
             clock.nowMs() + 100);
         clock.advance(200);
         link->pumpIdle();
+    }
+
+    // The unit's stored events downloaded through the link, as the download window runs it.
+    DownloadOutcome download() {
+        DownloadOutcome outcome;
+        Status done;
+        const DownloadRequest request{"12345678", now.date(),
+                                      {"FINE", "Attivato", "CONTINUARE", "s", "n"},
+                                      {QStringLiteral("T "), QStringLiteral("E ")}};
+        link->run(
+            [&](LinkSession& s) { return recuperaEventi(s, *store, request, outcome); },
+            capture.get(), [&](Status st) { done = st; });
+        EXPECT_TRUE(done) << done.detail().toStdString();
+        return outcome;
+    }
+
+    // Every stored event of the data folder, as "day file: NumUte Data Ora Canale".
+    QStringList everyEvent() const {
+        QStringList all;
+        for (const QString& file : QDir(dir.path(kArchivi))
+                                       .entryList({QStringLiteral("Eventi_*.kvr")}, QDir::Files,
+                                                  QDir::Name)) {
+            Status s;
+            auto db = Database::OpenDatabase(QDir(dir.path(kArchivi)).filePath(file), key, &s,
+                                             OpenMode::ReadOnly);
+            auto rs = db ? db->OpenRecordset(
+                               {QStringLiteral("SELECT NumUte, Data, Ora, Canale FROM Eventi")},
+                               RecordsetType::Snapshot, &s)
+                         : nullptr;
+            for (int r = 0; rs && r < rs->RecordCount(); ++r)
+                all << file.mid(7, 10) + u':' + u' ' + rs->value(r, 0) + u' ' + rs->value(r, 1) +
+                           u' ' + rs->value(r, 2) + u' ' + rs->value(r, 3);
+        }
+        return all;
     }
 
     QStringList rowsOf(const char* day) const {
@@ -120,6 +159,65 @@ TEST_F(LiveCaptureTest, ADamagedDayFileIsReportedAndEachEventSaysItWasNotStored)
     EXPECT_EQ(log, (QStringList{"day " + dir.path(u"\\Archivi\\Eventi_05-12-2026.kvr"), "ON",
                                 "0007 not stored"}));
 }
+
+// Whatever the PC's clock and the unit's say around midnight and New Year, a live event is stored
+// once, in the file of the date the unit gave it, with the year nearest the PC's date; two
+// channels in one second are two events; the download that lists them later adds nothing.
+struct ClockCase {
+    const char* name;
+    QDateTime pc;    // when the unit prints its events
+    QDate unitDate;  // the unit's date of them
+    QTime unitTime;
+    QDateTime later;  // the morning download
+    QString file;     // the day file they belong to
+    QString data;     // their Data
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LiveCaptureClocks : public LiveCaptureTest, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(LiveCaptureClocks, LiveAndDownloadedEventsMeetOnceInTheFileOfTheirDate) {
+    const ClockCase& c = GetParam();
+    now = c.pc;
+    capture->start();
+    liveEvent("0007", c.unitTime, c.unitDate, 'A');
+    liveEvent("0007", c.unitTime, c.unitDate, 'B');
+    const QString event = c.file + QStringLiteral(": 0007 ") + c.data + u' ' +
+                          c.unitTime.toString(u"HH:mm:ss") + u' ';
+    const QStringList expected = {event + u'A', event + u'B'};
+    EXPECT_EQ(everyEvent(), expected);
+
+    now = c.later;
+    capture->dayTick();
+    const DownloadOutcome outcome = download();
+    EXPECT_EQ(outcome.store.stored, 0);
+    EXPECT_EQ(outcome.store.duplicates, 2);
+    EXPECT_EQ(everyEvent(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AroundMidnight, LiveCaptureClocks,
+    ::testing::Values(
+        ClockCase{"UnitAheadOfThePc", QDateTime(QDate(2026, 5, 31), QTime(23, 59, 0)),
+                  QDate(2026, 6, 1), QTime(0, 0, 28), QDateTime(QDate(2026, 6, 1), QTime(6, 15)),
+                  QStringLiteral("01-06-2026"), QStringLiteral("01/06/2026")},
+        ClockCase{"UnitBehindThePc", QDateTime(QDate(2026, 6, 1), QTime(0, 0, 30)),
+                  QDate(2026, 5, 31), QTime(23, 59, 10), QDateTime(QDate(2026, 6, 1), QTime(6, 15)),
+                  QStringLiteral("31-05-2026"), QStringLiteral("31/05/2026")},
+        ClockCase{"NewYearUnitBehind", QDateTime(QDate(2027, 1, 1), QTime(0, 0, 30)),
+                  QDate(2026, 12, 31), QTime(23, 59, 10), QDateTime(QDate(2027, 1, 1), QTime(6, 15)),
+                  QStringLiteral("31-12-2026"), QStringLiteral("31/12/2026")},
+        ClockCase{"NewYearUnitAhead", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 50)),
+                  QDate(2027, 1, 1), QTime(0, 0, 10), QDateTime(QDate(2027, 1, 1), QTime(6, 15)),
+                  QStringLiteral("01-01-2027"), QStringLiteral("01/01/2027")},
+        ClockCase{"DownloadedOnTheSameEvening", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 50)),
+                  QDate(2027, 1, 1), QTime(0, 0, 10),
+                  QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)), QStringLiteral("01-01-2027"),
+                  QStringLiteral("01/01/2027")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kvr
