@@ -30,6 +30,7 @@
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
+#include "operations/unitsupervisor.h"
 #include "operations/ui/frmalldata.h"
 #include "operations/ui/frmbaud.h"
 #include "operations/ui/frminspasskvr.h"
@@ -56,7 +57,9 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
     : QMainWindow(parent),
       env_(env),
       stato_(stato),
-      store_(std::make_shared<EventStore>(env.paths, env.chiave)) {
+      supervisor_(new UnitSupervisor(
+          env.link, env.unita, std::make_shared<EventStore>(env.paths, env.chiave), env.imp,
+          [&imp = env.imp] { return imp.MinutiCheck; }, env.adesso, {}, this)) {
     setObjectName(QStringLiteral("MDIForm1"));
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -81,8 +84,7 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
     // 1. The whole screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    // 2. The presence-check countdown and the three flags.
-    env_.unita.countdown = env_.imp.MinutiCheck;
+    // 2. The three flags (the presence check's countdown is the supervisor's).
     SetupAperto = IstruzioniAperte = lampeggio = false;
     // 3. The splash, without blocking: shown with the window (showEvent), so that it stands
     //    above it.
@@ -93,18 +95,17 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
 
     tmrShow.setSingleShot(true);
     connect(&tmrShow, &QTimer::timeout, this, &MDIForm1::tmrShow_Timer);
-    connect(&env_.unita.tmrCheck, &QTimer::timeout, this, &MDIForm1::tmrCheck_Timer);
-    connect(&env_.unita, &UnitState::checkRequested, this, &MDIForm1::checkPresenceNow);
+    watchSupervisor();
     connect(&tmrFlash, &QTimer::timeout, this, &MDIForm1::tmrFlash_Timer);
     connect(&tmrRefresh, &QTimer::timeout, this, &MDIForm1::tmrRefresh_Timer);
     // 7. The start-up sequence, three seconds from now.
     tmrShow.start(3000);
-    // The windows that print the day's last events read the day whose file is open.
-    env_.liveDay = [this] { return currentDay_; };
 }
 
-MDIForm1::~MDIForm1() {
-    env_.liveDay = nullptr;
+MDIForm1::~MDIForm1() = default;
+
+const std::shared_ptr<EventStore>& MDIForm1::eventStore() const {
+    return supervisor_->store();
 }
 
 void MDIForm1::buildMenus() {
@@ -150,7 +151,7 @@ void MDIForm1::buildMenus() {
     mnuPassKvr220 = item(mnuStrumenti, "mnuPassKvr220");
     mnuRecLastEv = item(mnuStrumenti, "mnuRecLastEv");
     connect(mnuRecLastEv, &QAction::triggered, this,
-            [this] { openOnce<FrmRecLast>(env_, store_, this); });
+            [this] { openOnce<FrmRecLast>(env_, eventStore(), this); });
     connect(mnuAllData, &QAction::triggered, this, [this] { openOnce<FrmAllData>(env_, this); });
     connect(mnuImpBaud, &QAction::triggered, this, [this] { openOnce<FrmBaud>(env_, this); });
     connect(mnuPassKvr220, &QAction::triggered, this,
@@ -343,7 +344,7 @@ void MDIForm1::objTempochk_ModificaMin(int minutes) {
                              L(u"L'impostazione non è stata modificata."));
         return;
     }
-    env_.unita.countdown = minutes;
+    supervisor_->resetCountdown();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -400,16 +401,11 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    env_.unita.tmrCheck.stop();
     tmrRefresh.stop();
     tmrFlash.stop();
     if (objProbColl) objProbColl->close();
-    env_.link.run(
-        [store = store_](LinkSession&) {
-            store->close();
-            return Status::ok();
-        },
-        this, {});
+    // The line being received is let end and stored, the day files and the port are closed.
+    supervisor_->stop([] {});
     event->accept();
 }
 

@@ -4,8 +4,9 @@
 // connection state and reacts to what its child windows report.
 //
 // mdiform1.cpp builds the frame, its menus and captions and closes it; mdiform1_unit.cpp holds
-// what concerns the unit: the start-up sequence, the detections, the presence check, the live
-// events and the day file.
+// what concerns the unit: the start-up sequence, the detections, and what the window shows of
+// the unit's supervisor (operations/unitsupervisor.h), which owns the presence check, the
+// reconnection, the live events and the day file.
 
 #include <QLabel>
 #include <QMainWindow>
@@ -28,12 +29,12 @@ namespace kvr {
 
 class EventStore;
 struct EventRow;
-class LiveReader;
 class FrmConKvr;
 class FrmInsPass;
 class FrmIstruzioni;
 class FrmProbColl;
 class FrmTempochk;
+class UnitSupervisor;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -57,7 +58,7 @@ class MDIForm1 : public QMainWindow {
     QStatusBar* StatusBar2;
     QLabel* banner;
 
-    // The presence check's timer and countdown are the unit state's (env.unita).
+    // tmrRefresh: the clock panels, every four seconds.
     QTimer tmrShow, tmrFlash, tmrRefresh;
 
     bool SetupAperto = false;
@@ -71,15 +72,16 @@ class MDIForm1 : public QMainWindow {
     QPointer<FrmTempochk> objTempochk;
     QPointer<FrmIstruzioni> objIstruzioni;
 
+    // The supervisor of the unit session, which the window observes.
+    UnitSupervisor& supervisor() { return *supervisor_; }
     // The store of the day's events, for the windows that run link jobs on it.
-    const std::shared_ptr<EventStore>& eventStore() const { return store_; }
+    const std::shared_ptr<EventStore>& eventStore() const;
 
     bool mainMenusEnabled() const;
 
   public slots:
     void AggiornaDidascalie();
     void tmrShow_Timer();
-    void tmrCheck_Timer();
     void tmrFlash_Timer();
     void tmrRefresh_Timer();
     void mnuImpCom_Click();
@@ -110,8 +112,8 @@ class MDIForm1 : public QMainWindow {
     void updateMenus();
     void setPasswordShown(bool set);
     void openDetection(DetectionMode mode);
-    void setConnected(bool on);
-    void startPresenceCheck();
+    void watchSupervisor();
+    void showLostUnit();
     void detectAtStart();
     // Says that another program holds the port and the day files, and that this one goes on
     // without the unit.
@@ -122,22 +124,13 @@ class MDIForm1 : public QMainWindow {
     void refreshClockPanels();
     template <typename W, typename... Args>
     W* openOnce(Args&&... args);
-    void armLiveEvents();
-    void postponeCheck();
-    // A conversation failed: the presence check runs now (at the first tick after an operation
-    // that holds it stopped), unless the automatic check is off.
-    void checkPresenceNow();
     void openMenuDetection();
-    void liveEventStored(const EventRow& row, const Status& stored);
+    void liveEventStored(const QByteArray& line, const EventRow& row, const Status& stored);
     void closeApplication();
 
     Ambiente& env_;
     StatoProgramma& stato_;
-    // The current day file and the live-line reader; used on the link's thread only.
-    std::shared_ptr<EventStore> store_;
-    std::shared_ptr<LiveReader> reader_;
-    // The day whose file is open (DD-MM-YYYY).
-    QString currentDay_;
+    UnitSupervisor* supervisor_;
     // From construction until the start-up detection has ended, and while a detection asked for
     // from the menu runs.
     bool detecting_ = true;

@@ -33,9 +33,6 @@ struct Ambiente {
     PrinterList& stampanti;
     // The PC's date and time.
     std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTime(); };
-    // The day (DD-MM-YYYY) into which live events are being stored: the main window switches
-    // it at midnight. Empty, or not given: the day of adesso().
-    std::function<QString()> liveDay = nullptr;
     // Where a report is to be saved as PDF: a path, empty when the operator gave up. A save
     // dialog when not given; the tests answer it themselves.
     std::function<QString(QWidget* parent, const QString& suggestedName)> choosePdfFile = nullptr;

@@ -63,9 +63,6 @@ FrmPrnLastEv::FrmPrnLastEv(Ambiente& env, QWidget* parent)
 FrmPrnLastEv::~FrmPrnLastEv() = default;
 
 QString FrmPrnLastEv::giorno() const {
-    if (env_.liveDay) {
-        if (const QString day = env_.liveDay(); !day.isEmpty()) return day;
-    }
     const QDate today = env_.adesso().date();
     return dayKey(today.day(), today.month(), today.year());
 }

@@ -6,8 +6,7 @@
 
 #include "base/lingua.h"
 #include "base/ui/forms.h"
-#include "link/detection.h"
-#include "link/unitlink.h"
+#include "link/unitstate.h"
 
 namespace kvr {
 
@@ -29,19 +28,9 @@ FrmProbColl::FrmProbColl(Ambiente& env, QWidget* parent) : QDialog(parent), env_
     layout->addWidget(lblProb, 0, Qt::AlignCenter);
     layout->addLayout(rigaPulsanti({cmdOk}, true));
 
-    tmrRicoll.setSingleShot(true);
-    connect(&tmrRicoll, &QTimer::timeout, this, &FrmProbColl::tmrRicoll_Timer);
-    tmrRicoll.start(4000);
-}
-
-void FrmProbColl::tmrRicoll_Timer() {
-    tmrRicoll.stop();
-    chkConKVR(env_.link, env_.imp, this, [this](bool found) {
-        if (done_) return;
-        if (found)
-            finish(true);
-        else
-            tmrRicoll.start(4000);
+    // The unit answers again.
+    connect(&env_.unita, &UnitState::collegatoChanged, this, [this](bool on) {
+        if (on) finish(true);
     });
 }
 
@@ -62,7 +51,6 @@ void FrmProbColl::closeEvent(QCloseEvent* event) {
 void FrmProbColl::report(bool ricollegato) {
     if (done_) return;
     done_ = true;
-    tmrRicoll.stop();
     emit OKRicoll(ricollegato);
 }
 

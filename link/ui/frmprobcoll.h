@@ -1,11 +1,11 @@
 #pragma once
-// The connection-problem window: shown when the presence check lost the unit; looks for it
-// again every four seconds until it answers or the user gives up.
+// The connection-problem window: shown when the presence check lost the unit, while the unit's
+// supervisor looks for it again; closes by itself when the unit answers, or when the user gives
+// up.
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 #include "base/ui/ambiente.h"
 
@@ -18,10 +18,8 @@ class FrmProbColl : public QDialog {
 
     QLabel *Label1, *lblProb;
     QPushButton* cmdOk;
-    QTimer tmrRicoll;
 
   public slots:
-    void tmrRicoll_Timer();
     void cmdOk_Click();
     // Escape: the user closes the window, as with OK.
     void reject() override;

@@ -69,17 +69,15 @@ void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
                                 std::function<void(const QString&)> onNote) {
     busy_ = true;
     setEnabled(false);
-    const bool checkWasRunning = env_.unita.stopCheck();
     bar->setRange(0, steps);
     bar->setValue(0);
     bar->show();
     env_.link.run(
         std::move(job), this,
-        [this, bar, checkWasRunning, done = std::move(done)](Status status) {
+        [this, bar, done = std::move(done)](Status status) {
             busy_ = false;
             bar->hide();
             setEnabled(true);
-            env_.unita.resumeCheck(checkWasRunning);
             done(status);
         },
         [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); }, std::move(onNote));

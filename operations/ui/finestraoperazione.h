@@ -2,8 +2,8 @@
 // A window that runs one unit operation: it says what the operation will do, asks for the
 // unit's password, runs the dialogue on the link and follows it with a progress bar, which is
 // shown only while the dialogue runs (its place is kept, so the window does not change size).
-// While the dialogue runs (the operation frame) the window is disabled and cannot be closed,
-// and the presence check is stopped; all of it is undone on every end. It opens over the
+// While the dialogue runs (the operation frame) the window is disabled and cannot be closed
+// (and the presence check waits for the link by itself); all of it is undone on every end. It opens over the
 // centre of the main window, so that its messages stand there too. Not modal; deletes itself
 // when closed.
 

@@ -53,9 +53,6 @@ AggiornaUtenti::~AggiornaUtenti() {
     // The windows may belong to no window at all (an editor of its own): they go with this.
     delete frmPass;
     delete frmScaTx;
-    // Gone in the middle of an update: the link reports to no one, so the presence check is
-    // given back here. It queues behind the update on the link.
-    if (running_) env_.unita.resumeCheck(checkWasRunning_);
 }
 
 QWidget* AggiornaUtenti::operationFrame() const {
@@ -117,11 +114,10 @@ void AggiornaUtenti::run() {
         finish(Status(Code::Cancelled), false);
         return;
     }
-    // The operation frame: the editor cannot be used or closed, the presence check does not
-    // talk to the unit.
+    // The operation frame: the editor cannot be used or closed (the presence check waits for
+    // the link by itself).
     running_ = true;
     operationFrame()->setEnabled(false);
-    checkWasRunning_ = env_.unita.stopCheck();
 
     // Everything the link's thread needs is read here; the password leaves this object.
     UserDownloadRequest request;
@@ -181,8 +177,6 @@ void AggiornaUtenti::finish(const Status& status, bool fileProblem) {
     if (status && editor_) {
         rebuilt_();
     }
-    env_.unita.resumeCheck(checkWasRunning_);
-    checkWasRunning_ = false;
 
     QWidget* over = editor_ ? static_cast<QWidget*>(editor_) : owner();
     if (fileProblem) {

@@ -3,15 +3,14 @@
 // grid:
 //   1. the unit's password (FrmPass over the editor; the editor disabled meanwhile);
 //   2. half a second later the dialogue with the unit on the link's thread, the progress
-//      window counting the users the unit lists (the editor disabled, the presence check
-//      stopped);
+//      window counting the users the unit lists (the editor disabled; the presence check
+//      waits while the link is busy, the rebuild below included);
 //   3. the rebuild of Utenti in the editor's working copy on this thread, with a question for
 //      each name stored in the unit (FrmAggUte), the progress window counting;
 //   4. the editor enabled again, the progress window closed, the grid and the search lists
 //      read again and the editor marked as modified: the rebuilt table reaches the registry
 //      when the operator saves.
-// Every end, good or bad, gives back the editor and the presence check and closes the progress
-// window. A refused password says "Password errata!"; a unit that stops answering says the
+// Every end, good or bad, gives back the editor and closes the progress window. A refused password says "Password errata!"; a unit that stops answering says the
 // connection message; a capture that is no whole user list says so. Each leaves the registry
 // as it was (the capture stays in "\Archivi\CodTx.tmp" until the next update replaces it).
 // After the rebuild one more ESC goes to the unit, as at the end of every operation.
@@ -44,7 +43,7 @@ class AggiornaUtenti : public QObject {
     // after the table was rebuilt in it (the editor reads it again and counts as modified).
     AggiornaUtenti(QWidget& editor, Ambiente& env, std::function<Database*()> workingCopy,
                    std::function<void()> rebuilt);
-    // Closes its windows; a presence check it stopped runs again.
+    // Closes its windows.
     ~AggiornaUtenti() override;
 
     // The question about a name stored in the unit; FrmAggUte unless replaced.
@@ -87,7 +86,6 @@ class AggiornaUtenti : public QObject {
     std::function<void()> rebuilt_;
     QString password_;
     bool running_ = false;
-    bool checkWasRunning_ = false;
     RebuildResult result_;
 };
 

@@ -16,8 +16,10 @@
 #include "base/ui/ambiente.h"
 #include "base/ui/messaggi.h"
 #include "db/database.h"
+#include "events/eventstore.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
+#include "operations/unitsupervisor.h"
 #include "sim/simport.h"
 #include "support/support.h"
 
@@ -118,6 +120,19 @@ struct TestEnv {
         QDir().mkpath(dir.path(relative));
     }
 
+    // The unit's supervisor of a program without a main window (the windows under test run in
+    // it): the unit connected, checked every CHECK minutes.
+    UnitSupervisor& supervise() {
+        if (!ownSupervisor) {
+            ownSupervisor = std::make_unique<UnitSupervisor>(
+                *link, unita, std::make_shared<EventStore>(dir.paths(), stato.chiave()), stato.imp,
+                [this] { return stato.imp.MinutiCheck; }, [this] { return now; },
+                UnitSupervisor::Timing{});
+            ownSupervisor->setConnected(true);
+        }
+        return *ownSupervisor;
+    }
+
     // Rows of a day file, as "NumUte Ora" in the file's order by date and time.
     QStringList rowsOf(QStringView dayFile) const {
         Status s;
@@ -143,6 +158,7 @@ struct TestEnv {
     MessaggiScript messaggi;
     FakePrinters printers;
     std::unique_ptr<Ambiente> env;
+    std::unique_ptr<UnitSupervisor> ownSupervisor;
 };
 
 }  // namespace kvr::test

@@ -125,7 +125,6 @@ const QList<WindowCase>& windowCases() {
         {"connection problem", 1, false,
          [](Bench& b) {
              auto* w = new FrmProbColl(*b.env, &b.window());
-             w->tmrRicoll.stop();
              w->show();
              return w;
          }},

@@ -114,7 +114,7 @@ struct Bench : test::TestEnv {
         editor->resize(900, 600);
         editor->show();
         update = editor->findChild<AggiornaUtenti*>();
-        unita.tmrCheck.start(60000);
+        supervise();
         QObject::connect(update, &AggiornaUtenti::finished, update,
                          [this](const Status& s) { ended.append(s); });
     }
@@ -318,7 +318,8 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(b.messaggi.mostrati[0].icona, icon);
         // The frame is given back; the registry and the editor are as they were.
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.unita.tmrCheck.isActive());
+        // The presence check is back: running, or it ran at once and found the unit gone.
+        QVERIFY(b.supervise().checkRunning() || b.supervise().reconnecting());
         QTRY_VERIFY(!b.update->frmScaTx);
         QVERIFY(!b.editor->modified());
         QCOMPARE(gridOf(*b.editor), before);
@@ -342,7 +343,7 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(gridOf(*b.editor), before);
         QVERIFY(!b.editor->modified());
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.unita.tmrCheck.isActive());
+        QVERIFY(b.supervise().checkRunning());
         QVERIFY(QFile::exists(b.dir.path(kFileCodTx)));
     }
 
@@ -354,7 +355,7 @@ class UserUpdateWindowsTest : public QObject {
         answers.during = [&] {
             if (sentAtQuestion < 0) sentAtQuestion = b.conKvr.sent().size();
             // While the questions are asked the update still holds the frame.
-            if (!b.editor->isEnabled() && !b.unita.tmrCheck.isActive() && b.update->frmScaTx &&
+            if (!b.editor->isEnabled() && !b.supervise().checkRunning() && b.update->frmScaTx &&
                 b.update->frmScaTx->windowTitle() == u"Elaborazione Utenti" &&
                 b.update->frmScaTx->lblTrasfTx->text().startsWith(u"Elaborazione Utente: "))
                 ++framed;
@@ -376,7 +377,7 @@ class UserUpdateWindowsTest : public QObject {
         // Reloaded, modified, the frame given back; the registry file waits for a save.
         QVERIFY(b.editor->modified());
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.unita.tmrCheck.isActive());
+        QVERIFY(b.supervise().checkRunning());
         QTRY_VERIFY(!b.update->frmScaTx);
         QVERIFY(!QFile::exists(b.dir.path(kFileCodTx)));
         QCOMPARE(b.dir.readFile(kAnagrafico), registryFile);
@@ -440,8 +441,11 @@ class UserUpdateWindowsTest : public QObject {
         FrmLstUtenti editor(env);
         editor.show();
         auto* update = editor.findChild<AggiornaUtenti*>();
-        QTimer& presenceCheck = unita.tmrCheck;
-        presenceCheck.start(60000);
+        UnitSupervisor presenceCheck(
+            *link, unita, std::make_shared<EventStore>(dir.paths(), stato.chiave()), stato.imp,
+            [&] { return stato.imp.MinutiCheck; }, [] { return QDateTime::currentDateTime(); },
+            {});
+        presenceCheck.setConnected(true);
         QList<Status> ended;
         QStringList captions;
         connect(update, &AggiornaUtenti::finished, update,
@@ -449,7 +453,7 @@ class UserUpdateWindowsTest : public QObject {
         Answerer answers({QStringLiteral("cmdSiATutti")});
         answers.during = [&] {
             // The frame still holds while the operator is asked.
-            if (update->frmScaTx && !editor.isEnabled() && !presenceCheck.isActive())
+            if (update->frmScaTx && !editor.isEnabled() && !presenceCheck.checkRunning())
                 captions << update->frmScaTx->windowTitle();
         };
 
@@ -467,7 +471,7 @@ class UserUpdateWindowsTest : public QObject {
                               "0002|X| XX |D'Angelo|Anna|badge \"12\"", "0010| |   X|BLU||"}));
         QVERIFY(editor.modified());
         QVERIFY(editor.isEnabled());
-        QVERIFY(presenceCheck.isActive());
+        QTRY_VERIFY(presenceCheck.checkRunning());
         QVERIFY(!QFile::exists(dir.path(kFileCodTx)));
         QVERIFY(sim.status().contains("level=top"));
     }

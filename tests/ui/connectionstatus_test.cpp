@@ -152,7 +152,7 @@ class ConnectionStatusTest : public QObject {
                 QVERIFY(tabsAfter > 0);
                 QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
                 QVERIFY(!b.window().objProbColl);
-                QCOMPARE(b.unita.countdown, 5);  // the next check a whole interval away
+                QCOMPARE(b.window().supervisor().countdown(), 5);  // the next check a whole interval away
                 break;
             case Afterwards::CheckOff:
             case Afterwards::WrongPassword:

@@ -47,7 +47,6 @@ struct Bench : test::TestEnv {
         store = std::make_shared<EventStore>(dir.paths(), stato.chiave());
         QVERIFY(store->openDay(kTodayKey));
         main.resize(1200, 800);
-        presenceCheck.start(60000);
     }
 
     FrmRecLast* open() {
@@ -66,7 +65,7 @@ struct Bench : test::TestEnv {
 
     std::shared_ptr<EventStore> store;
     QWidget main;
-    QTimer& presenceCheck = unita.tmrCheck;
+    UnitSupervisor& presenceCheck = supervise();
     QPointer<FrmRecLast> window;
 };
 
@@ -107,7 +106,7 @@ class DownloadWindowTest : public QObject {
         QVERIFY(b.messaggi.mostrati.isEmpty());
         QVERIFY(w->isVisible());
         QVERIFY(w->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.presenceCheck.checkRunning());
     }
 
     void outcomes_data() {
@@ -146,7 +145,7 @@ class DownloadWindowTest : public QObject {
         // While the unit is busy: the window disabled, the presence check stopped.
         int framedSteps = 0;
         connect(w->prgbarSca, &QProgressBar::valueChanged, w, [&] {
-            if (!w->isEnabled() && !b.presenceCheck.isActive() && w->busy()) ++framedSteps;
+            if (!w->isEnabled() && !b.presenceCheck.checkRunning() && w->busy()) ++framedSteps;
         });
         w->txtPassword->setText(password);
         w->cmdOk_Click();
@@ -157,7 +156,8 @@ class DownloadWindowTest : public QObject {
         QVERIFY(framedSteps > 0);
         QVERIFY(!w->busy());
         QVERIFY(w->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        // The presence check is back: running, or it ran at once and found the unit gone.
+        QVERIFY(b.presenceCheck.checkRunning() || b.presenceCheck.reconnecting());
         QCOMPARE(w->isVisible(), staysOpen);
         QCOMPARE(QFile::exists(b.dir.path(kFileScarico)), captureLeft);
         QCOMPARE(b.rowsOf(QStringLiteral("04-12-2026")) + b.rowsOf(kTodayKey), stored);
@@ -176,12 +176,15 @@ class DownloadWindowTest : public QObject {
 
     void aStoppedPresenceCheckStaysStopped() {
         Bench b;
-        b.presenceCheck.stop();
+        // Not watched by the supervisor (as after a detection that failed), though the window
+        // may start.
+        b.presenceCheck.setConnected(false);
+        b.unita.setCollegato(true);
         FrmRecLast* w = b.open();
         w->txtPassword->setText(QStringLiteral("12345678"));
         w->cmdOk_Click();
         QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("Eventi recuperati!\r\n")));
-        QVERIFY(!b.presenceCheck.isActive());
+        QVERIFY(!b.presenceCheck.checkRunning());
     }
 
     // The message says what the download brought: a second download of the same list brings

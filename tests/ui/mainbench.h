@@ -8,6 +8,7 @@
 #include "app/ui/frmpassprog.h"
 #include "app/ui/mdiform1.h"
 #include "link/ui/frmconkvr.h"
+#include "operations/unitsupervisor.h"
 #include "support/testenv.h"
 
 namespace kvr::test {

@@ -15,6 +15,7 @@
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
 #include "mainbench.h"
+#include "operations/unitsupervisor.h"
 #include "sim/simport.h"
 
 using namespace kvr;
@@ -73,7 +74,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
         QVERIFY(b.unita.Collegato());
         QVERIFY(b.window().mainMenusEnabled());
-        QVERIFY(b.unita.tmrCheck.isActive());
+        QVERIFY(b.window().supervisor().checkRunning());
         // Ports 1 and 2 were tried at every speed, port 3 up to 4800.
         QCOMPARE(b.tabsSentOn(b.provaCon, 1), 4);
         QCOMPARE(b.tabsSentOn(b.provaCon, 2), 4);
@@ -211,7 +212,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(b.tabsSentOn(b.conKvr, 1), 2);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.window().mainMenusEnabled());
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!b.window().supervisor().checkRunning());
     }
 
     // "Rileva KVR220" while connected asks the unit first: one that answers is said to be
@@ -236,14 +237,14 @@ class MainWindowTest : public QObject {
                      Lingua()(u"KVR220 già rilevato e correttamente collegato!"));
             QVERIFY(!b.window().objConKvr);
             QVERIFY(b.window().mainMenusEnabled());
-            QVERIFY(b.unita.tmrCheck.isActive());
+            QVERIFY(b.window().supervisor().checkRunning());
             return;
         }
         QVERIFY(b.messaggi.mostrati.isEmpty());
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.window().objConKvr && b.window().objConKvr->isVisible());
         QVERIFY(!b.window().mainMenusEnabled());
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!b.window().supervisor().checkRunning());
     }
 
     void presenceCheckEveryNMinutesLossAndReconnection() {
@@ -251,30 +252,32 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.window().tmrShow_Timer();
         const int tabsAtStart = b.tabsSentOn(b.conKvr, 1);
-        for (int minute = 1; minute <= 4; ++minute) b.window().tmrCheck_Timer();
+        for (int minute = 1; minute <= 4; ++minute) b.window().supervisor().checkTick();
         QCOMPARE(b.tabsSentOn(b.conKvr, 1), tabsAtStart);  // no traffic before the fifth minute
-        b.window().tmrCheck_Timer();
+        b.window().supervisor().checkTick();
         QCOMPARE(b.tabsSentOn(b.conKvr, 1), tabsAtStart + 1);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
 
         b.unit.setSilent(true);
-        for (int minute = 1; minute <= 5; ++minute) b.window().tmrCheck_Timer();
+        for (int minute = 1; minute <= 5; ++minute) b.window().supervisor().checkTick();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(!b.unita.Collegato());
         QVERIFY(b.window().objProbColl);
         QVERIFY(b.window().lampeggio);
         QVERIFY(b.window().tmrFlash.isActive());
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!b.window().supervisor().checkRunning());
         QVERIFY(b.messaggi.mostrati.isEmpty());  // no message box: the status bar says it
 
-        b.window().objProbColl->tmrRicoll_Timer();  // still silent: tries again later
-        QVERIFY(b.window().objProbColl->tmrRicoll.isActive());
+        b.window().supervisor().reconnectTick();  // still silent: tries again later
+        QVERIFY(b.window().supervisor().reconnecting());
+        QVERIFY(b.window().objProbColl);
         b.unit.setSilent(false);  // switched off and on again
         b.unit.reset(b.clock.nowMs());
-        b.window().objProbColl->tmrRicoll_Timer();
+        b.window().supervisor().reconnectTick();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
+        QTRY_VERIFY(!b.window().objProbColl);  // the window closed by itself
         QVERIFY(!b.window().lampeggio);
-        QVERIFY(b.unita.tmrCheck.isActive());
+        QVERIFY(b.window().supervisor().checkRunning());
     }
 
     // OK, Escape and the close box are the user giving up alike: the flashing stops.
@@ -291,7 +294,7 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.window().tmrShow_Timer();
         b.unit.setSilent(true);
-        for (int minute = 1; minute <= 5; ++minute) b.window().tmrCheck_Timer();
+        for (int minute = 1; minute <= 5; ++minute) b.window().supervisor().checkTick();
         const QPointer<FrmProbColl> problem = b.window().objProbColl;
         QVERIFY(problem);
         QVERIFY(b.window().tmrFlash.isActive());
@@ -304,7 +307,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(reported.first().first().toBool(), false);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(!b.window().lampeggio);
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!b.window().supervisor().checkRunning());
         QVERIFY(!b.window().tmrFlash.isActive());
         QVERIFY(!problem || !problem->isVisible());
         QTRY_VERIFY(!problem);
@@ -317,7 +320,7 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.window().tmrShow_Timer();
         const int before = b.conKvr.sent().size();
-        for (int minute = 0; minute < 100; ++minute) b.window().tmrCheck_Timer();
+        for (int minute = 0; minute < 100; ++minute) b.window().supervisor().checkTick();
         QCOMPARE(b.conKvr.sent().size(), before);
     }
 
@@ -423,20 +426,17 @@ class MainWindowTest : public QObject {
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
         b.window().tmrShow_Timer();
-        QVERIFY(b.unita.tmrCheck.isActive());
-        // Precise, so that a restart shows in the time left: a timer of a minute is otherwise
-        // rounded to whole seconds.
-        b.unita.tmrCheck.setTimerType(Qt::PreciseTimer);
-        b.unita.tmrCheck.start();
+        UnitSupervisor& check = b.window().supervisor();
+        QVERIFY(check.checkRunning());
         QTest::qWait(100);
-        const int left = b.unita.tmrCheck.remainingTime();
+        const int left = check.checkRemainingMs();
         b.liveEvent("0007", 'B', QTime(9, 31, 5));
-        QVERIFY(b.unita.tmrCheck.isActive());
-        QVERIFY(b.unita.tmrCheck.remainingTime() > left);
-        // A check stopped by an operation or a lost unit stays stopped.
-        b.unita.tmrCheck.stop();
+        QVERIFY(check.checkRunning());
+        QVERIFY(check.checkRemainingMs() > left);
+        // A check stopped by a lost unit the user gave up on stays stopped.
+        check.giveUp();
         b.liveEvent("0008", 'B', QTime(9, 31, 6));
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!check.checkRunning());
         QCOMPARE(b.rowsOf(u"\\Archivi\\Eventi_05-12-2026.kvr").size(), 2);
     }
 
@@ -446,6 +446,7 @@ class MainWindowTest : public QObject {
         b.window().tmrShow_Timer();
         b.liveEvent("0001", 'A', QTime(23, 59, 58));
         b.now = QDateTime(QDate(2026, 12, 6), QTime(0, 0, 2));
+        b.window().supervisor().dayTick();
         b.window().tmrRefresh_Timer();
         QVERIFY(QFile::exists(b.dir.path(u"\\Archivi\\Eventi_06-12-2026.kvr")));
         b.liveEvent("0002", 'A', QTime(0, 0, 3));

@@ -42,7 +42,7 @@ class PortOwnerTest : public QObject {
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.conKvr.sent().isEmpty());
         QVERIFY(b.provaCon.sent().isEmpty());
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!b.window().supervisor().checkRunning());
         // The menus are there: the events stored so far can be looked at.
         QVERIFY(b.window().mainMenusEnabled());
         // No day file is made or held open, now or at the next refresh.

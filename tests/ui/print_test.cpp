@@ -319,8 +319,8 @@ class PrintTest : public QObject {
         QVERIFY(waitForPrints());
         QCOMPARE(b.printedRows().size(), 10);
 
-        // After midnight: the day the live events now go to, which has none yet.
-        b.env->liveDay = [] { return QStringLiteral("06-12-2026"); };
+        // After midnight: the PC's new day, which has no events yet.
+        b.now = QDateTime(QDate(2026, 12, 6), QTime(0, 0, 2));
         w->cmdOk_Click();
         QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Nessun evento registrato"));
         b.store(1, 2, QStringLiteral("06-12-2026"));

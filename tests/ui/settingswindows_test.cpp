@@ -133,7 +133,7 @@ class SettingsWindowsTest : public QObject {
         QFETCH(bool, refused);
         QFETCH(int, inUse);
         auto b = started();
-        b->unita.countdown = 3;
+        for (int tick = 0; tick < 2; ++tick) b->window().supervisor().checkTick();  // 5, 4, 3
         const QPointer<FrmTempochk> w = openWith<FrmTempochk>(*b, b->window().mnuSetupchkKVR);
         w->chkAutomatico->setChecked(ticked);
         w->txtMinuti->setText(minutes);
@@ -146,11 +146,11 @@ class SettingsWindowsTest : public QObject {
             QCOMPARE(b->messaggi.mostrati.last().icona, Icona::Nessuna);
             QVERIFY(w && w->isVisible());
             QVERIFY(b->window().SetupAperto);
-            QCOMPARE(b->unita.countdown, 3);
+            QCOMPARE(b->window().supervisor().countdown(), 3);
         } else {
             QVERIFY(b->messaggi.mostrati.isEmpty());
             QVERIFY(!b->window().SetupAperto);
-            QCOMPARE(b->unita.countdown, inUse);  // the countdown starts again
+            QCOMPARE(b->window().supervisor().countdown(), inUse);  // the countdown starts again
             QVERIFY(gone(w));
         }
     }
@@ -295,7 +295,7 @@ class SettingsWindowsTest : public QObject {
         auto b = started(kSettingsPort1, {"Laser", "Ink"}, "Laser");
         const QByteArray before = b->dir.readFile(u"\\Impost.stp");
         const Impostazioni inUse = b->stato.imp;
-        b->unita.countdown = 3;
+        for (int tick = 0; tick < 2; ++tick) b->window().supervisor().checkTick();  // 5, 4, 3
         if (readOnly)
             QFile::setPermissions(b->dir.path(u"\\Impost.stp"), QFileDevice::ReadOwner);
         else
@@ -322,7 +322,7 @@ class SettingsWindowsTest : public QObject {
         QCOMPARE(b->messaggi.mostrati[0].icona, Icona::Critica);
         QCOMPARE(b->stato.imp, inUse);
         QCOMPARE(b->dir.readFile(u"\\Impost.stp"), before);
-        QCOMPARE(b->unita.countdown, 3);
+        QCOMPARE(b->window().supervisor().countdown(), 3);
         QCOMPARE(b->printers.currentDeviceName(), QStringLiteral("Laser"));
         if (w) QVERIFY(w->isVisible());
         QVERIFY(!b->window().SetupAperto);

@@ -21,7 +21,6 @@ struct Bench : test::TestEnv {
         QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
         unita.setCollegato(true);
         main.resize(1000, 700);
-        presenceCheck.start(60000);
     }
     template <typename W>
     W* open() {
@@ -30,7 +29,7 @@ struct Bench : test::TestEnv {
         return w;
     }
     QWidget main;
-    QTimer& presenceCheck = unita.tmrCheck;
+    UnitSupervisor& presenceCheck = supervise();
 };
 
 sim::SimConfig silentAfter(int bytes) {
@@ -67,7 +66,7 @@ class UnitSettingsWindowsTest : public QObject {
         QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Data e ora aggiornate!"));
         QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
         QCOMPARE(b.unit.unitClock(b.clock.nowMs()).date(), QDate(2026, 3, 5));
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.presenceCheck.checkRunning());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);
     }
@@ -100,7 +99,8 @@ class UnitSettingsWindowsTest : public QObject {
         baud->cmdOk_Click();
         QCOMPARE(b.messaggi.ultimo(), kConnection);
         QVERIFY(baud->isVisible() && baud->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        // The presence check ran at once and found the unit gone; it is being looked for.
+        QVERIFY(!b.presenceCheck.connected() && b.presenceCheck.reconnecting());
         QCOMPARE(b.dir.readFile(u"\\Impost.stp"), settings);
         QCOMPARE(b.conKvr.baud(), 9600);
 
