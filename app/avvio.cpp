@@ -7,15 +7,24 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
+#include "base/workfiles.h"
 #include "db/schema.h"
 #include "link/wiretrace.h"
 
 namespace kvr {
 
-int StampanteIniziale(const PrinterList& printers, const StatoProgramma& stato) {
-    const int index = stato.imp.IndiceStampante;
-    if (stato.PrimoAvvio == DetectionMode::FirstRun) return -1;
-    return index >= 0 && StampanteValida(printers, index) ? index : -1;
+QString StampanteIniziale(const AppPaths& paths, PrinterList& printers, StatoProgramma& stato) {
+    if (stato.PrimoAvvio == DetectionMode::FirstRun) return {};
+    Impostazioni& imp = stato.imp;
+    const PrinterChoice choice =
+        choosePrinter(printers.deviceNames(), imp.IndiceStampante, imp.printerName);
+    if (choice.index != imp.IndiceStampante) {
+        imp.IndiceStampante = choice.index;
+        SettingsFile file(paths);
+        (void)writePrinter(file, choice.index, imp.printerName);
+    }
+    if (!choice.deviceName.isEmpty()) printers.setCurrent(choice.deviceName);
+    return choice.deviceName;
 }
 
 namespace {
@@ -79,13 +88,17 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
                 return notWritten(s, passwordFile);
         }
     }
+    (void)removeLeftoverWorkFiles(paths, EarlierWorkFiles::Keep);
     return Status::ok();
 }
 
 void takePortLock(PortLock& lock, StatoProgramma& stato) {
     stato.portUnavailable.clear();
     const Status s = lock.take();
-    if (s) return;
+    if (s) {
+        (void)removeLeftoverWorkFiles(lock.folder(), EarlierWorkFiles::Remove);
+        return;
+    }
     const std::optional<LockHolder> holder = lock.holder();
     stato.portUnavailable =
         s.code() == Code::Refused && holder

@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QtPrinters printers;
-    if (const int index = StampanteIniziale(printers, stato); index >= 0)
-        printers.setCurrent(index);
+    (void)StampanteIniziale(paths, printers, stato);
 
     // One program at a time talks to the unit and writes the day files; when another one holds
     // them, the main window says who and this program runs without the unit.

@@ -19,6 +19,7 @@
 
 #include "app/avvio.h"
 #include "base/lingua.h"
+#include "base/workfiles.h"
 #include "events/eventexport.h"
 #include "events/eventsearch.h"
 #include "events/searchresult.h"
@@ -193,6 +194,7 @@ void searchFigures() {
     c.oraIn = QStringLiteral("00:00:00");
     c.oraFine = QStringLiteral("23:59:59");
     const QString windowCsv = dir.filePath(QStringLiteral("window.csv"));
+    const QString resultFile = newWorkFile(paths, WorkFileKind::SearchResult);
     const QString cliCsv = dir.filePath(QStringLiteral("cli.csv"));
     double window = 1e18, cli = 1e18;
     qint64 rows = 0;
@@ -202,10 +204,10 @@ void searchFigures() {
         {
             UserDirectory users(paths, key);
             must(users.apri());
-            const SearchOutcome o = runSearch(paths, key, c, users);
+            const SearchOutcome o = runSearch(paths, key, c, users, resultFile);
             must(o.status);
             rows = o.rows;
-            must(exportResult(paths, key, windowCsv, FormatoEsportazione::Csv,
+            must(exportResult(resultFile, key, windowCsv, FormatoEsportazione::Csv,
                               {L(u"Eventi"), resultHeadings()}));
         }
         window = std::min(window, ms(t));

@@ -19,6 +19,7 @@
 #include "base/lingua.h"
 #include "base/pdf/pdfreportdevice.h"
 #include "base/recordingdevice.h"
+#include "base/workfiles.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "events/eventday.h"
@@ -156,8 +157,8 @@ int main(int argc, char** argv) {
     const DbKey& key = stato.chiave();
 
     // A search result and a day of 10,000 events each, and a registry of 10,000 users.
-    const QString resultFile = paths.path(u"\\Archivi\\Eventitmp.$$$");
-    must(createFromTemplate(paths, Template::SearchResults, u"\\Archivi\\Eventitmp.$$$", key));
+    const QString resultFile = newWorkFile(paths, WorkFileKind::SearchResult);
+    must(resetResultFile(paths, key, resultFile));
     {
         Status s;
         auto db = Database::OpenDatabase(resultFile, key, &s);

@@ -29,6 +29,7 @@
 #include "base/fileops.h"
 #include "base/lingua.h"
 #include "base/routines.h"
+#include "base/workfiles.h"
 #include "db/database.h"
 #include "db/preparedstatement.h"
 #include "db/schema.h"
@@ -147,13 +148,14 @@ int main(int argc, char** argv) {
     std::printf("\n");
     UserDirectory users(paths, key);
     must(users.apri());
+    const QString resultFile = newWorkFile(paths, WorkFileKind::SearchResult);
 
     const QString first = day(0), last = day(kDays - 1);
     const QString user = QStringLiteral("0017");
     const auto search = [&](const SearchCriteria& c, qint64* rows) {
         QElapsedTimer timer;
         timer.start();
-        const SearchOutcome outcome = runSearch(paths, key, c, users);
+        const SearchOutcome outcome = runSearch(paths, key, c, users, resultFile);
         must(outcome.status);
         *rows = outcome.rows;
         return ms(timer);
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     Status s;
-    model.setReader(ResultReader::open(paths, key, &s));
+    model.setReader(ResultReader::open(resultFile, key, &s));
     must(s);
     QApplication::processEvents();  // the first rows painted
     const double gridOpen = ms(t);
@@ -227,8 +229,8 @@ int main(int argc, char** argv) {
         std::atomic<bool> stop{false};
         QElapsedTimer stopped;
         std::thread worker([&] {
-            const SearchOutcome outcome =
-                runSearch(paths, key, everything, users, {{}, [&] { return stop.load(); }});
+            const SearchOutcome outcome = runSearch(paths, key, everything, users, resultFile,
+                                                    {{}, [&] { return stop.load(); }});
             must(outcome.status);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -252,7 +254,7 @@ int main(int argc, char** argv) {
     const double workbook = best(3, [&] {
         QElapsedTimer timer;
         timer.start();
-        must(exportResult(paths, key, xlsx, FormatoEsportazione::Xlsx, texts));
+        must(exportResult(resultFile, key, xlsx, FormatoEsportazione::Xlsx, texts));
         return ms(timer);
     });
     const double workbookPeak = residentMb("VmHWM:") - memoryBefore;
@@ -261,7 +263,7 @@ int main(int argc, char** argv) {
     const double csv = best(3, [&] {
         QElapsedTimer timer;
         timer.start();
-        must(exportResult(paths, key, dir.filePath(QStringLiteral("export.csv")),
+        must(exportResult(resultFile, key, dir.filePath(QStringLiteral("export.csv")),
                           FormatoEsportazione::Csv, texts));
         return ms(timer);
     });

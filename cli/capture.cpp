@@ -1,5 +1,5 @@
 // kvr220-cli capture: the live capture as a service. One line on standard output for each event
-// stored and each change of the connection, until SIGTERM or SIGINT.
+// stored and each change of the connection, until SIGTERM, SIGINT or SIGHUP.
 
 #include <QDateTime>
 #include <QEventLoop>

@@ -23,14 +23,6 @@ QDate today() {
     return QDate::currentDate();
 }
 
-// No printer is known to a program without a screen: a first run's settings say "the system's
-// default printer", as they do on a PC without printers.
-class NoPrinters final : public PrinterList {
-  public:
-    QStringList deviceNames() const override { return {}; }
-    QString currentDeviceName() const override { return {}; }
-};
-
 // One field of a CSV line (RFC 4180): quoted when it holds a separator, a quote or a line end.
 QString csvField(const QString& text) {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
@@ -128,6 +120,13 @@ int usersPull(Context& ctx) {
             "Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."));
         return kFailed;
     }
+    // Another program replaced the registry while the unit was read (a window program saving
+    // its list): its changes are kept and the command is to be run again.
+    if (s && working->registryChanged()) {
+        complain(L(
+            u"L'anagrafica è stata modificata da un altro programma durante l'aggiornamento e non è stata sostituita: ripetere il comando."));
+        return kFailed;
+    }
     if (s) s = working->salva();
     if (!s) return failure(s);
     say(L(u"Utenti:") + u' ' + QString::number(result.users));
@@ -193,8 +192,9 @@ int detect(Context& ctx) {
     const DetectionMode mode = ctx.stato.PrimoAvvio == DetectionMode::FirstRun
                                    ? DetectionMode::FirstRun
                                    : DetectionMode::FromMenu;
+    // A first run's settings take the system's default printer, as the window program's do.
     const DetectedUnitWrite write =
-        adoptDetectedUnit(ctx.paths, ctx.stato, mode, found, NoPrinters());
+        adoptDetectedUnit(ctx.paths, ctx.stato, mode, found, *ctx.printers);
     if (!write.written) return failure(write.written);
     say(L(u"Impostazioni scritte nel file:") + u' ' + SettingsFile(ctx.paths).percorso());
     return kDone;

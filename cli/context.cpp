@@ -1,6 +1,7 @@
 #include "cli/context.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -79,6 +80,14 @@ int failure(const Status& status) {
             complain(status.detail());
             return kFailed;
     }
+}
+
+int outputFailure(const Status& status, const QString& target) {
+    if (status.code() != Code::File ||
+        QFileInfo(status.file()).absoluteFilePath() != QFileInfo(target).absoluteFilePath())
+        return failure(status);
+    complain(fileNotWrittenMessage(QFileInfo(target).absoluteFilePath(), status.reason()));
+    return kFailed;
 }
 
 }  // namespace kvr::cli

@@ -9,6 +9,7 @@
 
 #include "app/avvio.h"
 #include "base/portlock.h"
+#include "base/printers.h"
 #include "base/status.h"
 #include "cli/arguments.h"
 #include "link/unitlink.h"
@@ -23,6 +24,8 @@ struct Context {
     std::unique_ptr<UnitLink> link;
     // Only while the command runs; typed into the unit, never shown or written anywhere.
     QByteArray password;
+    // The system's printers, for the settings a detection writes.
+    const PrinterList* printers = nullptr;
 };
 
 // A line to standard output, flushed at once (a service's log reads it as it comes); a message's
@@ -41,5 +44,10 @@ int findUnit(Context& ctx);
 // Says why an operation with the unit failed and returns the exit code: the unit not answering
 // (or the port failing) is kNoAnswer, everything else kFailed.
 int failure(const Status& status);
+
+// Says why the file `target` that the command writes (an export, a report) could not be
+// written: the file and the system's reason, never "damaged"; kFailed. Any other failure (the
+// result it reads) as failure() says it.
+int outputFailure(const Status& status, const QString& target);
 
 }  // namespace kvr::cli

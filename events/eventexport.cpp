@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/lingua.h"
 #include "events/searchresult.h"
 
 namespace kvr {
@@ -19,7 +20,7 @@ namespace {
 constexpr qint64 kProgressEvery = 1024;
 
 Status notWritten(const QString& target, const QString& reason) {
-    return Status(Code::File, reason, target);
+    return Status::fileFailure(Code::File, target, reason);
 }
 
 // A file the user chose to replace must let itself be replaced: one without any write
@@ -231,18 +232,31 @@ std::optional<FormatoEsportazione> formatOfName(const QString& path) {
     return std::nullopt;
 }
 
+bool rowsFit(FormatoEsportazione format, qint64 rows) {
+    return format == FormatoEsportazione::Csv || rows <= kMaxWorkbookRows;
+}
+
+QString tooManyRowsMessage(qint64 rows) {
+    return L(u"Il risultato ha %1 righe, troppe per un file Excel (al massimo 1.048.575).\r\nEsportarlo in formato CSV oppure restringere la ricerca.")
+        .arg(rows);
+}
+
 Status exportRows(ResultReader& reader, const QString& target, FormatoEsportazione format,
                   const ExportTexts& texts, const ExportCallbacks& callbacks) {
+    // The workbook library would say so only at the row past its last one.
+    if (!rowsFit(format, reader.count()))
+        return notWritten(target,
+                          QString::fromUtf8(lxw_strerror(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)));
     if (Status s = checkReplaceable(target); !s) return s;
     return format == FormatoEsportazione::Xlsx ? writeWorkbook(reader, target, texts, callbacks)
                                                : writeCsv(reader, target, texts, callbacks);
 }
 
-Status exportResult(const AppPaths& paths, const DbKey& key, const QString& target,
+Status exportResult(const QString& resultFile, const DbKey& key, const QString& target,
                     FormatoEsportazione format, const ExportTexts& texts,
                     const ExportCallbacks& callbacks) {
     Status s;
-    auto reader = ResultReader::open(paths, key, &s);
+    auto reader = ResultReader::open(resultFile, key, &s);
     if (!reader) return s;
     return exportRows(*reader, target, format, texts, callbacks);
 }

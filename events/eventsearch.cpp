@@ -112,8 +112,8 @@ std::vector<DayFile> dayFilesInRange(const AppPaths& paths, const QString& first
 }
 
 SearchOutcome runSearch(const AppPaths& paths, const DbKey& key, const SearchCriteria& c,
-                        const UserDirectory& users, const SearchCallbacks& callbacks,
-                        QStringView resultFile) {
+                        const UserDirectory& users, const QString& resultFile,
+                        const SearchCallbacks& callbacks) {
     SearchOutcome out;
     const auto cancelled = [&] { return callbacks.cancelled && callbacks.cancelled(); };
     const auto progress = [&](const QString& day, int index, int count) {
@@ -122,7 +122,7 @@ SearchOutcome runSearch(const AppPaths& paths, const DbKey& key, const SearchCri
 
     out.status = resetResultFile(paths, key, resultFile);
     if (!out.status) return out;
-    auto result = Database::OpenDatabase(paths.path(resultFile), key, &out.status);
+    auto result = Database::OpenDatabase(resultFile, key, &out.status);
     if (!result) return out;
     // The result file is made afresh for every search and deleted with its window: nothing in
     // it must outlive a crash, so its pages are not forced to disk one by one.

@@ -85,11 +85,12 @@ struct SearchOutcome {
     QStringList unreadable;  // day files that could not be read (damaged, another key): skipped
 };
 
-// Makes the result file (`resultFile`, relative to the program's folder) afresh and fills it
-// from the day files of the range. Day files are opened read-only and never changed; a file
-// that fails is named in `unreadable` and none of its rows are kept.
+// Makes the result file (`resultFile`, the platform path of the searcher's work file,
+// base/workfiles.h) afresh and fills it from the day files of the range. Day files are opened
+// read-only and never changed; a file that fails is named in `unreadable` and none of its rows
+// are kept.
 SearchOutcome runSearch(const AppPaths& paths, const DbKey& key, const SearchCriteria& c,
-                        const UserDirectory& users, const SearchCallbacks& callbacks = {},
-                        QStringView resultFile = kRisultatoRicerca);
+                        const UserDirectory& users, const QString& resultFile,
+                        const SearchCallbacks& callbacks = {});
 
 }  // namespace kvr

@@ -47,7 +47,9 @@ int lastEventsCount(const QString& digits) {
 }
 
 LastEvents::LastEvents(AppPaths paths, DbKey key)
-    : paths_(std::move(paths)), key_(key), snapshot_(paths_, std::move(key), kAnaPrn) {}
+    : paths_(std::move(paths)),
+      key_(key),
+      snapshot_(paths_, std::move(key), WorkFileKind::PrintUsers) {}
 
 std::vector<EventReportRow> LastEvents::ultimi(const QString& dayKey, int n,
                                                Status* status) const {

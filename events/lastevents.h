@@ -25,7 +25,7 @@ class LastEvents {
   public:
     LastEvents(AppPaths paths, DbKey key);
 
-    // Takes the window's registry snapshot "\Archivi\AnaPrn.kvr" and reads the names from it.
+    // Takes the window's registry snapshot, a work file of its own, and reads the names from it.
     Status apri() { return snapshot_.take(); }
     // Deletes the snapshot. Idempotent.
     void chiudi() { snapshot_.drop(); }

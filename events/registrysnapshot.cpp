@@ -5,8 +5,8 @@
 
 namespace kvr {
 
-RegistrySnapshot::RegistrySnapshot(AppPaths paths, DbKey key, QStringView name)
-    : paths_(std::move(paths)), key_(std::move(key)), name_(name.toString()) {}
+RegistrySnapshot::RegistrySnapshot(AppPaths paths, DbKey key, WorkFileKind kind)
+    : paths_(std::move(paths)), key_(std::move(key)), file_(newWorkFile(paths_, kind)) {}
 
 RegistrySnapshot::~RegistrySnapshot() {
     drop();
@@ -15,11 +15,11 @@ RegistrySnapshot::~RegistrySnapshot() {
 Status RegistrySnapshot::take() {
     drop();
     failedFile_.clear();
-    const Status copied = copyFileAtomic(paths_.path(kAnagrafico), paths_.path(name_));
+    const Status copied = copyFileAtomic(paths_.path(kAnagrafico), file_);
     taken_ = bool(copied);
     if (!copied) {
         if (copied.code() == Code::NotFound) return Status::ok();
-        failedFile_ = paths_.path(name_);
+        failedFile_ = file_;
         return copied;
     }
     const Status s = read();
@@ -29,7 +29,7 @@ Status RegistrySnapshot::take() {
 
 Status RegistrySnapshot::read() {
     Status s;
-    auto db = Database::OpenDatabase(paths_.path(name_), key_, &s);
+    auto db = Database::OpenDatabase(file_, key_, &s);
     if (!db) return s;
     auto rs = db->OpenRecordset(
         {QStringLiteral("SELECT NumUte, Cognome, Nome FROM Utenti ORDER BY NumUte")},
@@ -54,8 +54,8 @@ void RegistrySnapshot::nameEvents(std::vector<EventReportRow>& events) const {
 
 void RegistrySnapshot::drop() {
     names_.clear();
-    // A snapshot that cannot be deleted is copied over at the next opening.
-    if (taken_) (void)removeFile(paths_.path(name_));
+    // A snapshot that cannot be deleted is deleted at a later start, once this process has ended.
+    if (taken_) (void)removeFile(file_);
     taken_ = false;
 }
 

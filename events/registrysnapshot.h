@@ -1,8 +1,8 @@
 #pragma once
 // A window's own copy of the user registry, taken when it opens, for turning the user numbers of
 // events into surnames and first names. The copy never changes: a window sees the registry as it
-// was when it opened. The names are read once into memory; the copy is deleted when the window
-// closes.
+// was when it opened. The names are read once into memory; the copy, a work file of this process
+// (base/workfiles.h), is deleted when the window closes.
 
 #include <QHash>
 #include <QString>
@@ -12,6 +12,7 @@
 
 #include "base/paths.h"
 #include "base/status.h"
+#include "base/workfiles.h"
 #include "db/dbkey.h"
 #include "events/eventreport.h"
 
@@ -19,13 +20,13 @@ namespace kvr {
 
 class RegistrySnapshot {
   public:
-    // `name`: the snapshot's relative path, one per window ("\Archivi\AnaCon2.kvr").
-    RegistrySnapshot(AppPaths paths, DbKey key, QStringView name);
+    // `kind`: the window's kind of snapshot; each object has a file of its own.
+    RegistrySnapshot(AppPaths paths, DbKey key, WorkFileKind kind);
     ~RegistrySnapshot();  // drop()
     RegistrySnapshot(const RegistrySnapshot&) = delete;
     RegistrySnapshot& operator=(const RegistrySnapshot&) = delete;
 
-    // Copies the registry over a leftover snapshot, then reads the names from the copy. A
+    // Copies the registry into the snapshot, then reads the names from the copy. A
     // missing registry is no error: every name is blank. A failure names its file in
     // failedFile() (the snapshot when it could not be written, the registry when the copy cannot
     // be read); every name is blank then.
@@ -44,12 +45,15 @@ class RegistrySnapshot {
     // Forgets the names and deletes the copy. Idempotent.
     void drop();
 
+    // The snapshot's platform path.
+    const QString& file() const { return file_; }
+
   private:
     Status read();
 
     AppPaths paths_;
     DbKey key_;
-    QString name_;
+    QString file_;
     QString failedFile_;
     QHash<QString, Names> names_;
     bool taken_ = false;

@@ -20,7 +20,9 @@ const QString kX = QStringLiteral("X");
 }  // namespace
 
 TodayEvents::TodayEvents(AppPaths paths, DbKey key)
-    : paths_(std::move(paths)), key_(key), snapshot_(paths_, std::move(key), kAnaCon2) {}
+    : paths_(std::move(paths)),
+      key_(key),
+      snapshot_(paths_, std::move(key), WorkFileKind::TodayUsers) {}
 
 TodayEvents::~TodayEvents() {
     chiudi();

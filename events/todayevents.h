@@ -49,7 +49,7 @@ class TodayEvents {
     TodayEvents(const TodayEvents&) = delete;
     TodayEvents& operator=(const TodayEvents&) = delete;
 
-    // Copies the registry to the snapshot (over a leftover copy), then, when the day file of
+    // Copies the registry to the window's snapshot, then, when the day file of
     // `dayKey` (DD-MM-YYYY) exists, opens it and reads the users' names from the snapshot.
     // A missing day file is no error: haGiorno() stays false and there is nothing to show. A
     // file that cannot be opened (damaged, made with another key) gives a Damaged or Io status

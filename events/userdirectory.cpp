@@ -1,6 +1,7 @@
 #include "events/userdirectory.h"
 
 #include "base/fileops.h"
+#include "base/workfiles.h"
 #include "db/database.h"
 
 namespace kvr {
@@ -20,8 +21,10 @@ Status readList(Database& db, const QString& sql, std::vector<UserDirectory::Ent
 
 }  // namespace
 
-UserDirectory::UserDirectory(AppPaths paths, DbKey key, QString snapshot)
-    : paths_(std::move(paths)), key_(std::move(key)), snapshot_(std::move(snapshot)) {}
+UserDirectory::UserDirectory(AppPaths paths, DbKey key)
+    : paths_(std::move(paths)),
+      key_(std::move(key)),
+      snapshot_(newWorkFile(paths_, WorkFileKind::SearchUsers)) {}
 
 UserDirectory::~UserDirectory() {
     chiudi();
@@ -33,7 +36,7 @@ Status UserDirectory::apri() {
     cognomi_.clear();
     nomi_.clear();
     names_.clear();
-    const Status copied = copyFileAtomic(paths_.path(kAnagrafico), paths_.path(snapshot_));
+    const Status copied = copyFileAtomic(paths_.path(kAnagrafico), snapshot_);
     if (!copied) return copied.code() == Code::NotFound ? Status::ok() : copied;
     snapshotTaken_ = true;
     const Status s = read();
@@ -48,7 +51,7 @@ Status UserDirectory::apri() {
 
 Status UserDirectory::read() {
     Status s;
-    auto db = Database::OpenDatabase(paths_.path(snapshot_), key_, &s, OpenMode::ReadOnly);
+    auto db = Database::OpenDatabase(snapshot_, key_, &s, OpenMode::ReadOnly);
     if (!db) return s;
     auto all = db->OpenRecordset(
         {QStringLiteral("SELECT NumUte, Cognome, Nome FROM Utenti ORDER BY NumUte, rowid")},
@@ -75,8 +78,8 @@ Status UserDirectory::read() {
 }
 
 void UserDirectory::chiudi() {
-    // A snapshot that cannot be deleted is copied over at the next opening.
-    if (snapshotTaken_) (void)removeFile(paths_.path(snapshot_));
+    // A snapshot that cannot be deleted is deleted at a later start, once this process has ended.
+    if (snapshotTaken_) (void)removeFile(snapshot_);
     snapshotTaken_ = false;
 }
 

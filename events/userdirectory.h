@@ -1,8 +1,8 @@
 #pragma once
 // The users as the event search sees them: a snapshot of the registry taken when the search
-// window opens ("\Archivi\AnaCon.kvr"), read once into memory: the user numbers, the surnames
-// and first names to choose a user by, and the names that complete each event found. Later
-// edits of the registry are not seen until the window is opened again.
+// opens (a work file of its own, base/workfiles.h), read once into memory: the user numbers, the
+// surnames and first names to choose a user by, and the names that complete each event found.
+// Later edits of the registry are not seen until the window is opened again.
 
 #include <QByteArray>
 #include <QHash>
@@ -28,19 +28,19 @@ class UserDirectory {
         QByteArray nome;
     };
 
-    // `snapshot` names another snapshot file: a second program searching the same folder keeps
-    // its own.
-    UserDirectory(AppPaths paths, DbKey key, QString snapshot = kAnaCon.toString());
+    UserDirectory(AppPaths paths, DbKey key);
     ~UserDirectory();  // chiudi()
     UserDirectory(const UserDirectory&) = delete;
     UserDirectory& operator=(const UserDirectory&) = delete;
 
-    // Copies the registry over the snapshot (a leftover copy included) and reads it. A missing
+    // Copies the registry into the snapshot and reads it. A missing
     // registry gives an empty directory; one that cannot be read gives its failure, naming it,
     // and an empty directory.
     Status apri();
     // Deletes the snapshot. Idempotent; the lists stay readable.
     void chiudi();
+    // The snapshot's platform path.
+    const QString& snapshotFile() const { return snapshot_; }
 
     // Every user number, in order; the users with a surname by surname (case not minded), the
     // users with a first name by first name; users of the same name keep the order of their

@@ -37,7 +37,8 @@ FrmImpStampa::FrmImpStampa(Ambiente& env, QWidget* main)
     connect(cmdOk, &QPushButton::clicked, this, &FrmImpStampa::cmdOk_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &FrmImpStampa::cmdAnnulla_Click);
 
-    const PrinterShown shown = printerToShow(env_.stampanti, env_.imp.IndiceStampante);
+    const PrinterShown shown =
+        printerToShow(env_.stampanti, env_.imp.IndiceStampante, env_.imp.printerName);
     lblSostituita->setVisible(shown.replaced);
     if (shown.index < 0) {
         cmdOk->setEnabled(false);
@@ -52,12 +53,13 @@ FrmImpStampa::FrmImpStampa(Ambiente& env, QWidget* main)
 void FrmImpStampa::cmdOk_Click() {
     const int index = cmbStampanti->currentIndex();
     if (index < 0) return;
-    if (!setPrinterIndex(env_.paths, env_.imp, index)) {
+    const QString name = cmbStampanti->currentText();
+    if (!setPrinter(env_.paths, env_.imp, index, name)) {
         mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kImpostazioni),
                              L(u"L'impostazione non è stata modificata."));
         return;
     }
-    env_.stampanti.setCurrent(index);
+    env_.stampanti.setCurrent(name);
     close();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The printer the program prints to, chosen among the system's printers (in the system's
-// order). OK writes its index to the settings file and makes it current; ANNULLA, Escape and
-// the close box change nothing. With no printer installed the window says so and can only be
-// cancelled; when the settings name a printer that is no longer installed it says that too and
-// selects the one the program prints to now.
+// order). OK writes its index and its name to the settings file and makes it current; ANNULLA,
+// Escape and the close box change nothing. With no printer installed the window says so and can
+// only be cancelled; when the settings name a printer that is no longer installed it says that too
+// and selects the one the program prints to now.
 
 #include "app/ui/overmain.h"
 

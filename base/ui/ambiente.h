@@ -33,7 +33,8 @@ struct Ambiente {
     PrinterList& stampanti;
     // The PC's date and time.
     std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTime(); };
-    // Where a report is to be saved as PDF: a path, empty when the operator gave up. A save
+    // Where a report is to be saved as PDF: the path as the operator gave it (the suffix is added
+    // and a file that exists asked about afterwards), empty when the operator gave up. A save
     // dialog when not given; the tests answer it themselves.
     std::function<QString(QWidget* parent, const QString& suggestedName)> choosePdfFile = nullptr;
 };

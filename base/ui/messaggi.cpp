@@ -172,8 +172,7 @@ bool mostraEsitoOperazione(Messaggi& messaggi, QWidget* parent, const Status& st
 
 void mostraFileNonScritto(Messaggi& messaggi, QWidget* parent, const QString& path,
                           const QString& seguito) {
-    messaggi.mostra(parent, MessaggioPercorso(L(u"Impossibile scrivere il file:"), path, seguito),
-                    Icona::Critica);
+    messaggi.mostra(parent, fileNotWrittenMessage(path, seguito), Icona::Critica);
 }
 
 }  // namespace kvr

@@ -1,11 +1,7 @@
 #include "base/ui/stampareport.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <memory>
@@ -14,6 +10,7 @@
 #include "base/pdf/pdfreportdevice.h"
 #include "base/ui/frmstampaincorso.h"
 #include "base/ui/messaggi.h"
+#include "base/ui/savefile.h"
 
 namespace kvr {
 
@@ -91,7 +88,7 @@ class ReportJob : public QObject {
         QWidget* parent = over_;
         switch (result_.code()) {
             case Code::File:
-                mostraFileNonScritto(env_.messaggi, parent, result_.file());
+                mostraFileNonScritto(env_.messaggi, parent, result_.file(), result_.reason());
                 break;
             case Code::NotFound:
                 env_.messaggi.mostra(
@@ -137,17 +134,20 @@ void startJob(Ambiente& env, QWidget* over, const QString& pdfPath, int rows, Re
     job->start();
 }
 
+// The PDF file the operator names, with its suffix; empty when the operator gives up, or keeps
+// a file of that name.
 QString askPdfFile(Ambiente& env, QWidget* over, const QString& title) {
     if (env.messaggi.mostra(over, L(u"Salvare la stampa in un file PDF ?"), Icona::Domanda,
                             Pulsanti::SiNo) != Risposta::Si)
         return {};
     const QString suggested = title + QStringLiteral(".pdf");
-    if (env.choosePdfFile) return env.choosePdfFile(over, suggested);
-    // The user's documents (the home folder without one), never the program's own folder.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
-    return QFileDialog::getSaveFileName(over, title, folder + u'/' + suggested,
-                                        L(u"Documento PDF (*.pdf)"));
+    const QString chosen =
+        env.choosePdfFile ? env.choosePdfFile(over, suggested)
+                          : chooseFileToSave(over, title, suggested, {L(u"Documento PDF (*.pdf)")});
+    if (chosen.isEmpty()) return {};
+    // The question is about the file the report will replace: the name with its suffix.
+    const QString path = withPdfSuffix(chosen);
+    return replaceConfirmed(env.messaggi, over, path) ? path : QString();
 }
 
 }  // namespace

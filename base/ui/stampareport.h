@@ -27,9 +27,11 @@ bool stampantePresente(Ambiente& env, QWidget* over);
 
 // Prints a report of `rows` rows on the program's printer. With no printer installed the
 // operator is asked whether to save it as a PDF file instead, and where (`title` names the
-// file proposed). A failure (a printer removed or refusing the job, a file that cannot be
-// written) is told to the operator; a stopped report prints nothing. `finished(printed)` runs
-// on the interface thread once it is all over, whatever the outcome, unless `over` is gone.
+// file proposed); the name gets the suffix ".pdf" when it lacks it, and a file of the name
+// that results is replaced only after a Yes. A failure (a printer removed or refusing the job, a
+// file that cannot be written) is told to the operator; a stopped report prints nothing.
+// `finished(printed)` runs on the interface thread once it is all over, whatever the outcome,
+// unless `over` is gone.
 void stampaReport(Ambiente& env, QWidget* over, const QString& title, int rows,
                   ReportLayout layout, std::function<void(bool)> finished = {});
 

@@ -2,22 +2,22 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/fileops.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/routines.h"
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
+#include "base/ui/savefile.h"
+#include "base/workfiles.h"
 #include "events/resultgridmodel.h"
 #include "events/searchresult.h"
 #include "events/ui/backgroundjob.h"
@@ -44,16 +44,7 @@ QString quando(const QDate& d) {
 
 // The save dialog of the export, the system's own.
 QString saveDialog(QWidget* parent, const QStringList& filters, int* chosen) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    // The window asks its own question about a file that exists.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    *chosen = int(filters.indexOf(dialog.selectedNameFilter()));
-    return dialog.selectedFiles().constFirst();
+    return chooseFileToSave(parent, {}, {}, filters, chosen);
 }
 
 }  // namespace
@@ -62,6 +53,7 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
     : QWidget(parent),
       env_(env),
       users_(std::make_unique<UserDirectory>(env.paths, env.chiave)),
+      resultFile_(newWorkFile(env.paths, WorkFileKind::SearchResult)),
       grid_(new ResultGridModel(this)),
       job_(new BackgroundJob(this)) {
     setObjectName(QStringLiteral("frmEventi"));
@@ -97,8 +89,8 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
     if (Status s = users_->apri(); !s)
         env_.messaggi.mostra(parent, damagedFileMessage(s.detail()), Icona::Critica);
     fillUserLists();
-    if (Status s = resetResultFile(env_.paths, env_.chiave); !s)
-        mostraFileNonScritto(env_.messaggi, parent, env_.paths.path(kRisultatoRicerca), s.detail());
+    if (Status s = resetResultFile(env_.paths, env_.chiave, resultFile_); !s)
+        mostraFileNonScritto(env_.messaggi, parent, resultFile_, s.detail());
 
     const QString today = quando(env_.adesso().date());
     txtDataOrig->setText(today);
@@ -123,7 +115,7 @@ void FrmEventi::release() {
     if (objRicercaPr_) objRicercaPr_->chiudi();
     grid_->setReader(nullptr);
     users_->chiudi();
-    (void)removeResultFile(env_.paths);
+    (void)removeFile(resultFile_);
 }
 
 FrmEventi* FrmEventi::open(Ambiente& env, QMainWindow* main) {
@@ -324,7 +316,8 @@ void FrmEventi::cmdRicerca_Click() {
     const AppPaths paths = env_.paths;
     const DbKey key = env_.chiave;
     const UserDirectory* users = users_.get();
-    job_->start([=] { *outcome = runSearch(paths, key, criteria, *users, callbacks); },
+    const QString resultFile = resultFile_;
+    job_->start([=] { *outcome = runSearch(paths, key, criteria, *users, resultFile, callbacks); },
                 [this, outcome] { searchDone(*outcome); });
 }
 
@@ -337,8 +330,7 @@ void FrmEventi::searchDone(const SearchOutcome& outcome) {
     showResult();
     endJob();
     if (!outcome.status) {
-        mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kRisultatoRicerca),
-                             outcome.status.detail());
+        mostraFileNonScritto(env_.messaggi, this, resultFile_, outcome.status.detail());
     } else if (!outcome.unreadable.isEmpty()) {
         // The days that could be read are in the grid; these were skipped, left as they are.
         QStringList files;
@@ -351,7 +343,7 @@ void FrmEventi::searchDone(const SearchOutcome& outcome) {
 
 void FrmEventi::showResult() {
     Status s;
-    auto reader = ResultReader::open(env_.paths, env_.chiave, &s);
+    auto reader = ResultReader::open(resultFile_, env_.chiave, &s);
     grid_->setReader(std::move(reader));
     if (!s) {
         env_.messaggi.mostra(this, damagedFileMessage(s.detail()), Icona::Critica);
@@ -405,12 +397,9 @@ void FrmEventi::cmdToExcel_Click() {
         path +=
             *format == FormatoEsportazione::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
     }
-    if (QFileInfo::exists(path) &&
-        env_.messaggi.mostra(this,
-                             L(u"Il file '") + QDir::toNativeSeparators(path) +
-                                 L("' esiste già!\r\nSovrascriverlo ?"),
-                             Icona::Domanda, Pulsanti::SiNo) != Risposta::Si)
-        return;
+    // A result a workbook cannot hold is told now, not once every row has been written.
+    if (!resultFits(*format)) return;
+    if (!replaceConfirmed(env_.messaggi, this, path)) return;
 
     showProgress(*format == FormatoEsportazione::Xlsx ? L(u"Creazione file Excel")
                                                       : L(u"Esportazione in corso"),
@@ -429,12 +418,21 @@ void FrmEventi::cmdToExcel_Click() {
         },
         [this] { return job_->cancelled(); }};
     const ExportTexts texts{L(u"Eventi"), resultHeadings()};
-    const AppPaths paths = env_.paths;
+    const QString resultFile = resultFile_;
     const DbKey key = env_.chiave;
     const FormatoEsportazione f = *format;
     auto status = std::make_shared<Status>();
-    job_->start([=] { *status = exportResult(paths, key, path, f, texts, callbacks); },
+    job_->start([=] { *status = exportResult(resultFile, key, path, f, texts, callbacks); },
                 [this, status] { exportDone(*status); });
+}
+
+bool FrmEventi::resultFits(FormatoEsportazione format) {
+    Status s;
+    const std::unique_ptr<ResultReader> reader = ResultReader::open(resultFile_, env_.chiave, &s);
+    // A result that cannot be read is the export's to tell.
+    if (!reader || rowsFit(format, reader->count())) return true;
+    env_.messaggi.mostra(this, tooManyRowsMessage(reader->count()), Icona::Esclamazione);
+    return false;
 }
 
 void FrmEventi::exportDone(const Status& status) {
@@ -443,7 +441,7 @@ void FrmEventi::exportDone(const Status& status) {
     // No message after an export that went well.
     if (!status && status.code() != Code::Cancelled) {
         if (status.code() == Code::File && !status.file().isEmpty())
-            mostraFileNonScritto(env_.messaggi, this, status.file(), status.detail());
+            mostraFileNonScritto(env_.messaggi, this, status.file(), status.reason());
         else
             env_.messaggi.mostra(this, damagedFileMessage(status.detail()), Icona::Critica);
     }
@@ -461,10 +459,9 @@ void FrmEventi::stampaRisultato() {
     // The window stays disabled while the report reads the result file, so that no new search
     // remakes the file under it.
     setEnabled(false);
-    stampaRisultatoRicerca(env_, this, env_.paths.path(kRisultatoRicerca),
-                           [w = QPointer<FrmEventi>(this)](bool) {
-                               if (w) w->setEnabled(true);
-                           });
+    stampaRisultatoRicerca(env_, this, resultFile_, [w = QPointer<FrmEventi>(this)](bool) {
+        if (w) w->setEnabled(true);
+    });
 }
 
 void FrmEventi::cmdChiudi_Click() {

@@ -37,7 +37,7 @@ class UserDirectory;
 class FrmEventi : public QWidget {
     Q_OBJECT
   public:
-    // Takes the registry snapshot, makes the result file afresh and sets the initial values.
+    // Takes the registry snapshot, makes the window's result file and sets the initial values.
     explicit FrmEventi(Ambiente& env, QWidget* parent = nullptr);
     ~FrmEventi() override;
 
@@ -66,6 +66,8 @@ class FrmEventi : public QWidget {
 
     const ResultGridModel& griglia() const { return *grid_; }
     const UserDirectory& utenti() const { return *users_; }
+    // The platform path of the window's result file.
+    const QString& fileRisultato() const { return resultFile_; }
     // The criteria as the boxes hold them.
     SearchCriteria criteri() const;
 
@@ -94,6 +96,8 @@ class FrmEventi : public QWidget {
     void showProgress(const QString& caption, bool cancellable);
     void endJob();
     void searchDone(const SearchOutcome& outcome);
+    // Whether the result fits a file of `format`; when not, says so and what to do instead.
+    bool resultFits(FormatoEsportazione format);
     void exportDone(const Status& status);
     void showResult();
     // Stops a job that runs, closes the progress window, and removes the result file and the
@@ -104,6 +108,8 @@ class FrmEventi : public QWidget {
 
     Ambiente& env_;
     std::unique_ptr<UserDirectory> users_;
+    // The window's result file, a work file of its own (base/workfiles.h).
+    const QString resultFile_;
     ResultGridModel* grid_;
     BackgroundJob* job_;
     QPointer<FrmRicercapr> objRicercaPr_;

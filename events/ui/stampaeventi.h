@@ -17,7 +17,7 @@ void stampaEventi(Ambiente& env, QWidget* over, const QString& title,
                   std::vector<EventReportRow> rows, std::function<void(bool)> finished = {});
 
 // The STAMPA of the event search window: prints every event of the search result file
-// `resultFile` (the platform path of "\Archivi\Eventitmp.$$$") as "RICERCA EVENTI", in the
+// `resultFile` (the platform path of the window's result file) as "RICERCA EVENTI", in the
 // window's order. With no printer installed: "Nessuna stampante installata", then the offer of
 // a PDF file. An empty result prints nothing; a result file that cannot be read is named in a
 // message. The file is only read: a new search may start while the report is produced.

@@ -442,6 +442,14 @@ void FrmLstUtenti::showFileError(const Status& s) {
 bool FrmLstUtenti::save() {
     commitEdit();
     if (!working_) return true;
+    // Another program (a second copy of this one, kvr220-cli users pull) has replaced the
+    // registry since this window took its copy: replacing it again loses what that one wrote.
+    if (working_->registryChanged() &&
+        env_.messaggi.mostra(
+            this,
+            L("L'anagrafica è stata modificata da un altro programma dopo l'apertura di questa finestra.\r\nSalvando, quelle modifiche andranno perse.\r\nSostituirla comunque ?"),
+            Icona::Esclamazione, Pulsanti::SiNo) != Risposta::Si)
+        return false;
     const Position p = position();
     // The record sets belong to the database that the save closes.
     closeRecordsets();

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "base/lingua.h"
+#include "base/workfiles.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "events/eventsearch.h"
@@ -59,10 +60,11 @@ class EventSearchTest : public ::testing::Test {
         c.oraFine = QStringLiteral("23:00:00");
         return c;
     }
-    // The result file's rows as "DD/MM NumUte", in their order.
-    QStringList found() {
+    // The rows of a result file (the fixture's when not given) as "DD/MM NumUte", in their
+    // order.
+    QStringList found(const QString& file = {}) {
         Status s;
-        auto reader = ResultReader::open(paths(), testKey(), &s);
+        auto reader = ResultReader::open(file.isEmpty() ? result : file, testKey(), &s);
         EXPECT_TRUE(reader) << s.detail().toStdString();
         std::vector<std::array<QString, kResultColumns>> rows;
         EXPECT_TRUE(reader->read(0, 1000, &rows));
@@ -73,6 +75,7 @@ class EventSearchTest : public ::testing::Test {
 
     test::TempProgramDir dir;
     UserDirectory users{paths(), testKey()};
+    const QString result = newWorkFile(paths(), WorkFileKind::SearchResult);
 };
 
 // "DD/MM NumUte" for each of `days`, then each of `users` within the day.
@@ -230,7 +233,7 @@ TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTimeOrder) {
         SCOPED_TRACE(t.what);
         SearchCriteria c = criteria(t.from, t.to);
         if (t.change) t.change(c);
-        const SearchOutcome outcome = runSearch(paths(), testKey(), c, users);
+        const SearchOutcome outcome = runSearch(paths(), testKey(), c, users, result);
         ASSERT_TRUE(outcome.status) << outcome.status.detail().toStdString();
         EXPECT_FALSE(outcome.cancelled);
         EXPECT_TRUE(outcome.unreadable.isEmpty());
@@ -243,12 +246,12 @@ TEST_F(EventSearchTest, EachRowCarriesTheEventAsStoredAndTheUsersNamesOfTheSnaps
     // A name changed in the registry after the window opened is not seen.
     ASSERT_TRUE(test::addUser(paths(), testKey(), QStringLiteral("0042"), QStringLiteral("Late"),
                               QStringLiteral("Comer")));
-    const SearchOutcome outcome =
-        runSearch(paths(), testKey(),
-                  criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004")), users);
+    const SearchOutcome outcome = runSearch(
+        paths(), testKey(), criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004")),
+        users, result);
     ASSERT_TRUE(outcome.status);
     Status s;
-    auto db = Database::OpenDatabase(dir.path(kRisultatoRicerca), testKey(), &s);
+    auto db = Database::OpenDatabase(result, testKey(), &s);
     ASSERT_TRUE(db);
     auto rs = db->OpenRecordset({QStringLiteral("SELECT * FROM Eventi ORDER BY rowid")},
                                 RecordsetType::Snapshot, &s);
@@ -278,9 +281,9 @@ TEST_F(EventSearchTest, ADayFileThatCannotBeReadIsNamedSkippedAndLeftAsItIs) {
     const QByteArray garbageBefore = dir.readFile(u"\\Archivi\\Eventi_29-02-2004.kvr");
     const QByteArray otherBefore = dir.readFile(u"\\Archivi\\Eventi_01-03-2004.kvr");
 
-    const SearchOutcome outcome =
-        runSearch(paths(), testKey(),
-                  criteria(QStringLiteral("28/02/2004"), QStringLiteral("02/03/2005")), users);
+    const SearchOutcome outcome = runSearch(
+        paths(), testKey(), criteria(QStringLiteral("28/02/2004"), QStringLiteral("02/03/2005")),
+        users, result);
     ASSERT_TRUE(outcome.status);
     EXPECT_EQ(outcome.unreadable, QStringList({garbage, otherKey}));
     EXPECT_EQ(found(), rows({QStringLiteral("28/02"), QStringLiteral("02/03")}, kInTimeOrder));
@@ -295,7 +298,8 @@ TEST_F(EventSearchTest, ADayWithALeftoverJournalIsSearchedWhole) {
     ASSERT_TRUE(test::leaveJournal(day, testKey(), QStringLiteral("29/02/2004")));
     const SearchOutcome outcome =
         runSearch(paths(), testKey(),
-                  criteria(QStringLiteral("28/02/2004"), QStringLiteral("01/03/2004")), users);
+                  criteria(QStringLiteral("28/02/2004"), QStringLiteral("01/03/2004")), users,
+                  result);
     ASSERT_TRUE(outcome.status);
     EXPECT_TRUE(outcome.unreadable.isEmpty()) << outcome.unreadable.join(u' ').toStdString();
     EXPECT_EQ(found(), rows({QStringLiteral("28/02"), QStringLiteral("29/02"),
@@ -330,7 +334,7 @@ TEST_F(EventSearchTest, AStopKeepsTheRowsFoundSoFar) {
                                     [&] { return stop; }};
     const SearchOutcome outcome = runSearch(
         paths(), testKey(), criteria(QStringLiteral("28/02/2004"), QStringLiteral("01/03/2004")),
-        users, callbacks);
+        users, result, callbacks);
     ASSERT_TRUE(outcome.status);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(found(),
@@ -340,9 +344,43 @@ TEST_F(EventSearchTest, AStopKeepsTheRowsFoundSoFar) {
 
 TEST_F(EventSearchTest, EveryNewSearchStartsFromAnEmptyResult) {
     const SearchCriteria c = criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"));
-    ASSERT_TRUE(runSearch(paths(), testKey(), c, users).status);
-    ASSERT_TRUE(runSearch(paths(), testKey(), c, users).status);
+    ASSERT_TRUE(runSearch(paths(), testKey(), c, users, result).status);
+    ASSERT_TRUE(runSearch(paths(), testKey(), c, users, result).status);
     EXPECT_EQ(found().size(), 3);
+}
+
+// Two searches of one process (two windows) or of two programs on one folder: each fills and
+// removes only its own result and snapshot.
+TEST_F(EventSearchTest, TwoSearchesKeepTheirOwnResults) {
+    AppPaths otherProgram = paths();
+    otherProgram.setWorkFileOwner(paths().workFileOwner() + 1);
+    for (const AppPaths& second : {paths(), otherProgram}) {
+        SCOPED_TRACE(second.workFileOwner() == paths().workFileOwner() ? "one process"
+                                                                       : "two programs");
+        UserDirectory otherUsers(second, testKey());
+        ASSERT_TRUE(otherUsers.apri());
+        const QString otherResult = newWorkFile(second, WorkFileKind::SearchResult);
+        EXPECT_NE(otherResult, result);
+        EXPECT_NE(otherUsers.snapshotFile(), users.snapshotFile());
+
+        ASSERT_TRUE(runSearch(paths(), testKey(),
+                              criteria(QStringLiteral("28/02/2004"), QStringLiteral("28/02/2004")),
+                              users, result)
+                        .status);
+        SearchCriteria onlyOne =
+            criteria(QStringLiteral("01/03/2004"), QStringLiteral("01/03/2004"));
+        onlyOne.numUte = QStringLiteral("0009");
+        ASSERT_TRUE(runSearch(second, testKey(), onlyOne, otherUsers, otherResult).status);
+        const QStringList& all = kInTimeOrder;
+        EXPECT_EQ(found(), rows({QStringLiteral("28/02")}, all));
+        EXPECT_EQ(found(otherResult), QStringList({QStringLiteral("01/03 0009")}));
+
+        // The second one closes: the first one's files stay.
+        otherUsers.chiudi();
+        ASSERT_TRUE(QFile::remove(otherResult));
+        EXPECT_EQ(found(), rows({QStringLiteral("28/02")}, all));
+        EXPECT_TRUE(QFile::exists(users.snapshotFile()));
+    }
 }
 
 TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
@@ -364,11 +402,11 @@ TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
         ASSERT_TRUE(unknown);
         EXPECT_EQ(unknown->field, CriteriaProblem::Utente);
         c.numUte.clear();
-        const SearchOutcome outcome = runSearch(paths(), testKey(), c, none);
+        const SearchOutcome outcome = runSearch(paths(), testKey(), c, none, result);
         ASSERT_TRUE(outcome.status);
         EXPECT_EQ(outcome.rows, 3);
         Status s;
-        auto reader = ResultReader::open(paths(), testKey(), &s);
+        auto reader = ResultReader::open(result, testKey(), &s);
         std::vector<std::array<QString, kResultColumns>> rows;
         ASSERT_TRUE(reader && reader->read(0, 3, &rows));
         for (const auto& r : rows) EXPECT_TRUE(r[1].isEmpty() && r[2].isEmpty());
@@ -393,9 +431,9 @@ TEST_F(EventSearchTest, TheListsShowNamesInOrderAndTheSnapshotGoesWithTheWindow)
                            QStringLiteral("D'Angelo=0007")}));
     EXPECT_EQ(texts(users.nomi()),
               QStringList({QStringLiteral("Anna=0001"), QStringLiteral("Mario=0007")}));
-    EXPECT_TRUE(QFile::exists(dir.path(kAnaCon)));
+    EXPECT_TRUE(QFile::exists(users.snapshotFile()));
     users.chiudi();
-    EXPECT_FALSE(QFile::exists(dir.path(kAnaCon)));
+    EXPECT_FALSE(QFile::exists(users.snapshotFile()));
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(SourcesTest, LastEventsCarryTheSnapshotsNamesAndTheSnapshotGoesOnClose) {
     store(3);
     LastEvents last(dir.paths(), testKey());
     ASSERT_TRUE(last.apri());
-    EXPECT_TRUE(QFileInfo::exists(dir.path(kAnaPrn)));
+    EXPECT_EQ(dir.workFiles().size(), 1);  // the snapshot
     // A later edit of the registry is not seen: the window reads its own copy.
     {
         Status s;
@@ -131,7 +131,7 @@ TEST_F(SourcesTest, LastEventsCarryTheSnapshotsNamesAndTheSnapshotGoesOnClose) {
     EXPECT_EQ(summary(last.ultimi(kDay, 3, &s)),
               QStringList({"0002 08:00:01 Verdi", "0003 08:00:02 ", "0001 08:00:03 Rossi"}));
     last.chiudi();
-    EXPECT_FALSE(QFileInfo::exists(dir.path(kAnaPrn)));
+    EXPECT_EQ(dir.workFiles(), QStringList());
 }
 
 TEST_F(SourcesTest, ADayWithoutFileHasNoEventsAndADamagedOneIsNamed) {

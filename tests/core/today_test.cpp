@@ -240,7 +240,7 @@ TEST_F(TodayTest, NamesComeFromTheSnapshotTakenAtOpening) {
     ASSERT_TRUE(today.aggiorna());
     EXPECT_EQ(today.righe()[0].nominativo, QStringLiteral("Rossi Mario"));
     EXPECT_EQ(today.righe()[1].nominativo, QStringLiteral(" "));  // not in the registry
-    EXPECT_TRUE(QFileInfo::exists(dir.path(kAnaCon2)));
+    EXPECT_EQ(dir.workFiles().size(), 1);                         // the snapshot
 
     // Edits of the registry while the window is open are not seen until it opens again.
     {
@@ -257,15 +257,15 @@ TEST_F(TodayTest, NamesComeFromTheSnapshotTakenAtOpening) {
     EXPECT_EQ(today.righe()[2].nominativo, QStringLiteral("Rossi Mario"));
 
     today.chiudi();
-    EXPECT_FALSE(QFileInfo::exists(dir.path(kAnaCon2)));
+    EXPECT_EQ(dir.workFiles(), QStringList());
     opened();
     ASSERT_TRUE(today.aggiorna());
     EXPECT_EQ(today.righe()[0].nominativo, QStringLiteral("Bianchi Mario"));
     EXPECT_EQ(today.righe()[1].nominativo, QStringLiteral("Verdi Anna"));
 }
 
-TEST_F(TodayTest, ALeftoverSnapshotIsReplaced) {
-    dir.writeFile(kAnaCon2, "not a database");
+TEST_F(TodayTest, AnEarlierVersionsSnapshotIsNotRead) {
+    dir.writeFile(u"\\Archivi\\AnaCon2.kvr", "not a database");
     append(1, 1);
     opened();
     ASSERT_TRUE(today.aggiorna());
@@ -284,9 +284,9 @@ TEST_F(TodayTest, AMissingDayFileShowsNothingAndIsNotCreated) {
     EXPECT_FALSE(today.aggiorna());
     EXPECT_TRUE(today.righe().empty());
     EXPECT_FALSE(QFileInfo::exists(dir.path(kDayFile)));
-    EXPECT_TRUE(QFileInfo::exists(dir.path(kAnaCon2)));
+    EXPECT_EQ(dir.workFiles().size(), 1);  // the snapshot
     today.chiudi();
-    EXPECT_FALSE(QFileInfo::exists(dir.path(kAnaCon2)));
+    EXPECT_EQ(dir.workFiles(), QStringList());
 }
 
 struct DamagedCase {

@@ -53,15 +53,19 @@ class FakePrinters : public PrinterList {
     mutable QStringList printed;
     mutable bool ended = false;
     mutable int documents = 0;
+    // The printer the last document was opened on.
+    mutable QString printedOn;
 
     QStringList deviceNames() const override { return names; }
     QString currentDeviceName() const override { return chosen.isEmpty() ? systemDefault : chosen; }
-    void setCurrent(int index) override { chosen = names.value(index); }
+    QString defaultDeviceName() const override { return systemDefault; }
+    void setCurrent(const QString& deviceName) override { chosen = deviceName; }
     std::unique_ptr<ReportDevice> openPrinter(const QString& deviceName,
                                               Status* status) const override {
         if (whileOpening) whileOpening();
         if (!names.contains(deviceName)) return PrinterList::openPrinter(deviceName, status);
         *status = Status::ok();
+        printedOn = deviceName;
         auto d = std::make_unique<Document>(*this);
         if (!refusal) d->failFromPage(1, refusal);
         return d;

@@ -339,7 +339,8 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(b.ended[0].code(), Code::File);
         // A file of the PC failed, not the unit: the file message names the working copy.
         QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.ultimo(), "File mancante o danneggiato!\r\n" + b.dir.path(kAnatmp));
+        QCOMPARE(b.messaggi.ultimo(),
+                 "File mancante o danneggiato!\r\n" + b.editor->workingCopy().path());
         QCOMPARE(gridOf(*b.editor), before);
         QVERIFY(!b.editor->modified());
         QVERIFY(b.editor->isEnabled());

@@ -8,6 +8,7 @@
 
 #include "base/lingua.h"
 #include "base/ui/stampareport.h"
+#include "base/workfiles.h"
 #include "events/eventsearch.h"
 #include "events/ui/stampaeventi.h"
 #include "events/userdirectory.h"
@@ -87,16 +88,17 @@ class CliReportTest : public QObject {
         c.oraFine = QStringLiteral("23:59:59");
         c.numUte = numUte;
         c.canali = FiltroAbilitazione(channels);
+        const QString resultFile = newWorkFile(site.dir.paths(), WorkFileKind::SearchResult);
         {
             UserDirectory users(site.dir.paths(), site.stato.chiave());
             QVERIFY(users.apri());
-            QVERIFY(runSearch(site.dir.paths(), site.stato.chiave(), c, users).status);
+            QVERIFY(runSearch(site.dir.paths(), site.stato.chiave(), c, users, resultFile).status);
         }
         const QString windowPdf = site.out.filePath(QStringLiteral("window.pdf"));
         site.env->choosePdfFile = [&](QWidget*, const QString&) { return windowPdf; };
         site.messaggi.risposte = {Risposta::Ok, Risposta::Si};
         QWidget over;
-        stampaRisultatoRicerca(*site.env, &over, site.dir.path(kRisultatoRicerca));
+        stampaRisultatoRicerca(*site.env, &over, resultFile);
         QVERIFY(QTest::qWaitFor([] { return stampeInCorso() == 0; }, 20000));
         QVERIFY(QFile::exists(windowPdf));
 

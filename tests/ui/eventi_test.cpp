@@ -10,11 +10,15 @@
 #include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cerrno>
 
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
 #include "base/ui/messaggi.h"
+#include "db/database.h"
+#include "events/eventexport.h"
 #include "events/resultgridmodel.h"
+#include "events/searchresult.h"
 #include "events/ui/frmeventi.h"
 #include "events/ui/frmricercapr.h"
 #include "events/userdirectory.h"
@@ -47,7 +51,6 @@ struct Bench : test::TestEnv {
     QString day(int back) const {
         return now.date().addDays(-back).toString(QStringLiteral("dd/MM/yyyy"));
     }
-    bool exists(QStringView relative) const { return QFileInfo::exists(dir.path(relative)); }
 };
 
 QString cell(const FrmEventi& w, int row, int column) {
@@ -115,8 +118,10 @@ class EventSearchWindowTest : public QObject {
         for (QLabel* l : w.findChildren<QLabel*>()) QVERIFY2(l->buddy(), qPrintable(l->text()));
         for (QPushButton* p : w.findChildren<QPushButton*>())
             QVERIFY2(p->text().contains(u'&'), qPrintable(p->text()));
-        QVERIFY(b.exists(kAnaCon));
-        QVERIFY(b.exists(kRisultatoRicerca));
+        // Its registry snapshot and result file, work files of its own.
+        QVERIFY(QFileInfo::exists(w.utenti().snapshotFile()));
+        QVERIFY(QFileInfo::exists(w.fileRisultato()));
+        QCOMPARE(b.dir.workFiles().size(), 2);
     }
 
     void theMenuOpensOneWindowAndClosingRemovesItsFiles() {
@@ -138,8 +143,7 @@ class EventSearchWindowTest : public QObject {
 
         w->cmdChiudi->click();
         QTRY_COMPARE(area->subWindowList().size(), 0);
-        QVERIFY(!b.exists(kAnaCon));
-        QVERIFY(!b.exists(kRisultatoRicerca));
+        QCOMPARE(b.dir.workFiles(), QStringList());
         main.mnuEventi->trigger();
         QCOMPARE(area->subWindowList().size(), 1);
     }
@@ -414,21 +418,131 @@ class EventSearchWindowTest : public QObject {
             QVERIFY(content.startsWith("Numero Utente,"));
     }
 
+    // A second search window, of this program or of a second copy on the same folder, searches
+    // into a result of its own: the first one's grid, export and print keep showing the first
+    // one's search, also after the second one has closed.
+    void twoSearchWindowsKeepTheirOwnResults_data() {
+        QTest::addColumn<int>("ownerOffset");  // the second window's owner, from this process's
+        QTest::newRow("two windows of one program") << 0;
+        QTest::newRow("two programs") << 1;
+    }
+    void twoSearchWindowsKeepTheirOwnResults() {
+        QFETCH(int, ownerOffset);
+        Bench b;
+        Ambiente secondProgram = *b.env;
+        secondProgram.paths.setWorkFileOwner(b.env->paths.workFileOwner() + ownerOffset);
+        auto first = std::make_unique<FrmEventi>(*b.env);
+        first->txtDataOrig->setText(b.day(2));
+        search(*first);
+        QCOMPARE(first->dbgrdDati->model()->rowCount(), 12);
+        {
+            FrmEventi second(secondProgram);
+            QVERIFY(second.fileRisultato() != first->fileRisultato());
+            QVERIFY(second.utenti().snapshotFile() != first->utenti().snapshotFile());
+            search(second);  // the PC's day only
+            QCOMPARE(second.dbgrdDati->model()->rowCount(), 4);
+            QCOMPARE(b.dir.workFiles().size(), 4);
+        }
+        QCOMPARE(b.dir.workFiles().size(), 2);
+
+        QTemporaryDir folder;
+        const QString csv = folder.filePath(QStringLiteral("first.csv"));
+        first->ComDial = [&](QWidget*, const QStringList&, int* chosen) {
+            *chosen = 1;
+            return csv;
+        };
+        first->cmdToExcel->click();
+        first->attendi();
+        QVERIFY2(b.messaggi.mostrati.isEmpty(), qPrintable(b.messaggi.ultimo()));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count('\n'), 1 + 12);  // the headings, then the first one's rows
+
+        first.reset();
+        QCOMPARE(b.dir.workFiles(), QStringList());
+    }
+
+    // The file is named with the system's reason on the line after it, never called damaged.
+    void aFailedExportSaysWhyAndEnablesTheWindow_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("workbook") << "missing/out.xlsx";
+        QTest::newRow("csv") << "missing/out.csv";
+    }
     void aFailedExportSaysWhyAndEnablesTheWindow() {
+        QFETCH(QString, name);
         Bench b;
         FrmEventi w(*b.env);
         search(w);
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("missing/out.xlsx"));
+        const QString path = folder.filePath(name);
         w.ComDial = [&](QWidget*, const QStringList&, int*) { return path; };
         w.cmdToExcel->click();
         w.attendi();
         QVERIFY(w.isEnabled());
         QCOMPARE(b.messaggi.mostrati.size(), 1);
         QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-        QVERIFY2(b.messaggi.ultimo().contains(QDir::toNativeSeparators(path)),
-                 qPrintable(b.messaggi.ultimo()));
+        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Impossibile scrivere il file:\r\n") +
+                                          QDir::toNativeSeparators(path) + QStringLiteral("\r\n") +
+                                          qt_error_string(ENOENT));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A result a workbook cannot hold is told as soon as the file is chosen, with what to do
+    // instead, before any question or row; a CSV file takes it. The result file's row count is
+    // its last row id, so one row placed at that id stands for a result of that size.
+    void aResultTooLargeForAWorkbookIsToldBeforeTheExport_data() {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the most a sheet holds") << kMaxWorkbookRows << "out.xlsx" << false;
+        QTest::newRow("one more") << kMaxWorkbookRows + 1 << "out.xlsx" << true;
+        QTest::newRow("one more, as CSV") << kMaxWorkbookRows + 1 << "out.csv" << false;
+    }
+    void aResultTooLargeForAWorkbookIsToldBeforeTheExport() {
+        QFETCH(qint64, rows);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        Bench b;
+        FrmEventi w(*b.env);
+        search(w);
+        {
+            Status s;
+            auto db = Database::OpenDatabase(w.fileRisultato(), b.stato.chiave(), &s);
+            QVERIFY2(db, qPrintable(s.detail()));
+            QVERIFY(db->Execute(
+                {QStringLiteral("INSERT INTO Eventi (rowid, NumUte, Data, Ora) VALUES (?, '0001', "
+                                "'05/12/2026', '23:00:00')"),
+                 {QString::number(rows)}}));
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        // A file is there: the question about it comes only for a result that can be written.
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        w.ComDial = [&](QWidget*, const QStringList&, int*) { return path; };
+        b.messaggi.risposte = {Risposta::Si};
+        w.cmdToExcel->click();
+        if (refused) {
+            QVERIFY(!w.occupato());
+            QCOMPARE(b.messaggi.mostrati.size(), 1);
+            QCOMPARE(b.messaggi.ultimo(),
+                     QStringLiteral("Il risultato ha %1 righe, troppe per un file Excel (al "
+                                    "massimo 1.048.575).\r\nEsportarlo in formato CSV oppure "
+                                    "restringere la ricerca.")
+                         .arg(rows));
+            QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Esclamazione);
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("old"));
+            return;
+        }
+        w.attendi();
+        QCOMPARE(b.messaggi.mostrati.size(), 1);  // only the question about the old file
+        QVERIFY(b.messaggi.ultimo().endsWith(QStringLiteral("' esiste già!\r\nSovrascriverlo ?")));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.size() > 3);
     }
 };
 

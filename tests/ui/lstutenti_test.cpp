@@ -86,7 +86,8 @@ struct Bench : test::TestEnv {
                        u'/' + rs->Field(u"Note");
         return out;
     }
-    bool workingCopyExists() const { return QFile::exists(dir.path(kAnatmp)); }
+    // The editor's working copy, the one work file of the folder.
+    bool workingCopyExists() const { return !dir.workFiles().isEmpty(); }
 
     std::unique_ptr<FrmLstUtenti> editor;
 };
@@ -140,7 +141,6 @@ class LstUtentiTest : public QObject {
 
     void showsTheWorkingCopyInNineColumns() {
         Bench b;
-        b.dir.writeFile(kAnatmp, "left over by a crash");
         FrmLstUtenti& w = b.window();
         QCOMPARE(w.windowTitle(), QStringLiteral("Lista Utenti"));
         QVERIFY(b.workingCopyExists());
@@ -215,6 +215,67 @@ class LstUtentiTest : public QObject {
         QVERIFY(!b.window().isVisible());
         QCOMPARE(b.users(kAnaBack), unchanged());
         QCOMPARE(b.users(kAnagrafico), unchanged());
+    }
+
+    // A second copy of the program (another owner of work files) edits the list of the same
+    // folder at the same time: each window edits a working copy of its own, and the save that
+    // comes after the other one's asks before it replaces what that one saved.
+    void twoProgramsEditTheirOwnCopiesAndTheLaterSaveAsks_data() {
+        QTest::addColumn<Risposta>("answer");
+        QTest::newRow("replace anyway") << Risposta::Si;
+        QTest::newRow("do not replace") << Risposta::No;
+    }
+    void twoProgramsEditTheirOwnCopiesAndTheLaterSaveAsks() {
+        QFETCH(Risposta, answer);
+        Bench b;
+        Ambiente secondProgram = *b.env;
+        secondProgram.paths.setWorkFileOwner(b.env->paths.workFileOwner() + 1);
+        FrmLstUtenti& mine = b.window();
+        typeInto(mine, "0001", Col::Cognome, QStringLiteral("Russo"));
+        {
+            // The other one opens the list, edits it and gives up: my working copy stays.
+            FrmLstUtenti theirs(secondProgram);
+            QCOMPARE(b.dir.workFiles().size(), 2);
+            typeInto(theirs, "0002", Col::Note, QStringLiteral("scartato"));
+            b.messaggi.risposte = {Risposta::Si};
+            theirs.cmdChiudi_Click();
+        }
+        QCOMPARE(b.dir.workFiles().size(), 1);
+        QStringList theirList = unchanged();
+        theirList[2] = QStringLiteral("0003 /Luca/salvato");
+        {
+            // It opens the list again and saves it: nothing to ask, nobody saved meanwhile.
+            FrmLstUtenti theirs(secondProgram);
+            typeInto(theirs, "0003", Col::Note, QStringLiteral("salvato"));
+            b.messaggi.mostrati.clear();
+            theirs.cmdSalva_Click();
+            QVERIFY(b.messaggi.mostrati.isEmpty());
+        }
+        QCOMPARE(b.users(kAnagrafico), theirList);
+
+        b.messaggi.risposte = {answer};
+        mine.cmdSalva_Click();
+        QCOMPARE(b.messaggi.mostrati.size(), 1);
+        QCOMPARE(b.messaggi.ultimo(),
+                 QStringLiteral("L'anagrafica è stata modificata da un altro programma dopo "
+                                "l'apertura di questa finestra.\r\nSalvando, quelle modifiche "
+                                "andranno perse.\r\nSostituirla comunque ?"));
+        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Esclamazione);
+        QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::SiNo);
+        QStringList myList = unchanged();
+        myList[0] = QStringLiteral("0001 Russo/Mario/");
+        if (answer == Risposta::Si) {
+            QVERIFY(!mine.isVisible());
+            QCOMPARE(b.users(kAnagrafico), myList);
+            QCOMPARE(b.users(kAnaBack), theirList);  // what was replaced is in the backup
+            QVERIFY(!b.workingCopyExists());
+        } else {
+            // Nothing written: the window stays on its working copy with its changes.
+            QVERIFY(mine.isVisible());
+            QVERIFY(mine.modified());
+            QCOMPARE(b.users(kAnagrafico), theirList);
+            QVERIFY(b.workingCopyExists());
+        }
     }
 
     void annullaWithoutChangesLeavesTheRegistryByteForByte() {

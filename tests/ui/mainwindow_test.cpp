@@ -40,25 +40,25 @@ class MainWindowTest : public QObject {
   private slots:
     void init() { Lingua().CaricaLingua(kItaliano); }
 
-    void firstRunFindsTheUnitAndWritesSixSettings_data() {
+    void firstRunFindsTheUnitAndWritesItsSettings_data() {
         QTest::addColumn<QByteArray>("before");  // the settings file at start; empty: none
         QTest::addColumn<QStringList>("printers");
         QTest::addColumn<QString>("systemDefault");
         QTest::addColumn<QByteArray>("after");
-        const QByteArray six =
+        const QByteArray five =
             "COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=1\r\nCHECK=60\r\nNUMEVOD=25\r\n";
         QTest::newRow("no file, no printer")
-            << QByteArray() << QStringList() << QString() << six + "PRN=-1\r\n";
+            << QByteArray() << QStringList() << QString() << five + "PRN=-1\r\nPRNNAME=\r\n";
         // A site's key, written before the first start, makes no later run and is kept.
         QTest::newRow("only the site's key")
             << QByteArray("DBKEY=site secret\r\n") << QStringList() << QString()
-            << six + "PRN=-1\r\nDBKEY=site secret\r\n";
-        // The system's default printer is the program's, and its index is stored.
-        QTest::newRow("printers installed")
-            << QByteArray() << QStringList{"Laser", "Ink", "PDF"} << "Ink" << six + "PRN=1\r\n";
+            << five + "PRN=-1\r\nPRNNAME=\r\nDBKEY=site secret\r\n";
+        // The system's default printer is the program's: its index and its name are stored.
+        QTest::newRow("printers installed") << QByteArray() << QStringList{"Laser", "Ink", "PDF"}
+                                            << "Ink" << five + "PRN=1\r\nPRNNAME=Ink\r\n";
     }
 
-    void firstRunFindsTheUnitAndWritesSixSettings() {
+    void firstRunFindsTheUnitAndWritesItsSettings() {
         QFETCH(QByteArray, before);
         QFETCH(QStringList, printers);
         QFETCH(QString, systemDefault);

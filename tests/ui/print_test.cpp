@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <QSemaphore>
 #include <QtTest>
+#include <cerrno>
 
+#include "app/avvio.h"
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
 #include "base/pdf/pdfreportdevice.h"
@@ -152,23 +154,127 @@ class PrintTest : public QObject {
         QVERIFY(pages.last().contains(u"0120"));
     }
 
-    void aPdfThatCannotBeWrittenIsNamedAndChangesNothing() {
+    // The file is named with the system's reason, never called damaged.
+    void aPdfThatCannotBeWrittenIsNamedWithTheReasonAndChangesNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folderThere");  // a folder of that very name stands there
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder that does not exist")
+            << "missing/report.pdf" << false << qt_error_string(ENOENT);
+        QTest::newRow("the name of a folder") << "folder.pdf" << true << QString();
+    }
+    void aPdfThatCannotBeWrittenIsNamedWithTheReasonAndChangesNothing() {
+        QFETCH(QString, name);
+        QFETCH(bool, folderThere);
+        QFETCH(QString, reason);
         Bench b;
         b.stato.imp.IndiceStampante = -1;
-        // The "file" is a folder: nothing can be written there.
-        b.pdfPath = b.out.filePath(QStringLiteral("folder.pdf"));
-        QVERIFY(QDir().mkpath(b.pdfPath));
-        b.messaggi.risposte = {Risposta::Ok, Risposta::Si};
+        b.pdfPath = b.out.filePath(name);
+        if (folderThere) QVERIFY(QDir().mkpath(b.pdfPath));
+        // No printer, save as PDF, and replace what is there.
+        b.messaggi.risposte = {Risposta::Ok, Risposta::Si, Risposta::Si};
         b.store(1, 2);
         FrmPrnLastEv w(*b.env);
         w.txtNumEv->setText(QStringLiteral("5"));
         w.cmdOk_Click();
         QVERIFY(waitForPrints());
-        QCOMPARE(b.shown().size(), 3);
-        QVERIFY(b.shown()[2].startsWith(L(u"Impossibile scrivere il file:")));
-        QVERIFY(b.shown()[2].contains(QStringLiteral("folder.pdf")));
-        QVERIFY(QFileInfo(b.pdfPath).isDir());
+        const QStringList failure = b.shown().last().split(QStringLiteral("\r\n"));
+        QCOMPARE(failure.size(), 3);
+        QCOMPARE(failure[0], L(u"Impossibile scrivere il file:"));
+        QCOMPARE(failure[1], QDir::toNativeSeparators(b.pdfPath));
+        if (reason.isEmpty())
+            QVERIFY(!failure[2].isEmpty());
+        else
+            QCOMPARE(failure[2], reason);
+        QVERIFY(!failure[2].contains(u"danneggiato"));
+        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
+        QCOMPARE(QFileInfo(b.pdfPath).isDir(), folderThere);
         QVERIFY(w.cmdOk->isEnabled());
+    }
+
+    // The name the operator gives gets its suffix first; only then is the file that would be
+    // replaced asked about, whether the suffix was typed or not.
+    void aPdfReplacesAFileOnlyAfterAYes_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("existing");  // report.pdf is there before
+        QTest::addColumn<bool>("replace");   // the answer to the question
+        QTest::newRow("typed without .pdf, kept") << "report" << true << false;
+        QTest::newRow("typed without .pdf, replaced") << "report" << true << true;
+        QTest::newRow("typed with .PDF, kept") << "report.PDF" << true << false;
+        QTest::newRow("a new file: no question") << "report" << false << false;
+    }
+    void aPdfReplacesAFileOnlyAfterAYes() {
+        QFETCH(QString, typed);
+        QFETCH(bool, existing);
+        QFETCH(bool, replace);
+        Bench b;
+        b.stato.imp.IndiceStampante = -1;
+        b.pdfPath = b.out.filePath(typed);
+        const QString file = b.out.filePath(QStringLiteral("report.pdf"));
+        const QString written = typed.endsWith(u".PDF") ? b.pdfPath : file;
+        const QByteArray old = "last month's report";
+        if (existing) {
+            QFile f(written);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+        }
+        b.messaggi.risposte = {Risposta::Ok, Risposta::Si, replace ? Risposta::Si : Risposta::No};
+        FrmLstUtenti w(*b.env);
+        w.show();
+        w.cmdStampa_Click();
+        QVERIFY(waitForPrints());
+        QStringList expected = {L(u"Nessuna stampante installata"),
+                                L(u"Salvare la stampa in un file PDF ?")};
+        if (existing)
+            expected << L(u"Il file '") + QDir::toNativeSeparators(written) +
+                            L("' esiste già!\r\nSovrascriverlo ?");
+        QCOMPARE(b.shown(), expected);
+        if (existing) QCOMPARE(b.messaggi.mostrati.last().pulsanti, Pulsanti::SiNo);
+        QFile f(written);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        if (existing && !replace)
+            QCOMPARE(f.readAll(), old);
+        else
+            QCOMPARE(f.read(5), QByteArray("%PDF-"));
+        QVERIFY(w.cmdStampa->isEnabled());
+    }
+
+    // The settings remember the printer by its index and its name: the name decides where the
+    // report goes, and a printer that is gone is said to be gone, whatever printer took its place
+    // in the system's list.
+    void thePrinterOfTheSettingsIsFoundByItsName_data() {
+        QTest::addColumn<QByteArray>("printerLines");
+        QTest::addColumn<QString>("printedOn");  // empty: nothing printed
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("index and name agree")
+            << QByteArray("PRN=1\r\nPRNNAME=Fax\r\n") << "Fax" << QStringList();
+        QTest::newRow("a printer was added before it")
+            << QByteArray("PRN=0\r\nPRNNAME=Fax\r\n") << "Fax" << QStringList();
+        QTest::newRow("gone, another one at its index")
+            << QByteArray("PRN=1\r\nPRNNAME=Vecchia\r\n") << QString()
+            << QStringList{QStringLiteral("Stampante non disponibile:\r\nVecchia")};
+        QTest::newRow("no name: the index, as before")
+            << QByteArray("PRN=0\r\n") << "Ufficio" << QStringList();
+    }
+    void thePrinterOfTheSettingsIsFoundByItsName() {
+        QFETCH(QByteArray, printerLines);
+        QFETCH(QString, printedOn);
+        QFETCH(QStringList, messages);
+        test::TestEnv b({}, QByteArray(test::kSettingsPort1).replace("PRN=-1\r\n", printerLines));
+        b.printers.names = {QStringLiteral("Ufficio"), QStringLiteral("Fax")};
+        b.printers.systemDefault = QStringLiteral("Ufficio");
+        (void)StampanteIniziale(b.dir.paths(), b.printers, b.stato);
+        QWidget over;
+        stampaReport(*b.env, &over, QStringLiteral("PROVA"), 1,
+                     [](ReportDevice& d, ReportControl&) {
+                         d.print(QStringLiteral("riga"));
+                         return d.endDoc();
+                     });
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.messaggi.mostrati.size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i)
+            QCOMPARE(b.messaggi.mostrati[i].testo, messages[i]);
+        QCOMPARE(b.printers.documents, printedOn.isEmpty() ? 0 : 1);
+        QCOMPARE(b.printers.printedOn, printedOn);
     }
 
     void aPdfNeverTakesThePlaceOfADataFile() {
@@ -294,7 +400,7 @@ class PrintTest : public QObject {
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("Stampa degli ultimi eventi"));
         QCOMPARE(w->lblPrnLast->buddy(), w->txtNumEv);
-        QVERIFY(QFile::exists(b.dir.path(kAnaPrn)));
+        QCOMPARE(b.dir.workFiles().size(), 1);  // the snapshot
 
         // Digits only; an empty field (or zeros) prints nothing and says nothing.
         w->txtNumEv->setText(QStringLiteral("1a2"));
@@ -331,7 +437,7 @@ class PrintTest : public QObject {
 
         w->cmdAnnulla_Click();
         QTRY_VERIFY(!alive);
-        QVERIFY(!QFile::exists(b.dir.path(kAnaPrn)));
+        QCOMPARE(b.dir.workFiles(), QStringList());
     }
 
     void searchResultPrintsInOneCall() {

@@ -31,9 +31,8 @@ std::unique_ptr<Bench> started(const QByteArray& settings = kSettingsPort1,
     auto b = std::make_unique<Bench>(unitIn(kItaliano), settings);
     b->printers.names = printers;
     b->printers.systemDefault = systemDefault;
-    // As the start routine does: the settings' printer is current when it is installed.
-    if (const int index = StampanteIniziale(b->printers, b->stato); index >= 0)
-        b->printers.setCurrent(index);
+    // As the start routine does.
+    (void)StampanteIniziale(b->dir.paths(), b->printers, b->stato);
     b->plugUnit(1);
     b->window().tmrShow_Timer();
     return b;
@@ -245,6 +244,12 @@ class SettingsWindowsTest : public QObject {
             << three << "Fax" << QByteArray("PRN=5") << "Fax" << true;
         QTest::newRow("none installed") << QStringList() << "" << QByteArray("PRN=0") << ""
                                         << false;
+        // With the printer's name the window shows that printer wherever the list has it now,
+        // and says so when it is gone rather than showing the one that took its place.
+        QTest::newRow("named, moved in the list")
+            << three << "Fax" << QByteArray("PRN=0\r\nPRNNAME=Ink") << "Ink" << false;
+        QTest::newRow("named and removed: the default")
+            << three << "Fax" << QByteArray("PRN=2\r\nPRNNAME=Old") << "Fax" << true;
     }
 
     void thePrinterWindow() {
@@ -273,7 +278,9 @@ class SettingsWindowsTest : public QObject {
         w->cmbStampanti->setCurrentIndex(0);
         w->cmdOk->click();
         QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("PRN=0\r\n"));
+        QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("PRNNAME=Laser\r\n"));
         QCOMPARE(b->stato.imp.IndiceStampante, 0);
+        QCOMPARE(b->stato.imp.printerName, QStringLiteral("Laser"));
         QCOMPARE(b->printers.currentDeviceName(), QStringLiteral("Laser"));
         QVERIFY(gone(w));
     }

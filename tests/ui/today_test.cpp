@@ -56,7 +56,7 @@ struct Bench : test::TestEnv {
         }
         for (int k = from; k <= to; ++k) QVERIFY(day->append(event(k)));
     }
-    bool snapshotExists() const { return QFileInfo::exists(dir.path(u"\\Archivi\\AnaCon2.kvr")); }
+    bool snapshotExists() const { return !dir.workFiles().isEmpty(); }
 
     std::unique_ptr<EventDay> day;
 };
