@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/commandline.h"
 #include "app/ui/mdiform1.h"
 #include "base/filetexts.h"

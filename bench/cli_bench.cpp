@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/workfiles.h"
 #include "events/eventexport.h"

@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/ui/messaggi.h"
 #include "base/ui/qtprinters.h"

@@ -25,7 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/fileops.h"
 #include "base/lingua.h"
 #include "base/routines.h"

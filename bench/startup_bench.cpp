@@ -8,7 +8,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
 #include "base/ui/messaggi.h"

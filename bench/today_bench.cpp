@@ -10,7 +10,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/ui/messaggi.h"
 #include "base/ui/qtprinters.h"

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-#include "app/detectedunit.h"
+#include "operations/detectedunit.h"
 #include "base/lingua.h"
 #include "db/database.h"
 #include "events/eventstore.h"

@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/portlock.h"
 #include "base/printers.h"
 #include "base/status.h"

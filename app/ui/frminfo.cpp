@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/ui/artwork.h"
 #include "base/ui/forms.h"

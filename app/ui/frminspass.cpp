@@ -10,7 +10,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/passwordprogramma.h"
 #include "app/ui/frmpassprog.h"
 #include "base/lingua.h"

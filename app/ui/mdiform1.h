@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/ui/frmpassprog.h"
 #include "base/status.h"
 #include "base/ui/ambiente.h"

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "app/detectedunit.h"
+#include "operations/detectedunit.h"
 #include "app/ui/mdiform1.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "db/database.h"
 #include "db/schema.h"

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
 #include "base/printers.h"

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QSysInfo>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
 #include "support/support.h"

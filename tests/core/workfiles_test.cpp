@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QSet>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
 #include "base/workfiles.h"

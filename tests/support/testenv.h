@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/recordingdevice.h"

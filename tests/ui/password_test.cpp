@@ -9,7 +9,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/passwordprogramma.h"
 #include "app/ui/frminspass.h"
 #include "app/ui/frmpassprog.h"

@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <cerrno>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
 #include "base/pdf/pdfreportdevice.h"

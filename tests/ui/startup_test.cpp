@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/passwordprogramma.h"
 #include "app/ui/frminspass.h"
 #include "base/lingua.h"

@@ -1,4 +1,4 @@
-#include "app/detectedunit.h"
+#include "operations/detectedunit.h"
 
 #include "base/settings.h"
 

@@ -2,7 +2,7 @@
 // What a detection that found the unit changes: the settings in use take the unit's port, line
 // settings and console language, and the settings file remembers them.
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/printers.h"
 #include "base/status.h"
 #include "link/detection.h"

@@ -1,4 +1,4 @@
-#include "app/avvio.h"
+#include "operations/avvio.h"
 
 #include <QDir>
 #include <QFileInfo>
