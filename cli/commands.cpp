@@ -196,7 +196,7 @@ int detect(Context& ctx) {
     const DetectedUnitWrite write =
         adoptDetectedUnit(ctx.paths, ctx.stato, mode, found, *ctx.printers);
     if (!write.written) return failure(write.written);
-    say(L(u"Impostazioni scritte nel file:") + u' ' + SettingsFile(ctx.paths).percorso());
+    say(L(u"Impostazioni scritte nel file:") + u' ' + SettingsFile(ctx.paths).path());
     return kDone;
 }
 

@@ -340,7 +340,7 @@ void MDIForm1::objTempochk_ModificaMin(int minutes) {
     if (minutes == -1) return;
     // The interval in use changes only once the settings file holds it.
     if (!setCheckMinutes(env_.paths, env_.imp, minutes)) {
-        mostraFileNonScritto(env_.messaggi, this, SettingsFile(env_.paths).percorso(),
+        mostraFileNonScritto(env_.messaggi, this, SettingsFile(env_.paths).path(),
                              L(u"L'impostazione non è stata modificata."));
         return;
     }

@@ -165,7 +165,7 @@ void MDIForm1::objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato) {
     // The unit found is used all the same; the user learns that it is not remembered.
     if (!write.written) {
         mostraFileNonScritto(
-            env_.messaggi, this, SettingsFile(env_.paths).percorso(),
+            env_.messaggi, this, SettingsFile(env_.paths).path(),
             write.allLines ? L("Al prossimo avvio il KVR220 verrà cercato di nuovo.")
                            : L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
     }

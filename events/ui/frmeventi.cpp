@@ -276,16 +276,16 @@ SearchCriteria FrmEventi::criteri() const {
 // ---------------------------------------------------------------------------------------------
 // Search
 
-bool FrmEventi::occupato() const {
+bool FrmEventi::busy() const {
     return job_->running();
 }
 
-void FrmEventi::attendi() {
+void FrmEventi::waitForJob() {
     job_->wait();
 }
 
 void FrmEventi::cmdRicerca_Click() {
-    if (occupato()) return;
+    if (busy()) return;
     const SearchCriteria criteria = criteri();
     if (const std::optional<CriteriaProblem> problem = checkCriteria(criteria, *users_)) {
         QLineEdit* boxes[] = {txtDataOrig, txtDataFine, txtOraIn, txtOraFine};
@@ -379,7 +379,7 @@ void FrmEventi::endJob() {
 // Export
 
 void FrmEventi::cmdToExcel_Click() {
-    if (occupato()) return;
+    if (busy()) return;
     if (!grid_->hasRows()) {
         env_.messaggi.mostra(this, L(u"Nessun evento disponibile"), Icona::Informazione);
         return;
@@ -452,7 +452,7 @@ void FrmEventi::exportDone(const Status& status) {
 // Printing and closing
 
 void FrmEventi::cmdStampa_Click() {
-    if (!occupato()) stampaRisultato();
+    if (!busy()) stampaRisultato();
 }
 
 void FrmEventi::stampaRisultato() {

@@ -58,16 +58,16 @@ class FrmEventi : public QWidget {
     std::function<QString(QWidget* parent, const QStringList& filters, int* chosen)> ComDial;
 
     // A search or an export runs.
-    bool occupato() const;
+    bool busy() const;
     // The progress window, while a search or an export runs.
-    FrmRicercapr* progresso() const { return objRicercaPr_; }
+    FrmRicercapr* progressWindow() const { return objRicercaPr_; }
     // Waits for the search or export that runs to end (its ending included).
-    void attendi();
+    void waitForJob();
 
-    const ResultGridModel& griglia() const { return *grid_; }
-    const UserDirectory& utenti() const { return *users_; }
+    const ResultGridModel& gridModel() const { return *grid_; }
+    const UserDirectory& users() const { return *users_; }
     // The platform path of the window's result file.
-    const QString& fileRisultato() const { return resultFile_; }
+    const QString& resultFile() const { return resultFile_; }
     // The criteria as the boxes hold them.
     SearchCriteria criteri() const;
 

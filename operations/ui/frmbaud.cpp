@@ -76,7 +76,7 @@ void FrmBaud::adoptNewSpeed(int choice) {
     // learns when the next start will not know it.
     SettingsFile file(env_.paths);
     if (!writeLineSpeed(file, stored)) {
-        mostraFileNonScritto(env_.messaggi, this, file.percorso(),
+        mostraFileNonScritto(env_.messaggi, this, file.path(),
                              L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
     }
     // The open port changes speed without closing.

@@ -60,7 +60,7 @@ QString cell(const FrmEventi& w, int row, int column) {
 // Runs a search from the window's boxes and waits for its end.
 void search(FrmEventi& w) {
     w.cmdRicerca->click();
-    w.attendi();
+    w.waitForJob();
 }
 
 }  // namespace
@@ -119,8 +119,8 @@ class EventSearchWindowTest : public QObject {
         for (QPushButton* p : w.findChildren<QPushButton*>())
             QVERIFY2(p->text().contains(u'&'), qPrintable(p->text()));
         // Its registry snapshot and result file, work files of its own.
-        QVERIFY(QFileInfo::exists(w.utenti().snapshotFile()));
-        QVERIFY(QFileInfo::exists(w.fileRisultato()));
+        QVERIFY(QFileInfo::exists(w.users().snapshotFile()));
+        QVERIFY(QFileInfo::exists(w.resultFile()));
         QCOMPARE(b.dir.workFiles().size(), 2);
     }
 
@@ -233,7 +233,7 @@ class EventSearchWindowTest : public QObject {
         QWidget* focused = nullptr;
         b.messaggi.mentreAperto = [&](const auto&) { focused = QApplication::focusWidget(); };
         w.cmdRicerca->click();
-        QVERIFY(!w.occupato());
+        QVERIFY(!w.busy());
         QCOMPARE(b.messaggi.ultimo(), message);
         QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Esclamazione);
         QVERIFY(focused);
@@ -251,7 +251,7 @@ class EventSearchWindowTest : public QObject {
         w.dbcmbCognome->setCurrentIndex(0);  // D'Angelo, 0003
         QSignalSpy ended(&w, &FrmEventi::lavoroConcluso);
         QTest::keyClick(w.txtDataOrig, Qt::Key_Return);  // as RICERCA
-        FrmRicercapr* progress = w.progresso();
+        FrmRicercapr* progress = w.progressWindow();
         QVERIFY(progress);
         QCOMPARE(progress->windowTitle(), QStringLiteral("Ricerca in corso"));
         QVERIFY(progress->isVisible());
@@ -259,7 +259,7 @@ class EventSearchWindowTest : public QObject {
         QVERIFY(!w.isEnabled());
         QVERIFY(ended.wait(10000));
         QVERIFY(w.isEnabled());
-        QVERIFY(!w.progresso());
+        QVERIFY(!w.progressWindow());
         QVERIFY(b.messaggi.mostrati.isEmpty());
         QCOMPARE(w.dbgrdDati->model()->rowCount(), 6);
         const QStringList first = {"0003", "D'Angelo", "", " ", "A", " ", b.day(2), "06:00:20"};
@@ -277,14 +277,14 @@ class EventSearchWindowTest : public QObject {
         w.show();
         w.txtDataOrig->setText(b.day(kDays - 1));
         w.cmdRicerca->click();
-        QVERIFY(w.occupato());
+        QVERIFY(w.busy());
         const QStringList started = {QStringLiteral("Giorno: "),
                                      QStringLiteral("Giorno: ") + b.day(kDays - 1)};
-        while (w.occupato() && started.contains(w.progresso()->lblGiorno->text()))
+        while (w.busy() && started.contains(w.progressWindow()->lblGiorno->text()))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QVERIFY(w.occupato());
-        w.progresso()->cmdAnnulla->click();
-        w.attendi();
+        QVERIFY(w.busy());
+        w.progressWindow()->cmdAnnulla->click();
+        w.waitForJob();
         QVERIFY(w.isEnabled());
         const int found = w.dbgrdDati->model()->rowCount();
         QVERIFY2(found >= kPerDay && found < kDays * kPerDay, qPrintable(QString::number(found)));
@@ -321,8 +321,8 @@ class EventSearchWindowTest : public QObject {
         w.dbgrdDati->scrollToBottom();
         QApplication::processEvents();
         QCOMPARE(cell(w, 4999, 7), QTime(6, 0).addSecs(49990).toString(QStringLiteral("HH:mm:ss")));
-        QVERIFY2(w.griglia().rowsRead() <= 4 * ResultGridModel::kPageRows,
-                 qPrintable(QString::number(w.griglia().rowsRead())));
+        QVERIFY2(w.gridModel().rowsRead() <= 4 * ResultGridModel::kPageRows,
+                 qPrintable(QString::number(w.gridModel().rowsRead())));
     }
 
     // --- Export ----------------------------------------------------------------------------
@@ -395,18 +395,18 @@ class EventSearchWindowTest : public QObject {
             QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::SiNo);
         }
         if (caption.isEmpty()) {
-            QVERIFY(!w.occupato());
+            QVERIFY(!w.busy());
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), old);
             return;
         }
-        QVERIFY(w.occupato());
+        QVERIFY(w.busy());
         QVERIFY(!w.isEnabled());
-        QCOMPARE(w.progresso()->windowTitle(), caption);
-        QVERIFY(w.progresso()->cmdAnnulla->isHidden());
-        QCOMPARE(w.progresso()->lblGiorno->text(), QStringLiteral("Record:"));
-        w.attendi();
+        QCOMPARE(w.progressWindow()->windowTitle(), caption);
+        QVERIFY(w.progressWindow()->cmdAnnulla->isHidden());
+        QCOMPARE(w.progressWindow()->lblGiorno->text(), QStringLiteral("Record:"));
+        w.waitForJob();
         QVERIFY(w.isEnabled());
         QCOMPARE(b.messaggi.mostrati.size(), existing ? 1 : 0);  // no message after success
         QFile f(path);
@@ -437,8 +437,8 @@ class EventSearchWindowTest : public QObject {
         QCOMPARE(first->dbgrdDati->model()->rowCount(), 12);
         {
             FrmEventi second(secondProgram);
-            QVERIFY(second.fileRisultato() != first->fileRisultato());
-            QVERIFY(second.utenti().snapshotFile() != first->utenti().snapshotFile());
+            QVERIFY(second.resultFile() != first->resultFile());
+            QVERIFY(second.users().snapshotFile() != first->users().snapshotFile());
             search(second);  // the PC's day only
             QCOMPARE(second.dbgrdDati->model()->rowCount(), 4);
             QCOMPARE(b.dir.workFiles().size(), 4);
@@ -452,7 +452,7 @@ class EventSearchWindowTest : public QObject {
             return csv;
         };
         first->cmdToExcel->click();
-        first->attendi();
+        first->waitForJob();
         QVERIFY2(b.messaggi.mostrati.isEmpty(), qPrintable(b.messaggi.ultimo()));
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -477,7 +477,7 @@ class EventSearchWindowTest : public QObject {
         const QString path = folder.filePath(name);
         w.ComDial = [&](QWidget*, const QStringList&, int*) { return path; };
         w.cmdToExcel->click();
-        w.attendi();
+        w.waitForJob();
         QVERIFY(w.isEnabled());
         QCOMPARE(b.messaggi.mostrati.size(), 1);
         QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
@@ -507,7 +507,7 @@ class EventSearchWindowTest : public QObject {
         search(w);
         {
             Status s;
-            auto db = Database::OpenDatabase(w.fileRisultato(), b.stato.chiave(), &s);
+            auto db = Database::OpenDatabase(w.resultFile(), b.stato.chiave(), &s);
             QVERIFY2(db, qPrintable(s.detail()));
             QVERIFY(db->Execute(
                 {QStringLiteral("INSERT INTO Eventi (rowid, NumUte, Data, Ora) VALUES (?, '0001', "
@@ -524,7 +524,7 @@ class EventSearchWindowTest : public QObject {
         b.messaggi.risposte = {Risposta::Si};
         w.cmdToExcel->click();
         if (refused) {
-            QVERIFY(!w.occupato());
+            QVERIFY(!w.busy());
             QCOMPARE(b.messaggi.mostrati.size(), 1);
             QCOMPARE(b.messaggi.ultimo(),
                      QStringLiteral("Il risultato ha %1 righe, troppe per un file Excel (al "
@@ -537,7 +537,7 @@ class EventSearchWindowTest : public QObject {
             QCOMPARE(kept.readAll(), QByteArray("old"));
             return;
         }
-        w.attendi();
+        w.waitForJob();
         QCOMPARE(b.messaggi.mostrati.size(), 1);  // only the question about the old file
         QVERIFY(b.messaggi.ultimo().endsWith(QStringLiteral("' esiste già!\r\nSovrascriverlo ?")));
         QFile written(path);
