@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "operations/avvio.h"
-#include "app/ui/frmpassprog.h"
+#include "app/ui/programpassword.h"
 #include "base/status.h"
 #include "base/ui/ambiente.h"
 #include "link/detection.h"
@@ -66,12 +66,12 @@ class MDIForm1 : public QMainWindow {
     bool lampeggio = false;
 
     QPointer<FrmConKvr> objConKvr;
-    QPointer<FrmPassProg> objPassProg;
-    QPointer<FrmInsPass> objInsPass;
     QPointer<FrmProbColl> objProbColl;
     QPointer<FrmTempochk> objTempochk;
     QPointer<FrmIstruzioni> objIstruzioni;
 
+    // The program password: its prompt at start and its menu item.
+    ProgramPassword& password() { return *password_; }
     // The supervisor of the unit session, which the window observes.
     UnitSupervisor& supervisor() { return *supervisor_; }
     // The store of the day's events, for the windows that run link jobs on it.
@@ -85,10 +85,8 @@ class MDIForm1 : public QMainWindow {
     void tmrFlash_Timer();
     void tmrRefresh_Timer();
     void mnuImpCom_Click();
-    void mnuAttPass_Click();
     void mnuExit_Click();
     void objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato);
-    void objPassProg_Chiudi(FrmPassProg::Risultato result);
     void objProbColl_OKRicoll(bool ricollegato);
     void mnuSetupchkKVR_Click();
     void objTempochk_ModificaMin(int minutes);
@@ -110,7 +108,6 @@ class MDIForm1 : public QMainWindow {
     void setMainMenusEnabled(bool on);
     // Enables the main menus only when no detection runs and no login is awaited.
     void updateMenus();
-    void setPasswordShown(bool set);
     void openDetection(DetectionMode mode);
     void watchSupervisor();
     void showLostUnit();
@@ -120,7 +117,6 @@ class MDIForm1 : public QMainWindow {
     void tellPortUnavailable();
     void afterStartDetection();
     void checkProgramPassword();
-    void showPasswordPrompt(bool switchOff);
     void refreshClockPanels();
     template <typename W, typename... Args>
     W* openOnce(Args&&... args);
@@ -131,11 +127,11 @@ class MDIForm1 : public QMainWindow {
     Ambiente& env_;
     StatoProgramma& stato_;
     UnitSupervisor* supervisor_;
+    ProgramPassword* password_ = nullptr;
     // From construction until the start-up detection has ended, and while a detection asked for
     // from the menu runs.
     bool detecting_ = true;
     // From the moment the login prompt is shown until the right password is given.
-    bool awaitingLogin_ = false;
     bool exitRequested_ = false;
     bool splashShown_ = false;
 };

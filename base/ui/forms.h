@@ -1,10 +1,12 @@
 #pragma once
-// Small builders shared by the windows: a captioned button and the row of buttons at the
-// bottom right of a window.
+// Small builders shared by the windows: a captioned button, the row of buttons at the bottom
+// right of a window, and bringing an open window to the front.
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QList>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPair>
 #include <QPushButton>
 #include <QStringView>
@@ -19,6 +21,22 @@ inline QPushButton* pulsante(QWidget* parent, QStringView key, const char* objec
     auto* button = new QPushButton(L(key), parent);
     button->setObjectName(QString::fromLatin1(objectName));
     return button;
+}
+
+// Brings `w` to the front when it is open (shown, inside the main window or on its own) and
+// says so; false when there is none or it was closed. A window opened once uses it before it
+// makes a second one.
+inline bool toFront(QWidget* w) {
+    if (!w || !w->isVisible()) return false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        sub->showNormal();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        return true;
+    }
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    return true;
 }
 
 // The buttons in a row, pushed to the right (or centred).

@@ -7,6 +7,7 @@
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
+#include "base/ui/forms.h"
 #include "base/ui/ambiente.h"
 #include "base/ui/messaggi.h"
 #include "link/ui/conversationoutcome.h"
@@ -81,11 +82,7 @@ void AggiornaUtenti::place(QWidget* w) const {
 
 void AggiornaUtenti::start() {
     if (!editor_ || running_ || tmrPass.isActive()) return;
-    if (frmPass && frmPass->isVisible()) {
-        frmPass->raise();
-        frmPass->activateWindow();
-        return;
-    }
+    if (toFront(frmPass)) return;
     frmPass = new FrmPass(owner());
     connect(frmPass, &FrmPass::Chiudi, this, &AggiornaUtenti::frmPass_Chiudi);
     frmPass->show();

@@ -329,10 +329,10 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         QVERIFY(ScriviRigaPassword(b.dir.paths(), RigaHash(QStringLiteral("segreto"), 1000)));
         b.window().tmrShow_Timer();
-        QVERIFY(b.window().objPassProg);
+        QVERIFY(b.window().password().prompt);
         QVERIFY(!b.window().mainMenusEnabled());
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
-        b.window().objPassProg_Chiudi(FrmPassProg::Risultato::LoginAccettato);
+        b.window().password().promptClosed(FrmPassProg::Risultato::LoginAccettato);
         QVERIFY(b.window().mainMenusEnabled());
     }
 
@@ -344,8 +344,8 @@ class MainWindowTest : public QObject {
         b.givePassword(QStringLiteral("segreto"));
         QVERIFY(b.window().mainMenusEnabled());
 
-        b.window().mnuAttPass_Click();  // switch-off mode: the current password first
-        QVERIFY(b.window().objPassProg);
+        b.window().password().itemClicked();  // switch-off mode: the current password first
+        QVERIFY(b.window().password().prompt);
         b.givePassword(QStringLiteral("segreto"));
         QCOMPARE(b.dir.readFile(kPasswordFile), QByteArray(10, ' ') + "\r\n");
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Abilitazione Password"));
@@ -358,10 +358,10 @@ class MainWindowTest : public QObject {
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
         b.window().tmrShow_Timer();
-        b.window().mnuAttPass_Click();
-        b.window().mnuAttPass_Click();
+        b.window().password().itemClicked();
+        b.window().password().itemClicked();
         QCOMPARE(visibleChildren<FrmInsPass>(b.window()), 1);
-        FrmInsPass* entry = b.window().objInsPass;
+        FrmInsPass* entry = b.window().password().setter;
         QVERIFY(entry);
         for (const char* box : {"txtPass", "txtConfPass"})
             entry->findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QStringLiteral("abc"));
@@ -379,10 +379,10 @@ class MainWindowTest : public QObject {
         QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
         QCOMPARE(visibleChildren<FrmInsPass>(b.window()), 0);
 
-        b.window().mnuAttPass_Click();
-        b.window().mnuAttPass_Click();
+        b.window().password().itemClicked();
+        b.window().password().itemClicked();
         QCOMPARE(visibleChildren<FrmPassProg>(b.window()), 1);
-        QVERIFY(b.window().objPassProg->disattivaPW());
+        QVERIFY(b.window().password().prompt->disattivaPW());
     }
 
     // The last event is shown in the words of today's events, not as the unit's raw line.

@@ -72,7 +72,7 @@ class StartupTest : public QObject {
         QVERIFY(!b.window().mainMenusEnabled());  // not even before the start-up sequence
         b.window().tmrShow_Timer();
         if (!laterRun) {
-            QVERIFY(b.window().objPassProg);  // asked for at once, beside the scan
+            QVERIFY(b.window().password().prompt);  // asked for at once, beside the scan
             if (passwordFirst) {
                 b.givePassword(kPassword);
                 QVERIFY(!b.window().mainMenusEnabled());  // the scan still runs
@@ -89,7 +89,7 @@ class StartupTest : public QObject {
         }
         QCOMPARE(b.unita.Collegato(), scan == Found);
         if (!passwordFirst) {
-            QVERIFY(b.window().objPassProg);
+            QVERIFY(b.window().password().prompt);
             QVERIFY(!b.window().mainMenusEnabled());
             b.givePassword(kPassword);
         }
@@ -145,15 +145,15 @@ class StartupTest : public QObject {
         b.window().tmrShow_Timer();
         b.givePassword(kPassword);
         b.makeUnwritable(kPasswordFile);
-        b.window().objPassProg_Chiudi(FrmPassProg::Risultato::PasswordDisattivata);
+        b.window().password().promptClosed(FrmPassProg::Risultato::PasswordDisattivata);
 
         QCOMPARE(b.messaggi.ultimo(),
                  notWritten(b, kPasswordFile, L(u"La password non è stata disattivata.")));
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
-        b.window().mnuAttPass_Click();
-        QVERIFY(b.window().objPassProg);
-        QVERIFY(b.window().objPassProg->disattivaPW());
-        QVERIFY(!b.window().objInsPass);
+        b.window().password().itemClicked();
+        QVERIFY(b.window().password().prompt);
+        QVERIFY(b.window().password().prompt->disattivaPW());
+        QVERIFY(!b.window().password().setter);
     }
 };
 
