@@ -22,6 +22,7 @@
 #include "base/workfiles.h"
 #include "db/database.h"
 #include "db/schema.h"
+#include "db/usertable.h"
 #include "events/eventday.h"
 #include "events/lastevents.h"
 #include "events/searchresult.h"
@@ -239,7 +240,7 @@ int main(int argc, char** argv) {
         auto registry = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
         QElapsedTimer t;
         t.start();
-        const std::vector<UserReportRow> rows = readUserList(*registry, &s);
+        const std::vector<UserRow> rows = readUsers(*registry, UserOrder::Number, &s);
         must(s);
         const UserReportTexts userTexts = UserReportTexts::current();
         const Figures f = pdfFigures(msSince(t), [&](ReportDevice& d, ReportControl& c) {

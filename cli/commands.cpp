@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 
+#include "base/csv.h"
 #include "operations/detectedunit.h"
 #include "base/lingua.h"
 #include "db/database.h"
+#include "db/usertable.h"
 #include "events/eventstore.h"
 #include "link/unitlink.h"
 #include "link/detection.h"
@@ -21,16 +23,6 @@ namespace {
 // The day's date of the PC.
 QDate today() {
     return QDate::currentDate();
-}
-
-// One field of a CSV line (RFC 4180): quoted when it holds a separator, a quote or a line end.
-QString csvField(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
 }
 
 QString dateText(const QDate& d) {
@@ -140,20 +132,18 @@ int usersList(Context& ctx) {
     Status s;
     auto db = Database::OpenDatabase(ctx.paths.path(kAnagrafico), ctx.stato.chiave(), &s);
     if (!db) return failure(s);
-    static const QStringList columns = {
-        QStringLiteral("NumUte"),  QStringLiteral("UteAb"), QStringLiteral("ChA"),
-        QStringLiteral("ChB"),     QStringLiteral("ChC"),   QStringLiteral("ChD"),
-        QStringLiteral("Cognome"), QStringLiteral("Nome"),  QStringLiteral("Note")};
-    auto rs = db->OpenRecordset(
-        {QStringLiteral("SELECT %1 FROM Utenti ORDER BY NumUte").arg(columns.join(u", "))},
-        RecordsetType::Snapshot, &s);
-    if (!rs) return failure(s);
-    say(columns.join(u','));
-    for (int row = 0; row < rs->RecordCount(); ++row) {
-        QStringList fields;
-        for (int c = 0; c < int(columns.size()); ++c)
-            fields << csvField(rs->value(row, c).trimmed());
-        say(fields.join(u','));
+    const std::vector<UserRow> users = readUsers(*db, UserOrder::Number, &s);
+    if (!s) return failure(s);
+    // One record per line of standard output, ended like every line the program prints; the
+    // table's fields in its order, each without the white space at its ends (a flag " " is an
+    // empty field).
+    QStringList fields;
+    for (const UserField f : kUserFields) fields << userFieldName(f);
+    say(QString::fromUtf8(csvRecord(fields)));
+    for (const UserRow& user : users) {
+        fields.clear();
+        for (const UserField f : kUserFields) fields << user[f].trimmed();
+        say(QString::fromUtf8(csvRecord(fields)));
     }
     return kDone;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The users as the event search sees them: a snapshot of the registry taken when the search
-// opens (a work file of its own, base/workfiles.h), read once into memory: the user numbers, the
-// surnames and first names to choose a user by, and the names that complete each event found.
+// The users as the event search sees them: the registry snapshot of the search window
+// (events/registrysnapshot.h), with the lists to choose a user by (the user numbers, the
+// surnames, the first names) and the names that complete each event found, ready as UTF-8.
 // Later edits of the registry are not seen until the window is opened again.
 
 #include <QByteArray>
@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "base/status.h"
 #include "db/dbkey.h"
+#include "events/registrysnapshot.h"
 
 namespace kvr {
 
@@ -40,7 +41,7 @@ class UserDirectory {
     // Deletes the snapshot. Idempotent; the lists stay readable.
     void chiudi();
     // The snapshot's platform path.
-    const QString& snapshotFile() const { return snapshot_; }
+    const QString& snapshotFile() const { return snapshot_.file(); }
 
     // Every user number, in order; the users with a surname by surname (case not minded), the
     // users with a first name by first name; users of the same name keep the order of their
@@ -57,12 +58,10 @@ class UserDirectory {
     }
 
   private:
-    Status read();
+    Status readLists();
+    void clearLists();
 
-    AppPaths paths_;
-    DbKey key_;
-    QString snapshot_;
-    bool snapshotTaken_ = false;
+    RegistrySnapshot snapshot_;
     std::vector<Entry> numeri_, cognomi_, nomi_;
     QHash<QByteArray, Names> names_;
 };

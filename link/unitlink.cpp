@@ -56,10 +56,7 @@ class ThreadedLink final : public UnitLink {
             tracedProvaCon_ ? *tracedProvaCon_ : static_cast<BytePort&>(*provaCon_);
         return {conKvr, provaCon, clock_, {}, {}, {}};
     }
-    void quiet(bool on) override {
-        conKvr_->setRThreshold(on ? 0 : 1);
-        conKvr_->setInputLen(on ? 0 : 1);
-    }
+    void quiet(bool on) override { conKvr_->setRThreshold(on ? 0 : 1); }
     bool isInline() const override { return false; }
 
   private:

@@ -7,12 +7,12 @@
 // waits; its progress steps and its outcome come back to the window that started it, on that
 // window's thread, so the interface never freezes. Jobs run one at a time, in order.
 //
-// Around every job the link keeps the receive side of ConKvr quiet (RThreshold 0 and InputLen 0
-// before, 1 and 1 after, on every end), so the live-event path never takes a conversation's
-// bytes. Before the job speaks, the live-event path gets what is already waiting and may let a
-// line being received end, so that no conversation cuts a line in two. The link says when it is
-// busy (busyChanged), so that the presence check waits while a conversation holds the port; the
-// window keeps its own part of the operation frame: it disables itself while its job runs.
+// Around every job the link keeps the receive side of ConKvr quiet (RThreshold 0 before, 1
+// after, on every end), so the live-event path never takes a conversation's bytes. Before the
+// job speaks, the live-event path gets what is already waiting and may let a line being received
+// end, so that no conversation cuts a line in two. The link says when it is busy (busyChanged),
+// so that the presence check waits while a conversation holds the port; the window keeps its own
+// part of the operation frame: it disables itself while its job runs.
 //
 // Tests use an inline link: jobs run at once on the caller's thread over the in-process unit
 // and a virtual clock.

@@ -21,6 +21,7 @@
 #include "base/ui/forms.h"
 #include "base/ui/messaggi.h"
 #include "base/ui/stampareport.h"
+#include "db/usertable.h"
 #include "link/unitstate.h"
 #include "registry/ui/aggiornautenti.h"
 #include "registry/ui/celltextdelegate.h"
@@ -36,13 +37,6 @@ constexpr int kColumns = UserGridModel::NumColonne;
 // Widths the columns have at least, in twips; wider when the screen's font needs it.
 constexpr int kColumnWidths[kColumns] = {1300, 600, 600, 600, 600, 2200, 2200, 2500, 1200};
 constexpr int kVisibleRows = 16;
-
-const QString kGridQuery = QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte");
-// Users with the same surname (or name) keep the order of their numbers.
-const QString kSurnameQuery =
-    QStringLiteral("SELECT * FROM Utenti WHERE Cognome<>'' ORDER BY Cognome, NumUte");
-const QString kNameQuery =
-    QStringLiteral("SELECT * FROM Utenti WHERE Nome<>'' ORDER BY Nome, NumUte");
 
 }  // namespace
 
@@ -98,8 +92,8 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     // The search frame: each box lists one column and yields the user number of its entry.
     FrameRicerca = new QGroupBox(L(u"Ricerca"), this);
     FrameRicerca->setObjectName(QStringLiteral("FrameRicerca"));
-    surnameList_ = new SearchListModel(u"Cognome", this);
-    nameList_ = new SearchListModel(u"Nome", this);
+    surnameList_ = new SearchListModel(UserField::Cognome, this);
+    nameList_ = new SearchListModel(UserField::Nome, this);
     auto makeBox = [this](const char* name, SearchListModel* list) {
         auto* box = new QComboBox(FrameRicerca);
         box->setObjectName(QString::fromLatin1(name));
@@ -263,9 +257,10 @@ bool FrmLstUtenti::closeOpen(QMainWindow* main) {
 Status FrmLstUtenti::openRecordsets() {
     Database& db = working_->database();
     Status s;
-    rsData_ = db.OpenRecordset({kGridQuery}, RecordsetType::Dynaset, &s);
-    if (s) rsSurnames_ = db.OpenRecordset({kSurnameQuery}, RecordsetType::Snapshot, &s);
-    if (s) rsNames_ = db.OpenRecordset({kNameQuery}, RecordsetType::Snapshot, &s);
+    rsData_ = db.OpenRecordset(usersQuery(UserOrder::Number), RecordsetType::Dynaset, &s);
+    if (s)
+        rsSurnames_ = db.OpenRecordset(usersQuery(UserOrder::Surname), RecordsetType::Snapshot, &s);
+    if (s) rsNames_ = db.OpenRecordset(usersQuery(UserOrder::Name), RecordsetType::Snapshot, &s);
     grid_->setRecordset(rsData_.get());
     syncing_ = true;
     surnameList_->setRecordset(rsSurnames_.get());
@@ -359,8 +354,9 @@ void FrmLstUtenti::cellWritten(const QString& field) {
     modified_ = true;
     // The search list of the edited field follows the edit (a new surname is found, a cleared
     // one is gone); a note is in neither list.
-    const bool surnames = field.compare(u"Cognome", Qt::CaseInsensitive) == 0;
-    const bool names = field.compare(u"Nome", Qt::CaseInsensitive) == 0;
+    const bool surnames =
+        field.compare(userFieldName(UserField::Cognome), Qt::CaseInsensitive) == 0;
+    const bool names = field.compare(userFieldName(UserField::Nome), Qt::CaseInsensitive) == 0;
     if (surnames || names) {
         const Position p = position();
         requeryLists(surnames, names);
@@ -412,7 +408,7 @@ void FrmLstUtenti::showUser(QComboBox* other, const QString& numUte) {
 
 void FrmLstUtenti::goToUser(const QString& numUte, int column) {
     // The number is a value to find among the rows, never part of a query.
-    if (!rsData_ || !rsData_->FindFirst({{QStringLiteral("NumUte"), numUte}})) return;
+    if (!rsData_ || !rsData_->FindFirst(userNumber(numUte))) return;
     const QModelIndex index = grid_->index(rsData_->AbsolutePosition(), column);
     dbgrdDati->setCurrentIndex(index);
     dbgrdDati->scrollTo(index);
@@ -536,7 +532,7 @@ void FrmLstUtenti::cmdStampa_Click() {
     (void)stampantePresente(env_, this);
     if (!working_) return;
     Status s;
-    std::vector<UserReportRow> rows = readUserList(working_->database(), &s);
+    std::vector<UserRow> rows = readUsers(working_->database(), UserOrder::Number, &s);
     if (!s) return showFileError(s);
     if (rows.empty()) return;
     const UserReportTexts texts = UserReportTexts::current();
@@ -572,7 +568,7 @@ void FrmLstUtenti::cmdRicTx_Click() {
 
 void FrmLstUtenti::showRecognisedUser(const QString& numUte) {
     lblMessage->clear();
-    if (rsData_ && rsData_->FindFirst({{QStringLiteral("NumUte"), numUte}})) {
+    if (rsData_ && rsData_->FindFirst(userNumber(numUte))) {
         goToUser(numUte, Colonna::NumUte);
     } else {
         env_.messaggi.mostra(
