@@ -153,9 +153,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const AppPaths paths(dir.path());
-    StatoProgramma stato;
+    ProgramState stato;
     must(Avvio(paths, kItaliano, Lingua(), stato));
-    const DbKey& key = stato.chiave();
+    const DbKey& key = stato.key();
 
     // A search result and a day of 10,000 events each, and a registry of 10,000 users.
     const QString resultFile = newWorkFile(paths, WorkFileKind::SearchResult);
@@ -224,11 +224,11 @@ int main(int argc, char** argv) {
     }
     {
         LastEvents last(paths, key);
-        must(last.apri());
+        must(last.open());
         QElapsedTimer t;
         t.start();
         Status s;
-        std::vector<EventReportRow> rows = last.ultimi(kDay, kRows, &s);
+        std::vector<EventReportRow> rows = last.last(kDay, kRows, &s);
         must(s);
         const Figures f = pdfFigures(msSince(t), [&](ReportDevice& d, ReportControl& c) {
             return layEventReport(d, texts, rows, c);

@@ -36,7 +36,7 @@ int capture(Context& ctx) {
     }
     UnitState state;
     UnitSupervisor live(*ctx.link, state,
-                        std::make_shared<EventStore>(ctx.paths, ctx.stato.chiave()),
+                        std::make_shared<EventStore>(ctx.paths, ctx.stato.key()),
                         ctx.stato.imp, [ticksPerCheck] { return ticksPerCheck; },
                         [] { return QDateTime::currentDateTime(); }, timing);
     QObject::connect(&live, &UnitSupervisor::eventStored, &live,

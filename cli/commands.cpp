@@ -39,7 +39,7 @@ int download(Context& ctx) {
     request.words = ConsoleWords::from(Lingua());
     request.texts = DownloadTexts::from(Lingua());
     DownloadOutcome outcome;
-    auto store = std::make_shared<EventStore>(ctx.paths, ctx.stato.chiave());
+    auto store = std::make_shared<EventStore>(ctx.paths, ctx.stato.key());
     const Status s = runOnLink(*ctx.link, [&](LinkSession& session) {
         const Status done = recuperaEventi(session, *store, request, outcome);
         store->close();
@@ -69,7 +69,7 @@ int gaps(Context& ctx) {
     request.texts = DownloadTexts::from(Lingua());
     GapReport report;
     const Status s = runOnLink(*ctx.link, [&](LinkSession& session) {
-        return checkGaps(session, ctx.paths, ctx.stato.chiave(), request, report);
+        return checkGaps(session, ctx.paths, ctx.stato.key(), request, report);
     });
     if (!s) return failure(s);
     for (auto day = report.missing.cbegin(); day != report.missing.cend(); ++day) {
@@ -86,8 +86,8 @@ int gaps(Context& ctx) {
 int usersPull(Context& ctx) {
     if (const int found = findUnit(ctx); found != kDone) return found;
     Status s;
-    const std::unique_ptr<RegistroLavoro> working =
-        RegistroLavoro::apri(ctx.paths, ctx.stato.chiave(), &s);
+    const std::unique_ptr<WorkingRegistry> working =
+        WorkingRegistry::open(ctx.paths, ctx.stato.key(), &s);
     if (!working) return failure(s);
 
     UserDownloadRequest request;
@@ -104,7 +104,7 @@ int usersPull(Context& ctx) {
     const RispostaNome answer =
         ctx.inv.value("--names") == QLatin1String("take") ? RispSiATutti : RispNoATutti;
     RebuildResult result;
-    s = aggiornaDaCattura(
+    s = rebuildFromCapture(
         working->database(), request.tempFilePath, request.texts,
         [answer](const QString&, const QString&) { return answer; }, {}, &result);
     if (s.code() == Code::Protocol) {
@@ -130,7 +130,7 @@ int usersPull(Context& ctx) {
 
 int usersList(Context& ctx) {
     Status s;
-    auto db = Database::OpenDatabase(ctx.paths.path(kAnagrafico), ctx.stato.chiave(), &s);
+    auto db = Database::OpenDatabase(ctx.paths.path(kAnagrafico), ctx.stato.key(), &s);
     if (!db) return failure(s);
     const std::vector<UserRow> users = readUsers(*db, UserOrder::Number, &s);
     if (!s) return failure(s);

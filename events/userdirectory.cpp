@@ -6,11 +6,11 @@ UserDirectory::UserDirectory(AppPaths paths, DbKey key)
     : snapshot_(std::move(paths), std::move(key), WorkFileKind::SearchUsers) {}
 
 UserDirectory::~UserDirectory() {
-    chiudi();
+    close();
 }
 
-Status UserDirectory::apri() {
-    chiudi();
+Status UserDirectory::open() {
+    close();
     clearLists();
     Status s = snapshot_.take();
     if (s) s = readLists();
@@ -45,7 +45,7 @@ void UserDirectory::clearLists() {
     names_.clear();
 }
 
-void UserDirectory::chiudi() {
+void UserDirectory::close() {
     // The lists stay: the window shows them until it closes.
     snapshot_.drop();
 }

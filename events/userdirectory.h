@@ -30,16 +30,16 @@ class UserDirectory {
     };
 
     UserDirectory(AppPaths paths, DbKey key);
-    ~UserDirectory();  // chiudi()
+    ~UserDirectory();  // close()
     UserDirectory(const UserDirectory&) = delete;
     UserDirectory& operator=(const UserDirectory&) = delete;
 
     // Copies the registry into the snapshot and reads it. A missing
     // registry gives an empty directory; one that cannot be read gives its failure, naming it,
     // and an empty directory.
-    Status apri();
+    Status open();
     // Deletes the snapshot. Idempotent; the lists stay readable.
-    void chiudi();
+    void close();
     // The snapshot's platform path.
     const QString& snapshotFile() const { return snapshot_.file(); }
 
@@ -50,7 +50,7 @@ class UserDirectory {
     const std::vector<Entry>& cognomi() const { return cognomi_; }
     const std::vector<Entry>& nomi() const { return nomi_; }
 
-    bool contiene(const QString& numUte) const { return names_.contains(numUte.toUtf8()); }
+    bool contains(const QString& numUte) const { return names_.contains(numUte.toUtf8()); }
     // The names of a user number (UTF-8, compared exactly); null when it is not registered.
     const Names* names(const QByteArray& numUte) const {
         const auto it = names_.constFind(numUte);

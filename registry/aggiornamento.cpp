@@ -94,7 +94,7 @@ std::optional<UnitUser> parseUserLine(QByteArrayView line, char yes, char enable
     return u;
 }
 
-Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& list) {
+Status readUserList(const QString& path, char yes, char enabled, UserList& list) {
     list = {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -214,11 +214,11 @@ Status ricostruisciUtenti(Database& db, const UserList& list, const QString& pro
     return Status::ok();
 }
 
-Status aggiornaDaCattura(Database& db, const QString& capturePath, const UserUpdateTexts& texts,
+Status rebuildFromCapture(Database& db, const QString& capturePath, const UserUpdateTexts& texts,
                          const ChiediNome& ask, const RebuildProgress& progress,
                          RebuildResult* result) {
     UserList list;
-    if (Status s = leggiListaUtenti(capturePath, texts.yes, texts.enabled, list); !s) return s;
+    if (Status s = readUserList(capturePath, texts.yes, texts.enabled, list); !s) return s;
     if (Status s = ricostruisciUtenti(db, list, texts.processing, ask, progress, result); !s)
         return s;
     QFile::remove(capturePath);

@@ -20,7 +20,7 @@
 #include "base/settings.h"
 #include "base/ui/accesskeys.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/traduzioniqt.h"
 #include "events/eventstore.h"
 #include "events/ui/frmeventi.h"
@@ -50,13 +50,13 @@ W* MDIForm1::openOnce(Args&&... args) {
     return window;
 }
 
-MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
+MDIForm1::MDIForm1(Environment& env, ProgramState& stato, QWidget* parent)
     : QMainWindow(parent),
       env_(env),
       stato_(stato),
       supervisor_(new UnitSupervisor(
-          env.link, env.unita, std::make_shared<EventStore>(env.paths, env.chiave), env.imp,
-          [&imp = env.imp] { return imp.MinutiCheck; }, env.adesso, {}, this)) {
+          env.link, env.unitState, std::make_shared<EventStore>(env.paths, env.key), env.imp,
+          [&imp = env.imp] { return imp.MinutiCheck; }, env.now, {}, this)) {
     setObjectName(QStringLiteral("MDIForm1"));
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -223,7 +223,7 @@ void MDIForm1::updateMenus() {
 }
 
 void MDIForm1::refreshClockPanels() {
-    const QDateTime now = env_.adesso();
+    const QDateTime now = env_.now();
     pannello[0]->setText(DataEstesa(Lingua(), now.date()));
     pannello[1]->setText(now.time().toString(QStringLiteral("hh:mm")));
 }
@@ -257,7 +257,7 @@ void MDIForm1::objTempochk_ModificaMin(int minutes) {
     if (minutes == -1) return;
     // The interval in use changes only once the settings file holds it.
     if (!setCheckMinutes(env_.paths, env_.imp, minutes)) {
-        mostraFileNonScritto(env_.messaggi, this, SettingsFile(env_.paths).path(),
+        showFileNotWritten(env_.messages, this, SettingsFile(env_.paths).path(),
                              L(u"L'impostazione non è stata modificata."));
         return;
     }

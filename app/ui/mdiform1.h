@@ -18,7 +18,7 @@
 #include "operations/avvio.h"
 #include "app/ui/programpassword.h"
 #include "base/status.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "link/detection.h"
 
 class QMenu;
@@ -40,7 +40,7 @@ class MDIForm1 : public QMainWindow {
     Q_OBJECT
   public:
     // `stato` is the program's state as the start routine left it; `env` holds its settings.
-    MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent = nullptr);
+    MDIForm1(Environment& env, ProgramState& stato, QWidget* parent = nullptr);
     ~MDIForm1() override;
 
     // Menus, in menu-bar order.
@@ -124,8 +124,8 @@ class MDIForm1 : public QMainWindow {
     void liveEventStored(const QByteArray& line, const EventRow& row, const Status& stored);
     void closeApplication();
 
-    Ambiente& env_;
-    StatoProgramma& stato_;
+    Environment& env_;
+    ProgramState& stato_;
     UnitSupervisor* supervisor_;
     ProgramPassword* password_ = nullptr;
     // From construction until the start-up detection has ended, and while a detection asked for

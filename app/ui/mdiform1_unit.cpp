@@ -8,7 +8,7 @@
 #include "app/ui/mdiform1.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "events/todayevents.h"
 #include "link/portaccess.h"
 #include "link/ui/frmconkvr.h"
@@ -33,7 +33,7 @@ void MDIForm1::watchSupervisor() {
         // Live events cannot be stored: say so now, and with every event.
         const QString text = damagedFileMessage(s.file(), u" ");
         pannello[3]->setText(text);
-        env_.messaggi.mostra(this, text, Icona::Critica);
+        env_.messages.show(this, text, Icon::Critical);
     });
 }
 
@@ -75,10 +75,10 @@ void MDIForm1::detectAtStart() {
         // A port the user may not open is told as such: no unit can answer on it.
         const QString message =
             opened.code() == Code::PortDenied
-                ? messaggioPortaNegata({opened.file()})
+                ? portDeniedMessage({opened.file()})
                 : L("Non è stato rilevato l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC!");
-        if (!found && env_.messaggi.mostra(this, message, Icona::Critica,
-                                           Pulsanti::RiprovaAnnulla) == Risposta::Riprova) {
+        if (!found && env_.messages.show(this, message, Icon::Critical,
+                                           Buttons::RetryCancel) == Answer::Retry) {
             detectAtStart();
             return;
         }
@@ -98,11 +98,11 @@ void MDIForm1::afterStartDetection() {
 // Detection asked for from the menu, and the end of every detection
 
 void MDIForm1::tellPortUnavailable() {
-    env_.messaggi.mostra(
+    env_.messages.show(
         this,
         stato_.portUnavailable + QStringLiteral("\r\n") +
             L("Il programma funziona senza collegarsi al KVR220: gli eventi restano consultabili."),
-        Icona::Esclamazione);
+        Icon::Exclamation);
 }
 
 void MDIForm1::mnuImpCom_Click() {
@@ -126,8 +126,8 @@ void MDIForm1::mnuImpCom_Click() {
             return;
         }
         updateMenus();
-        env_.messaggi.mostra(this, L(u"KVR220 già rilevato e correttamente collegato!"),
-                             Icona::Informazione);
+        env_.messages.show(this, L(u"KVR220 già rilevato e correttamente collegato!"),
+                             Icon::Information);
     });
 }
 
@@ -143,12 +143,12 @@ void MDIForm1::objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato) {
     updateMenus();
     if (!trovato.found()) {
         // Ports the user may not open are named, with how to get the right to open them.
-        env_.messaggi.mostra(
+        env_.messages.show(
             this,
             !trovato.denied.isEmpty()
-                ? messaggioPortaNegata(trovato.denied)
+                ? portDeniedMessage(trovato.denied)
                 : L("Nessun KVR220 è stato rilevato!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato alla seriale del PC.\r\nPer rilevare l'KVR220 successivamente selezionare la voce 'Rileva KVR220' dal menu 'File' o riavviare il programma!"),
-            Icona::Critica);
+            Icon::Critical);
         supervisor_->setConnected(false);
         // The start-up detection of a first run has ended: today's file and the clock panels
         // are kept up as after any start.
@@ -156,7 +156,7 @@ void MDIForm1::objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato) {
         return;
     }
     const DetectedUnitWrite write =
-        adoptDetectedUnit(env_.paths, stato_, mode, trovato, env_.stampanti);
+        adoptDetectedUnit(env_.paths, stato_, mode, trovato, env_.printers);
     if (write.allLines) supervisor_->resetCountdown();
     Lingua().CaricaLingua(env_.imp.Lingua);
     supervisor_->setActivatedWord(ConsoleWords::from(Lingua()).activated);
@@ -164,8 +164,8 @@ void MDIForm1::objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato) {
     refreshClockPanels();
     // The unit found is used all the same; the user learns that it is not remembered.
     if (!write.written) {
-        mostraFileNonScritto(
-            env_.messaggi, this, SettingsFile(env_.paths).path(),
+        showFileNotWritten(
+            env_.messages, this, SettingsFile(env_.paths).path(),
             write.allLines ? L("Al prossimo avvio il KVR220 verrà cercato di nuovo.")
                            : L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
     }
@@ -179,7 +179,7 @@ void MDIForm1::objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato) {
         [this](Status status) {
             supervisor_->setConnected(bool(status));
             if (!status) {
-                mostraEsitoOperazione(env_.messaggi, this, status);
+                showOperationOutcome(env_.messages, this, status);
                 return;
             }
             ApriGiornoCorrente();
@@ -196,7 +196,7 @@ void MDIForm1::showLostUnit() {
     objProbColl->setAttribute(Qt::WA_DeleteOnClose);
     connect(objProbColl, &FrmProbColl::OKRicoll, this, &MDIForm1::objProbColl_OKRicoll);
     objProbColl->show();
-    piazzaSopra(objProbColl, this, 3);
+    placeOver(objProbColl, this, 3);
     lampeggio = true;
     tmrFlash.start(kFlashMs);
 }

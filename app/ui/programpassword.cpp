@@ -4,11 +4,11 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 
 namespace kvr {
 
-ProgramPassword::ProgramPassword(Ambiente& env, QWidget* main, QAction* item, int statusBarHeight)
+ProgramPassword::ProgramPassword(Environment& env, QWidget* main, QAction* item, int statusBarHeight)
     : QObject(main), env_(env), main_(main), item_(item), statusBarHeight_(statusBarHeight) {
     retranslate();
 }
@@ -25,8 +25,8 @@ void ProgramPassword::retranslate() {
 bool ProgramPassword::atStart() {
     const std::optional<QByteArray> line = LeggiRigaPassword(env_.paths);
     if (!line) {
-        env_.messaggi.mostra(main_, L("File mancante o danneggiato!\r\nRieseguire l'installazione!"),
-                             Icona::Critica);
+        env_.messages.show(main_, L("File mancante o danneggiato!\r\nRieseguire l'installazione!"),
+                             Icon::Critical);
         return false;
     }
     if (PasswordImpostata(*line)) {
@@ -42,7 +42,7 @@ void ProgramPassword::showPrompt(bool switchOff) {
     prompt->setAttribute(Qt::WA_DeleteOnClose);
     connect(prompt, &FrmPassProg::Chiudi, this, &ProgramPassword::promptClosed);
     prompt->show();
-    piazzaSopra(prompt, main_, 3);
+    placeOver(prompt, main_, 3);
 }
 
 void ProgramPassword::promptClosed(FrmPassProg::Risultato result) {
@@ -57,13 +57,13 @@ void ProgramPassword::promptClosed(FrmPassProg::Risultato result) {
         case FrmPassProg::Risultato::PasswordDisattivata:
             // The item goes on saying "a password is set" until the file says otherwise.
             if (!DisattivaPassword(env_.paths)) {
-                mostraFileNonScritto(env_.messaggi, main_, env_.paths.path(kPasswordFile),
+                showFileNotWritten(env_.messages, main_, env_.paths.path(kPasswordFile),
                                      L(u"La password non è stata disattivata."));
                 break;
             }
             setShown(false);
-            env_.messaggi.mostra(main_, L(u"Password del programma disattivata."),
-                                 Icona::Informazione);
+            env_.messages.show(main_, L(u"Password del programma disattivata."),
+                                 Icon::Information);
             break;
         case FrmPassProg::Risultato::DisattivazioneAnnullata:
             break;
@@ -79,8 +79,8 @@ void ProgramPassword::itemClicked() {
     setter = new FrmInsPass(env_, main_, statusBarHeight_);
     connect(setter, &FrmInsPass::PasswordImpostata, this, [this] {
         setShown(true);
-        env_.messaggi.mostra(main_, L(u"Password del programma attivata: verrà chiesta a ogni avvio."),
-                             Icona::Informazione);
+        env_.messages.show(main_, L(u"Password del programma attivata: verrà chiesta a ogni avvio."),
+                             Icon::Information);
     });
     setter->show();
 }

@@ -10,7 +10,7 @@
 
 #include "app/ui/frminspass.h"
 #include "app/ui/frmpassprog.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 
 namespace kvr {
 
@@ -18,7 +18,7 @@ class ProgramPassword : public QObject {
     Q_OBJECT
   public:
     // `item` is the menu item; the windows open over `main`, clear of its status bar's height.
-    ProgramPassword(Ambiente& env, QWidget* main, QAction* item, int statusBarHeight);
+    ProgramPassword(Environment& env, QWidget* main, QAction* item, int statusBarHeight);
 
     // At start: reads the password file and, when a password is set, shows its prompt. False
     // when the file cannot be read (said here): the program cannot go on.
@@ -48,7 +48,7 @@ class ProgramPassword : public QObject {
     void setShown(bool set);
     void showPrompt(bool switchOff);
 
-    Ambiente& env_;
+    Environment& env_;
     QWidget* main_;
     QAction* item_;
     int statusBarHeight_;

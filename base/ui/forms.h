@@ -17,7 +17,7 @@
 namespace kvr {
 
 // A button captioned with a row of the language table, named for tests and handlers.
-inline QPushButton* pulsante(QWidget* parent, QStringView key, const char* objectName) {
+inline QPushButton* captionedButton(QWidget* parent, QStringView key, const char* objectName) {
     auto* button = new QPushButton(L(key), parent);
     button->setObjectName(QString::fromLatin1(objectName));
     return button;
@@ -40,7 +40,7 @@ inline bool toFront(QWidget* w) {
 }
 
 // The buttons in a row, pushed to the right (or centred).
-inline QHBoxLayout* rigaPulsanti(std::initializer_list<QWidget*> buttons, bool centred = false) {
+inline QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons, bool centred = false) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     for (QWidget* b : buttons) row->addWidget(b);
@@ -51,7 +51,7 @@ inline QHBoxLayout* rigaPulsanti(std::initializer_list<QWidget*> buttons, bool c
 // Lays out a small window: the widgets of `top`, the rows of labelled fields (a field with an
 // empty label takes the whole row), the widgets of `extra`, and the buttons at the bottom right.
 // The window keeps the size its content needs. Returns the labels made, in order.
-QList<QLabel*> disponiFinestra(QWidget* window, const QList<QWidget*>& top,
+QList<QLabel*> layOutWindow(QWidget* window, const QList<QWidget*>& top,
                                const QList<QPair<QString, QWidget*>>& fields,
                                const QList<QWidget*>& extra, const QList<QWidget*>& buttons);
 

@@ -10,7 +10,7 @@
 
 namespace kvr {
 
-FrmProbColl::FrmProbColl(Ambiente& env, QWidget* parent) : QDialog(parent), env_(env) {
+FrmProbColl::FrmProbColl(Environment& env, QWidget* parent) : QDialog(parent), env_(env) {
     setObjectName(QStringLiteral("frmProbColl"));
     setWindowTitle(QStringLiteral("KVR220"));
     Label1 = new QLabel(QStringLiteral("KVR220"), this);
@@ -21,15 +21,15 @@ FrmProbColl::FrmProbColl(Ambiente& env, QWidget* parent) : QDialog(parent), env_
     Label1->setFont(big);
     lblProb->setFont(big);
     lblProb->setStyleSheet(QStringLiteral("color: #b00000"));
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     connect(cmdOk, &QPushButton::clicked, this, &FrmProbColl::cmdOk_Click);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1, 0, Qt::AlignCenter);
     layout->addWidget(lblProb, 0, Qt::AlignCenter);
-    layout->addLayout(rigaPulsanti({cmdOk}, true));
+    layout->addLayout(buttonRow({cmdOk}, true));
 
     // The unit answers again.
-    connect(&env_.unita, &UnitState::collegatoChanged, this, [this](bool on) {
+    connect(&env_.unitState, &UnitState::collegatoChanged, this, [this](bool on) {
         if (on) finish(true);
     });
 }

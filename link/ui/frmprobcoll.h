@@ -7,14 +7,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 
 namespace kvr {
 
 class FrmProbColl : public QDialog {
     Q_OBJECT
   public:
-    FrmProbColl(Ambiente& env, QWidget* parent = nullptr);
+    FrmProbColl(Environment& env, QWidget* parent = nullptr);
 
     QLabel *Label1, *lblProb;
     QPushButton* cmdOk;
@@ -36,7 +36,7 @@ class FrmProbColl : public QDialog {
     void report(bool ricollegato);
     void finish(bool ricollegato);
 
-    Ambiente& env_;
+    Environment& env_;
     bool done_ = false;
 };
 

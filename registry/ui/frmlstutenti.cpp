@@ -19,11 +19,11 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/stampareport.h"
 #include "db/usertable.h"
 #include "link/unitstate.h"
-#include "registry/ui/aggiornautenti.h"
+#include "registry/ui/userupdate.h"
 #include "registry/ui/celltextdelegate.h"
 #include "registry/userlistreport.h"
 
@@ -40,7 +40,7 @@ constexpr int kVisibleRows = 16;
 
 }  // namespace
 
-FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), env_(env) {
+FrmLstUtenti::FrmLstUtenti(Environment& env, QWidget* parent) : QWidget(parent), env_(env) {
     setObjectName(QStringLiteral("frmLstUtenti"));
     setWindowTitle(L(u"Lista Utenti"));
 
@@ -137,11 +137,11 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     lblMessage->setWordWrap(true);
     lblMessage->setAlignment(Qt::AlignCenter);
 
-    cmdChiudi = pulsante(this, u"&ANNULLA", "cmdChiudi");
-    cmdSalva = pulsante(this, u"&SALVA", "cmdSalva");
-    cmdScaTx = pulsante(this, u"AGGIORNA &UTENTI", "cmdScaTx");
-    cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
-    cmdRicTx = pulsante(this, u"  &RICONOSCIMENTO                   TX", "cmdRicTx");
+    cmdChiudi = captionedButton(this, u"&ANNULLA", "cmdChiudi");
+    cmdSalva = captionedButton(this, u"&SALVA", "cmdSalva");
+    cmdScaTx = captionedButton(this, u"AGGIORNA &UTENTI", "cmdScaTx");
+    cmdStampa = captionedButton(this, u"STAM&PA", "cmdStampa");
+    cmdRicTx = captionedButton(this, u"  &RICONOSCIMENTO                   TX", "cmdRicTx");
     // The caption's run of spaces is where it breaks into two lines on a narrow button.
     static const QRegularExpression lineBreak(QStringLiteral(" {3,}"));
     cmdRicTx->setText(cmdRicTx->text().trimmed().replace(lineBreak, QStringLiteral("\n")));
@@ -166,7 +166,7 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     layout->addWidget(dbgrdDati, 1);
     layout->addLayout(bottom);
 
-    recognition_ = new TxRecognition(env_.unita, this);
+    recognition_ = new TxRecognition(env_.unitState, this);
     connect(recognition_, &TxRecognition::recognised, this, &FrmLstUtenti::showRecognisedUser);
     connect(recognition_, &TxRecognition::countdown, this, [this](int seconds) {
         lblMessage->setText(L(u"Azionare ora il trasmettitore (%1 s)").arg(seconds));
@@ -177,7 +177,7 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     });
 
     Status s;
-    working_ = RegistroLavoro::apri(env_.paths, env_.chiave, &s);
+    working_ = WorkingRegistry::open(env_.paths, env_.key, &s);
     if (working_) s = openRecordsets();
     if (!s) showFileError(s);
     updateEmptyHint();
@@ -186,19 +186,19 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     dbcmbNome->setCurrentIndex(-1);
     syncing_ = false;
 
-    if (!env_.unita.Collegato()) {
+    if (!env_.unitState.Collegato()) {
         cmdScaTx->setEnabled(false);
         cmdRicTx->setEnabled(false);
     }
     // Without a working copy there is nothing for the update to rewrite.
     if (!working_) cmdScaTx->setEnabled(false);
-    auto* update = new AggiornaUtenti(
+    auto* update = new UserUpdate(
         *this, env_, [this] { return working_ ? &working_->database() : nullptr; },
         [this] {
             reloadData();
             setModified();
         });
-    connect(this, &FrmLstUtenti::aggiornaUtentiRichiesto, update, &AggiornaUtenti::start);
+    connect(this, &FrmLstUtenti::userUpdateRequested, update, &UserUpdate::start);
 }
 
 FrmLstUtenti::~FrmLstUtenti() {
@@ -207,7 +207,7 @@ FrmLstUtenti::~FrmLstUtenti() {
     closeRecordsets();
 }
 
-FrmLstUtenti* FrmLstUtenti::open(Ambiente& env, QMainWindow* main) {
+FrmLstUtenti* FrmLstUtenti::open(Environment& env, QMainWindow* main) {
     for (FrmLstUtenti* open : main->findChildren<FrmLstUtenti*>()) {
         if (open->closed_) continue;  // closed, waiting to be deleted
         if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) {
@@ -432,7 +432,7 @@ void FrmLstUtenti::commitEdit() {
 void FrmLstUtenti::showFileError(const Status& s) {
     // The file and the system's reason: the operator learns that nothing was written, and what
     // to fix.
-    env_.messaggi.mostra(this, damagedFileMessage(s.detail()), Icona::Critica);
+    env_.messages.show(this, damagedFileMessage(s.detail()), Icon::Critical);
 }
 
 bool FrmLstUtenti::save() {
@@ -441,10 +441,10 @@ bool FrmLstUtenti::save() {
     // Another program (a second copy of this one, kvr220-cli users pull) has replaced the
     // registry since this window took its copy: replacing it again loses what that one wrote.
     if (working_->registryChanged() &&
-        env_.messaggi.mostra(
+        env_.messages.show(
             this,
             L("L'anagrafica è stata modificata da un altro programma dopo l'apertura di questa finestra.\r\nSalvando, quelle modifiche andranno perse.\r\nSostituirla comunque ?"),
-            Icona::Esclamazione, Pulsanti::SiNo) != Risposta::Si)
+            Icon::Exclamation, Buttons::YesNo) != Answer::Yes)
         return false;
     const Position p = position();
     // The record sets belong to the database that the save closes.
@@ -490,9 +490,9 @@ void FrmLstUtenti::cmdSalva_Click() {
 void FrmLstUtenti::cmdChiudi_Click() {
     commitEdit();
     if (modified_ &&
-        env_.messaggi.mostra(
+        env_.messages.show(
             this, L("Attenzione: tutti i cambiamenti verranno annullati!\r\nContinuare ?"),
-            Icona::Domanda, Pulsanti::SiNo) != Risposta::Si)
+            Icon::Question, Buttons::YesNo) != Answer::Yes)
         return;
     discard();
     closeWindow();
@@ -503,15 +503,15 @@ void FrmLstUtenti::closeEvent(QCloseEvent* event) {
         // The close box, or the main window closing.
         commitEdit();
         if (modified_) {
-            switch (env_.messaggi.mostra(this, L(u"Salvare i cambiamenti alla lista utenti ?"),
-                                         Icona::Domanda, Pulsanti::SiNoAnnulla)) {
-                case Risposta::Si:
+            switch (env_.messages.show(this, L(u"Salvare i cambiamenti alla lista utenti ?"),
+                                         Icon::Question, Buttons::YesNoCancel)) {
+                case Answer::Yes:
                     if (!save()) {
                         event->ignore();
                         return;
                     }
                     break;
-                case Risposta::No:
+                case Answer::No:
                     discard();
                     break;
                 default:
@@ -529,7 +529,7 @@ void FrmLstUtenti::closeEvent(QCloseEvent* event) {
 
 void FrmLstUtenti::cmdStampa_Click() {
     commitEdit();
-    (void)stampantePresente(env_, this);
+    (void)printerPresent(env_, this);
     if (!working_) return;
     Status s;
     std::vector<UserRow> rows = readUsers(working_->database(), UserOrder::Number, &s);
@@ -538,7 +538,7 @@ void FrmLstUtenti::cmdStampa_Click() {
     const UserReportTexts texts = UserReportTexts::current();
     const int count = int(rows.size());
     cmdStampa->setEnabled(false);
-    stampaReport(
+    printReport(
         env_, this, texts.title, count,
         [texts, rows = std::move(rows)](ReportDevice& d, ReportControl& control) {
             return layUserReport(d, texts, rows, control);
@@ -550,14 +550,14 @@ void FrmLstUtenti::cmdStampa_Click() {
 // The user update and the transmitter recognition
 
 void FrmLstUtenti::cmdScaTx_Click() {
-    if (!env_.unita.Collegato()) {
-        env_.messaggi.mostra(this, L("Non c'è nessun KVR220 collegato!\r\nImpossibile continuare!"),
-                             Icona::Critica);
+    if (!env_.unitState.Collegato()) {
+        env_.messages.show(this, L("Non c'è nessun KVR220 collegato!\r\nImpossibile continuare!"),
+                             Icon::Critical);
         return;
     }
     if (!working_) return;
     commitEdit();
-    emit aggiornaUtentiRichiesto();
+    emit userUpdateRequested();
 }
 
 void FrmLstUtenti::cmdRicTx_Click() {
@@ -571,11 +571,11 @@ void FrmLstUtenti::showRecognisedUser(const QString& numUte) {
     if (rsData_ && rsData_->FindFirst(userNumber(numUte))) {
         goToUser(numUte, Colonna::NumUte);
     } else {
-        env_.messaggi.mostra(
+        env_.messages.show(
             this,
             L(u"Il numero utente ") + numUte +
                 L(" non è ancora presente in anagrafica!\r\nSi consiglia di eseguire un 'AGGIORNAMENTO UTENTI'"),
-            Icona::Informazione);
+            Icon::Information);
         goToColumn(Colonna::NumUte);
     }
     cmdRicTx->setEnabled(true);

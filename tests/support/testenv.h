@@ -13,8 +13,8 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/recordingdevice.h"
-#include "base/ui/ambiente.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/environment.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
 #include "events/eventstore.h"
 #include "link/unitlink.h"
@@ -104,8 +104,8 @@ struct TestEnv {
             qFatal("start routine failed: %s", qPrintable(s.detail()));
         link = UnitLink::inlined(conKvr, provaCon, clock);
         env =
-            std::make_unique<Ambiente>(Ambiente{dir.paths(), stato.imp, stato.chiave(), *link,
-                                                unita, messaggi, printers, [this] { return now; }});
+            std::make_unique<Environment>(Environment{dir.paths(), stato.imp, stato.key(), *link,
+                                                unitState, messages, printers, [this] { return now; }});
     }
 
     // Puts the unit on port `port`, with ports 1 to `port` present, for both port objects.
@@ -129,7 +129,7 @@ struct TestEnv {
     UnitSupervisor& supervise() {
         if (!ownSupervisor) {
             ownSupervisor = std::make_unique<UnitSupervisor>(
-                *link, unita, std::make_shared<EventStore>(dir.paths(), stato.chiave()), stato.imp,
+                *link, unitState, std::make_shared<EventStore>(dir.paths(), stato.key()), stato.imp,
                 [this] { return stato.imp.MinutiCheck; }, [this] { return now; },
                 UnitSupervisor::Timing{});
             ownSupervisor->setConnected(true);
@@ -140,7 +140,7 @@ struct TestEnv {
     // Rows of a day file, as "NumUte Ora" in the file's order by date and time.
     QStringList rowsOf(QStringView dayFile) const {
         Status s;
-        auto db = Database::OpenDatabase(dir.path(dayFile), stato.chiave(), &s);
+        auto db = Database::OpenDatabase(dir.path(dayFile), stato.key(), &s);
         if (!db) return {QStringLiteral("cannot open: ") + s.detail()};
         auto rs = db->OpenRecordset({QStringLiteral("SELECT * FROM Eventi ORDER BY Data, Ora")},
                                     RecordsetType::Snapshot, &s);
@@ -152,16 +152,16 @@ struct TestEnv {
 
     QDateTime now{QDate(2026, 12, 5), QTime(9, 30)};
     TempProgramDir dir;
-    StatoProgramma stato;
+    ProgramState stato;
     VirtualClock clock;
     sim::SimUnit unit;
     sim::SimPort conKvr{clock};
     sim::SimPort provaCon{clock};
     std::unique_ptr<UnitLink> link;
-    UnitState unita;
-    MessaggiScript messaggi;
+    UnitState unitState;
+    ScriptedMessages messages;
     FakePrinters printers;
-    std::unique_ptr<Ambiente> env;
+    std::unique_ptr<Environment> env;
     std::unique_ptr<UnitSupervisor> ownSupervisor;
 };
 

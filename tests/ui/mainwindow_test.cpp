@@ -10,7 +10,7 @@
 #include "app/passwordprogramma.h"
 #include "app/ui/frminspass.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
@@ -72,7 +72,7 @@ class MainWindowTest : public QObject {
         QTEST(b.dir.readFile(u"\\Impost.stp"), "after");
         QCOMPARE(b.stato.PrimoAvvio, DetectionMode::None);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
-        QVERIFY(b.unita.Collegato());
+        QVERIFY(b.unitState.Collegato());
         QVERIFY(b.window().mainMenusEnabled());
         QVERIFY(b.window().supervisor().checkRunning());
         // Ports 1 and 2 were tried at every speed, port 3 up to 4800.
@@ -89,10 +89,10 @@ class MainWindowTest : public QObject {
         b.conKvr.setPresent(1, true);
         b.provaCon.setPresent(1, true);
         b.runScan();
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.mostrati[0].testo.count(QStringLiteral("\r\n")), 2);
-        QVERIFY(b.messaggi.mostrati[0].testo.startsWith(QStringLiteral("Nessun KVR220")));
-        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.shown[0].text.count(QStringLiteral("\r\n")), 2);
+        QVERIFY(b.messages.shown[0].text.startsWith(QStringLiteral("Nessun KVR220")));
+        QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(!QFile::exists(b.dir.path(u"\\Impost.stp")));
         QVERIFY(b.window().mainMenusEnabled());
@@ -114,18 +114,18 @@ class MainWindowTest : public QObject {
             p->setDenied(1);
             p->setPresent(2, true);
         }
-        b.messaggi.risposte = {Risposta::Annulla};
+        b.messages.answers = {Answer::Cancel};
         if (firstRun)
             b.runScan();
         else
             b.window().tmrShow_Timer();
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        const QStringList lines = b.messaggi.mostrati[0].testo.split(QStringLiteral("\r\n"));
+        QCOMPARE(b.messages.shown.size(), 1);
+        const QStringList lines = b.messages.shown[0].text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.value(0), QStringLiteral("Accesso negato alla porta seriale:"));
         QCOMPARE(lines.value(1), QStringLiteral("COM1"));
-        QVERIFY(b.messaggi.mostrati[0].testo.contains(QStringLiteral("'dialout'")));
-        QCOMPARE(b.messaggi.mostrati[0].pulsanti,
-                 firstRun ? Pulsanti::Ok : Pulsanti::RiprovaAnnulla);
+        QVERIFY(b.messages.shown[0].text.contains(QStringLiteral("'dialout'")));
+        QCOMPARE(b.messages.shown[0].buttons,
+                 firstRun ? Buttons::Ok : Buttons::RetryCancel);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         if (firstRun) QCOMPARE(b.tabsSentOn(b.provaCon, 2), 4);  // the scan went on
     }
@@ -137,7 +137,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(b.stato.imp.Lingua, kFrancese);
         QCOMPARE(b.window().mnuFile->title(), Lingua()(u"&File"));
         QCOMPARE(b.window().mnuEventi->text(),
-                 TabellaLingua::incorporata().testo(u"&Ricerca Eventi", kFrancese));
+                 TabellaLingua::incorporata().text(u"&Ricerca Eventi", kFrancese));
         QVERIFY(b.dir.readFile(u"\\Impost.stp").contains("LINGUA=2\r\n"));
     }
 
@@ -149,12 +149,12 @@ class MainWindowTest : public QObject {
         // The user cancels while port 2 is probed at its first speed (the fifth probe).
         connect(form->prgFind, &QProgressBar::valueChanged, form, [&](int value) {
             if (value != 5) return;
-            b.messaggi.risposte = {Risposta::Si};
+            b.messages.answers = {Answer::Yes};
             form->cmdAnnulla_Click();
         });
         form->tmrShow_Timer();
-        QCOMPARE(b.messaggi.mostrati.size(), 2);  // the question, then "no unit found"
-        QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::SiNo);
+        QCOMPARE(b.messages.shown.size(), 2);  // the question, then "no unit found"
+        QCOMPARE(b.messages.shown[0].buttons, Buttons::YesNo);
         QCOMPARE(b.tabsSentOn(b.provaCon, 1), 4);
         QCOMPARE(b.tabsSentOn(b.provaCon, 2), 1);
         QCOMPARE(b.tabsSentOn(b.provaCon, 3), 0);
@@ -171,20 +171,20 @@ class MainWindowTest : public QObject {
         const QPointer<FrmConKvr> form = b.window().objConKvr;
         QSignalSpy closed(form.data(), &FrmConKvr::Chiudi);
         bool keptUnderQuestion = false;
-        b.messaggi.mentreAperto = [&](const MessaggiScript::Mostrato& m) {
-            if (m.pulsanti != Pulsanti::SiNo) return;
+        b.messages.whileOpen = [&](const ScriptedMessages::Shown& m) {
+            if (m.buttons != Buttons::YesNo) return;
             form->tmrShow_Timer();  // the scan's end, while the question is open
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             keptUnderQuestion = form && form->isVisible() && closed.isEmpty();
         };
-        b.messaggi.risposte = {Risposta::No};
+        b.messages.answers = {Answer::No};
         form->cmdAnnulla_Click();
 
         QVERIFY(keptUnderQuestion);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!closed.first().last().value<ScanResult>().found());
-        QCOMPARE(b.messaggi.mostrati.size(), 2);  // the question, then "no unit found"
-        QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("Nessun KVR220")));
+        QCOMPARE(b.messages.shown.size(), 2);  // the question, then "no unit found"
+        QVERIFY(b.messages.last().startsWith(QStringLiteral("Nessun KVR220")));
         QVERIFY(b.window().mainMenusEnabled());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!form);
@@ -205,10 +205,10 @@ class MainWindowTest : public QObject {
     void retryThenCancelAtStartUp() {
         Bench b({}, kSettingsPort1);
         b.conKvr.setPresent(1, true);  // nothing on the line
-        b.messaggi.risposte = {Risposta::Riprova, Risposta::Annulla};
+        b.messages.answers = {Answer::Retry, Answer::Cancel};
         b.window().tmrShow_Timer();
-        QCOMPARE(b.messaggi.mostrati.size(), 2);
-        QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::RiprovaAnnulla);
+        QCOMPARE(b.messages.shown.size(), 2);
+        QCOMPARE(b.messages.shown[0].buttons, Buttons::RetryCancel);
         QCOMPARE(b.tabsSentOn(b.conKvr, 1), 2);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.window().mainMenusEnabled());
@@ -233,14 +233,14 @@ class MainWindowTest : public QObject {
         b.window().mnuImpCom_Click();
         QVERIFY(b.tabsSentOn(b.conKvr, 1) > tabs);  // the unit was asked
         if (answers) {
-            QCOMPARE(b.messaggi.ultimo(),
+            QCOMPARE(b.messages.last(),
                      Lingua()(u"KVR220 già rilevato e correttamente collegato!"));
             QVERIFY(!b.window().objConKvr);
             QVERIFY(b.window().mainMenusEnabled());
             QVERIFY(b.window().supervisor().checkRunning());
             return;
         }
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.window().objConKvr && b.window().objConKvr->isVisible());
         QVERIFY(!b.window().mainMenusEnabled());
@@ -261,12 +261,12 @@ class MainWindowTest : public QObject {
         b.unit.setSilent(true);
         for (int minute = 1; minute <= 5; ++minute) b.window().supervisor().checkTick();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
-        QVERIFY(!b.unita.Collegato());
+        QVERIFY(!b.unitState.Collegato());
         QVERIFY(b.window().objProbColl);
         QVERIFY(b.window().lampeggio);
         QVERIFY(b.window().tmrFlash.isActive());
         QVERIFY(!b.window().supervisor().checkRunning());
-        QVERIFY(b.messaggi.mostrati.isEmpty());  // no message box: the status bar says it
+        QVERIFY(b.messages.shown.isEmpty());  // no message box: the status bar says it
 
         b.window().supervisor().reconnectTick();  // still silent: tries again later
         QVERIFY(b.window().supervisor().reconnecting());
@@ -349,8 +349,8 @@ class MainWindowTest : public QObject {
         b.givePassword(QStringLiteral("segreto"));
         QCOMPARE(b.dir.readFile(kPasswordFile), QByteArray(10, ' ') + "\r\n");
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Abilitazione Password"));
-        QCOMPARE(b.messaggi.ultimo(), Lingua()(u"Password del programma disattivata."));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
+        QCOMPARE(b.messages.last(), Lingua()(u"Password del programma disattivata."));
+        QCOMPARE(b.messages.shown.last().icon, Icon::Information);
     }
 
     // Each click on the password item brings the open password window forward.
@@ -366,17 +366,17 @@ class MainWindowTest : public QObject {
         for (const char* box : {"txtPass", "txtConfPass"})
             entry->findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QStringLiteral("abc"));
         bool entryVisibleDuringMessage = true;
-        b.messaggi.mentreAperto = [&](const MessaggiScript::Mostrato&) {
+        b.messages.whileOpen = [&](const ScriptedMessages::Shown&) {
             entryVisibleDuringMessage = entry->isVisible();
         };
         entry->cmdOk_Click();
-        b.messaggi.mentreAperto = nullptr;
+        b.messages.whileOpen = nullptr;
         QVERIFY(!entryVisibleDuringMessage);
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
         // Confirmed over the main window, with the entry window already out of the way.
-        QCOMPARE(b.messaggi.ultimo(),
+        QCOMPARE(b.messages.last(),
                  Lingua()(u"Password del programma attivata: verrà chiesta a ogni avvio."));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
+        QCOMPARE(b.messages.shown.last().icon, Icon::Information);
         QCOMPARE(visibleChildren<FrmInsPass>(b.window()), 0);
 
         b.window().password().itemClicked();
@@ -410,7 +410,7 @@ class MainWindowTest : public QObject {
         Lingua().CaricaLingua(language);
         b.window().tmrShow_Timer();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
-        QSignalSpy received(&b.unita, &UnitState::EventoRicevuto);
+        QSignalSpy received(&b.unitState, &UnitState::EventoRicevuto);
         b.unit.scheduleLiveEvent({5, 12, QTime(9, 31, 5), QStringLiteral("0007"), channel, activated},
                                  b.clock.nowMs() + 1000);
         b.clock.advance(1010);
@@ -462,7 +462,7 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.dir.writeFile(u"\\Archivi\\Eventi_05-12-2026.kvr", "damaged");
         b.window().tmrShow_Timer();
-        QVERIFY(b.messaggi.ultimo().contains(QStringLiteral("Eventi_05-12-2026.kvr")));
+        QVERIFY(b.messages.last().contains(QStringLiteral("Eventi_05-12-2026.kvr")));
         b.liveEvent("0007", 'B', QTime(9, 31, 5));
         QVERIFY2(b.panel(4).contains(QStringLiteral("Eventi_05-12-2026.kvr")),
                  qPrintable(b.panel(4)));
@@ -476,7 +476,7 @@ class MainWindowTest : public QObject {
         QFile::remove(b.dir.path(kPasswordFile));
         b.window().show();
         b.window().tmrShow_Timer();
-        QVERIFY(b.messaggi.ultimo().startsWith(
+        QVERIFY(b.messages.last().startsWith(
             Lingua()(u"File mancante o danneggiato!\r\nRieseguire l'installazione!").left(10)));
         QVERIFY(!b.window().isVisible());
     }

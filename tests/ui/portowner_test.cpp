@@ -36,8 +36,8 @@ class PortOwnerTest : public QObject {
             L("Il programma funziona senza collegarsi al KVR220: gli eventi restano consultabili.");
 
         b.window().tmrShow_Timer();
-        QCOMPARE(b.messaggi.ultimo(), expected);
-        QVERIFY(b.messaggi.ultimo().contains(QString::number(QCoreApplication::applicationPid())));
+        QCOMPARE(b.messages.last(), expected);
+        QVERIFY(b.messages.last().contains(QString::number(QCoreApplication::applicationPid())));
         QVERIFY(!b.window().objConKvr);  // no scan on a first run either
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.conKvr.sent().isEmpty());
@@ -50,9 +50,9 @@ class PortOwnerTest : public QObject {
         QVERIFY(!QFile::exists(b.dir.path(u"\\Archivi\\Eventi_05-12-2026.kvr")));
 
         // Detection asked for from the menu says the same and leaves the port alone.
-        b.messaggi.mostrati.clear();
+        b.messages.shown.clear();
         b.window().mnuImpCom_Click();
-        QCOMPARE(b.messaggi.ultimo(), expected);
+        QCOMPARE(b.messages.last(), expected);
         QVERIFY(!b.window().objConKvr);
         QVERIFY(b.provaCon.sent().isEmpty());
     }

@@ -30,21 +30,21 @@
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 class Database;
 class FrmAggUte;
 class FrmPass;
 class FrmScaTx;
 
-class AggiornaUtenti : public QObject {
+class UserUpdate : public QObject {
     Q_OBJECT
   public:
     // `workingCopy` gives the editor's working copy (null when it has none); `rebuilt` runs
     // after the table was rebuilt in it (the editor reads it again and counts as modified).
-    AggiornaUtenti(QWidget& editor, Ambiente& env, std::function<Database*()> workingCopy,
+    UserUpdate(QWidget& editor, Environment& env, std::function<Database*()> workingCopy,
                    std::function<void()> rebuilt);
     // Closes its windows.
-    ~AggiornaUtenti() override;
+    ~UserUpdate() override;
 
     // The question about a name stored in the unit; FrmAggUte unless replaced.
     ChiediNome askName;
@@ -81,7 +81,7 @@ class AggiornaUtenti : public QObject {
     void place(QWidget* w) const;
 
     QPointer<QWidget> editor_;
-    Ambiente& env_;
+    Environment& env_;
     std::function<Database*()> workingCopy_;
     std::function<void()> rebuilt_;
     QString password_;
