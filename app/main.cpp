@@ -8,14 +8,14 @@
 
 #include <cstdio>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/commandline.h"
 #include "app/ui/mdiform1.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
 #include "base/ui/artwork.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/qtprinters.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     }
     const AppPaths paths = AppPaths::locate(QCoreApplication::applicationDirPath(), line.folder,
                                             QStringLiteral(KVR_INSTALLED_DATA));
-    StatoProgramma stato;
+    ProgramState stato;
     if (Status s = Avvio(paths, LinguaDiSistema(), Lingua(), stato); !s) {
         // The message is in the program's language and names the folder or file.
         QMessageBox::critical(nullptr, QStringLiteral("KVR220"), s.detail());
@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<UnitLink> link = UnitLink::threaded(PortMap::load(paths), trace);
     UnitState unita;
-    MessaggiQt messaggi;
-    Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};
+    QtMessages messaggi;
+    Environment env{paths, stato.imp, stato.key(), *link, unita, messaggi, printers};
     MDIForm1 window(env, stato);
     window.show();
     return app.exec();

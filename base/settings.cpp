@@ -181,7 +181,7 @@ bool SettingsFile::exists() const {
     return paths_.exists(kImpostazioni);
 }
 
-QString SettingsFile::percorso() const {
+QString SettingsFile::path() const {
     return paths_.path(kImpostazioni);
 }
 

@@ -34,7 +34,7 @@ class SettingsFile {
     bool exists() const;
 
     // The file's full path, for messages.
-    QString percorso() const;
+    QString path() const;
 
     // Whether some line holds key + "=" (the rule LeggiImpostazione finds a key by).
     bool HaChiave(QStringView key) const;

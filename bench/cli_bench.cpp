@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/workfiles.h"
 #include "events/eventexport.h"
@@ -182,9 +182,9 @@ void searchFigures() {
     settings.open(QIODevice::WriteOnly);
     settings.write(kSettings);
     settings.close();
-    StatoProgramma stato;
+    ProgramState stato;
     must(Avvio(paths, kItaliano, Lingua(), stato));
-    const DbKey& key = stato.chiave();
+    const DbKey& key = stato.key();
     makeFixtureTimed(paths, key);
 
     const QString first = day(0), last = day(kDays - 1);
@@ -203,7 +203,7 @@ void searchFigures() {
         t.start();
         {
             UserDirectory users(paths, key);
-            must(users.apri());
+            must(users.open());
             const SearchOutcome o = runSearch(paths, key, c, users, resultFile);
             must(o.status);
             rows = o.rows;

@@ -25,7 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/fileops.h"
 #include "base/lingua.h"
 #include "base/routines.h"
@@ -140,14 +140,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const AppPaths paths(dir.path());
-    StatoProgramma stato;
+    ProgramState stato;
     must(Avvio(paths, kItaliano, Lingua(), stato));
-    const DbKey& key = stato.chiave();
+    const DbKey& key = stato.key();
 
     makeFixtureTimed(paths, key);
     std::printf("\n");
     UserDirectory users(paths, key);
-    must(users.apri());
+    must(users.open());
     const QString resultFile = newWorkFile(paths, WorkFileKind::SearchResult);
 
     const QString first = day(0), last = day(kDays - 1);

@@ -11,7 +11,8 @@
 #include "cli/stopsignals.h"
 #include "events/eventstore.h"
 #include "link/console.h"
-#include "operations/livecapture.h"
+#include "link/unitstate.h"
+#include "operations/unitsupervisor.h"
 
 namespace kvr::cli {
 
@@ -22,38 +23,35 @@ QString stamped(const QString& text) {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text;
 }
 
-CaptureTiming timingOf(const Context& ctx) {
-    CaptureTiming timing;
-    if (ctx.inv.has("--check-interval")) {
-        const int seconds = ctx.inv.value("--check-interval").toInt();
-        timing.checkTickMs = std::max(seconds, 1) * 1000;
-        timing.checkTicks = seconds > 0 ? 1 : 0;
-    } else {
-        timing.checkTicks = ctx.stato.imp.MinutiCheck;
-    }
-    return timing;
-}
-
 }  // namespace
 
 int capture(Context& ctx) {
-    CaptureReports reports;
-    reports.eventStored = [](const QByteArray& line, const QString&, const Status& stored) {
-        const QString text = QString::fromLatin1(line).trimmed();
-        say(stamped(stored ? text
-                           : text + QStringLiteral("  -  ") +
-                                 damagedFileMessage(stored.file(), u" ")));
-    };
-    reports.connection = [](bool on) {
+    // The presence check: every CHECK minutes, or every --check-interval seconds (0: never).
+    UnitSupervisor::Timing timing;
+    int ticksPerCheck = ctx.stato.imp.MinutiCheck;
+    if (ctx.inv.has("--check-interval")) {
+        const int seconds = ctx.inv.value("--check-interval").toInt();
+        timing.checkTickMs = std::max(seconds, 1) * 1000;
+        ticksPerCheck = seconds > 0 ? 1 : 0;
+    }
+    UnitState state;
+    UnitSupervisor live(*ctx.link, state,
+                        std::make_shared<EventStore>(ctx.paths, ctx.stato.key()),
+                        ctx.stato.imp, [ticksPerCheck] { return ticksPerCheck; },
+                        [] { return QDateTime::currentDateTime(); }, timing);
+    QObject::connect(&live, &UnitSupervisor::eventStored, &live,
+                     [](const QByteArray& line, const EventRow&, const Status& stored) {
+                         const QString text = QString::fromLatin1(line).trimmed();
+                         say(stamped(stored ? text
+                                            : text + QStringLiteral("  -  ") +
+                                                  damagedFileMessage(stored.file(), u" ")));
+                     });
+    QObject::connect(&live, &UnitSupervisor::connectionChanged, &live, [](bool on) {
         say(stamped(on ? QStringLiteral("KVR220: ON") : QStringLiteral("KVR220: OFF")));
-    };
-    reports.dayFailed = [](const Status& s) {
+    });
+    QObject::connect(&live, &UnitSupervisor::dayFailed, &live, [](const Status& s) {
         complain(stamped(damagedFileMessage(s.file(), u" ")));
-    };
-    LiveCapture live(
-        *ctx.link, std::make_shared<EventStore>(ctx.paths, ctx.stato.chiave()), ctx.stato.imp,
-        ConsoleWords::from(Lingua()).activated, [] { return QDateTime::currentDateTime(); },
-        timingOf(ctx), reports);
+    });
 
     QEventLoop loop;
     StopSignals stopSignals;
@@ -64,7 +62,8 @@ int capture(Context& ctx) {
         live.stop([&loop] { loop.quit(); });
     });
     say(stamped(L(u"Cattura degli eventi avviata.")));
-    live.start();
+    live.openToday(ConsoleWords::from(Lingua()).activated);
+    live.lookForUnit();
     loop.exec();
     say(stamped(L(u"Cattura degli eventi terminata.")));
     return kDone;

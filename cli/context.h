@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/portlock.h"
 #include "base/printers.h"
 #include "base/status.h"
@@ -19,7 +19,7 @@ namespace kvr::cli {
 struct Context {
     Invocation inv;
     AppPaths paths;
-    StatoProgramma stato;
+    ProgramState stato;
     std::unique_ptr<PortLock> lock;
     std::unique_ptr<UnitLink> link;
     // Only while the command runs; typed into the unit, never shown or written anywhere.

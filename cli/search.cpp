@@ -100,10 +100,10 @@ int searchThen(Context& ctx, StopSignals& stopSignals,
                const std::function<int(const QString&)>& use) {
     const SearchCriteria criteria = criteriaOf(ctx.inv);
     const ResultFile result(ctx.paths);
-    UserDirectory users(ctx.paths, ctx.stato.chiave());
+    UserDirectory users(ctx.paths, ctx.stato.key());
     // As in the window: a registry that cannot be read leaves the events without names.
     bool complete = true;
-    if (Status s = users.apri(); !s) {
+    if (Status s = users.open(); !s) {
         complain(damagedFileMessage(s.detail()));
         complete = false;
     }
@@ -112,8 +112,8 @@ int searchThen(Context& ctx, StopSignals& stopSignals,
         return kBadUsage;
     }
     const SearchOutcome outcome =
-        runSearch(ctx.paths, ctx.stato.chiave(), criteria, users, result.path, {{}, stopAsked});
-    users.chiudi();
+        runSearch(ctx.paths, ctx.stato.key(), criteria, users, result.path, {{}, stopAsked});
+    users.close();
     if (stopAsked()) return stopped();
     if (!outcome.status) return failure(outcome.status);
     const int used = use(result.path);
@@ -141,7 +141,7 @@ int search(Context& ctx) {
     StopSignals stopSignals;
     return searchThen(ctx, stopSignals, [&ctx](const QString& resultFile) {
         Status s;
-        auto reader = ResultReader::open(resultFile, ctx.stato.chiave(), &s);
+        auto reader = ResultReader::open(resultFile, ctx.stato.key(), &s);
         if (!reader) return failed(s);
         if (ctx.inv.has("--csv") || ctx.inv.has("--xlsx"))
             return exportSearchResult(ctx.inv, *reader);
@@ -180,7 +180,7 @@ int report(Context& ctx) {
     return searchThen(ctx, stopSignals, [&](const QString& resultFile) {
         Status s;
         const std::vector<EventReportRow> rows =
-            readSearchResult(resultFile, ctx.stato.chiave(), &s);
+            readSearchResult(resultFile, ctx.stato.key(), &s);
         if (!s) return failed(s);
         sayCount(qint64(rows.size()));
         // As in the window, an empty result prints nothing: no file is written.

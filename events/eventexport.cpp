@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/csv.h"
 #include "base/lingua.h"
 #include "events/searchresult.h"
 
@@ -158,25 +159,7 @@ Status writeWorkbook(ResultReader& reader, const QString& target, const ExportTe
 }
 
 // ---------------------------------------------------------------------------------------------
-// Comma-separated values
-
-// A field as RFC 4180 writes it: in double quotes (doubled inside) when it holds a comma, a
-// quote, a line break, or spaces at an end that a reader would otherwise trim.
-void appendField(QByteArray& out, QByteArrayView text) {
-    const bool quoted = text.contains(',') || text.contains('"') || text.contains('\n') ||
-                        text.contains('\r') ||
-                        (!text.isEmpty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quoted) {
-        out.append(text);
-        return;
-    }
-    out.append('"');
-    for (const char ch : text) {
-        if (ch == '"') out.append('"');
-        out.append(ch);
-    }
-    out.append('"');
-}
+// Comma-separated values (base/csv.h)
 
 Status writeCsv(ResultReader& reader, const QString& target, const ExportTexts& texts,
                 const ExportCallbacks& callbacks) {
@@ -192,20 +175,17 @@ Status writeCsv(ResultReader& reader, const QString& target, const ExportTexts& 
         buffer.clear();
         return ok;
     };
-    for (int c = 0; c < texts.headings.size(); ++c) {
-        if (c) buffer.append(',');
-        appendField(buffer, texts.headings[c].toUtf8());
-    }
-    buffer.append("\r\n");
+    buffer.append(csvRecord(texts.headings));
+    buffer.append(kCsvLineEnd);
     Progress progress(callbacks, reader.count());
     bool stopped = false, failed = false;
     const int columns = rows->columnCount();
     while (!stopped && !failed && rows->next()) {
         for (int c = 0; c < columns; ++c) {
             if (c) buffer.append(',');
-            appendField(buffer, rows->text(c));
+            appendCsvField(buffer, rows->text(c));
         }
-        buffer.append("\r\n");
+        buffer.append(kCsvLineEnd);
         if (buffer.size() >= 64 * 1024) failed = !flush();
         stopped = !progress.row();
     }

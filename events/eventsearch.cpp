@@ -57,7 +57,7 @@ std::optional<CriteriaProblem> checkCriteria(const SearchCriteria& c, const User
     if (c.oraIn > c.oraFine)
         return CriteriaProblem{CriteriaProblem::OraIn,
                                L(u"L'ora di partenza deve venire prima di quella di arrivo!")};
-    if (c.nominativoIgnoto || (!c.numUte.isEmpty() && !users.contiene(c.numUte)))
+    if (c.nominativoIgnoto || (!c.numUte.isEmpty() && !users.contains(c.numUte)))
         return CriteriaProblem{CriteriaProblem::Utente,
                                L(u"Codice o nominativo non presente in anagrafica!")};
     return std::nullopt;

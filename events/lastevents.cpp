@@ -51,7 +51,7 @@ LastEvents::LastEvents(AppPaths paths, DbKey key)
       key_(key),
       snapshot_(paths_, std::move(key), WorkFileKind::PrintUsers) {}
 
-std::vector<EventReportRow> LastEvents::ultimi(const QString& dayKey, int n,
+std::vector<EventReportRow> LastEvents::last(const QString& dayKey, int n,
                                                Status* status) const {
     *status = Status::ok();
     const QString path = paths_.path(dayFilePath(dayKey));

@@ -11,14 +11,14 @@
 
 namespace kvr {
 
-RegistroLavoro::Fingerprint RegistroLavoro::fingerprintOf(const QString& path) {
+WorkingRegistry::Fingerprint WorkingRegistry::fingerprintOf(const QString& path) {
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
     return {file.size(), hash.result()};
 }
 
-std::unique_ptr<RegistroLavoro> RegistroLavoro::apri(const AppPaths& paths, const DbKey& key,
+std::unique_ptr<WorkingRegistry> WorkingRegistry::open(const AppPaths& paths, const DbKey& key,
                                                      Status* status) {
     const QString working = newWorkFile(paths, WorkFileKind::RegistryCopy);
     if (*status = createFromTemplate(paths, Template::Registry, kAnagrafico, key); !*status)
@@ -32,26 +32,26 @@ std::unique_ptr<RegistroLavoro> RegistroLavoro::apri(const AppPaths& paths, cons
         (void)removeFile(working);
         return nullptr;
     }
-    return std::unique_ptr<RegistroLavoro>(
-        new RegistroLavoro(paths, key, working, std::move(taken), std::move(db)));
+    return std::unique_ptr<WorkingRegistry>(
+        new WorkingRegistry(paths, key, working, std::move(taken), std::move(db)));
 }
 
-RegistroLavoro::~RegistroLavoro() {
+WorkingRegistry::~WorkingRegistry() {
     if (!closed_) scarta();
 }
 
-bool RegistroLavoro::registryChanged() const {
+bool WorkingRegistry::registryChanged() const {
     const Fingerprint now = fingerprintOf(paths_.path(kAnagrafico));
     return now.hash.isEmpty() || !(now == taken_);
 }
 
-Status RegistroLavoro::reopen() {
+Status WorkingRegistry::reopen() {
     Status s;
     db_ = Database::OpenDatabase(working_, key_, &s);
     return s;
 }
 
-Status RegistroLavoro::salva() {
+Status WorkingRegistry::salva() {
     db_->Close();
     const QString backupFolder = QFileInfo(paths_.path(kAnaBack)).path();
     Status s =
@@ -70,7 +70,7 @@ Status RegistroLavoro::salva() {
     return Status::ok();
 }
 
-void RegistroLavoro::scarta() {
+void WorkingRegistry::scarta() {
     if (db_) db_->Close();
     // As after a save: one that cannot be deleted goes at a later start.
     (void)removeFile(working_);

@@ -19,13 +19,13 @@
 
 namespace kvr {
 
-class RegistroLavoro {
+class WorkingRegistry {
   public:
     // Copies the registry to a fresh working copy of this process and opens it.
-    static std::unique_ptr<RegistroLavoro> apri(const AppPaths& paths, const DbKey& key,
+    static std::unique_ptr<WorkingRegistry> open(const AppPaths& paths, const DbKey& key,
                                                 Status* status);
     // A working copy neither saved nor discarded is discarded.
-    ~RegistroLavoro();
+    ~WorkingRegistry();
 
     // The working copy's database; only while aperto().
     Database& database() { return *db_; }
@@ -56,7 +56,7 @@ class RegistroLavoro {
     };
     static Fingerprint fingerprintOf(const QString& path);
 
-    RegistroLavoro(AppPaths paths, DbKey key, QString working, Fingerprint taken,
+    WorkingRegistry(AppPaths paths, DbKey key, QString working, Fingerprint taken,
                    std::unique_ptr<Database> db)
         : paths_(std::move(paths)),
           key_(std::move(key)),

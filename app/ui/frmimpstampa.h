@@ -13,13 +13,13 @@ class QPushButton;
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 
 class FrmImpStampa : public OverMainDialog {
     Q_OBJECT
   public:
     // Over `main`, at a third of its free width and a quarter of its free height.
-    FrmImpStampa(Ambiente& env, QWidget* main);
+    FrmImpStampa(Environment& env, QWidget* main);
 
     QLabel* lblSelStampa;
     QComboBox* cmbStampanti;
@@ -35,7 +35,7 @@ class FrmImpStampa : public OverMainDialog {
     void cmdAnnulla_Click();
 
   private:
-    Ambiente& env_;
+    Environment& env_;
 };
 
 }  // namespace kvr

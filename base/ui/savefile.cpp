@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 
 namespace kvr {
 
@@ -28,12 +28,12 @@ QString chooseFileToSave(QWidget* parent, const QString& title, const QString& s
     return dialog.selectedFiles().constFirst();
 }
 
-bool replaceConfirmed(Messaggi& messaggi, QWidget* parent, const QString& path) {
+bool replaceConfirmed(Messages& messaggi, QWidget* parent, const QString& path) {
     if (!QFileInfo::exists(path)) return true;
-    return messaggi.mostra(parent,
+    return messaggi.show(parent,
                            L(u"Il file '") + QDir::toNativeSeparators(path) +
                                L("' esiste già!\r\nSovrascriverlo ?"),
-                           Icona::Domanda, Pulsanti::SiNo) == Risposta::Si;
+                           Icon::Question, Buttons::YesNo) == Answer::Yes;
 }
 
 }  // namespace kvr

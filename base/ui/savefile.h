@@ -10,7 +10,7 @@ class QWidget;
 
 namespace kvr {
 
-class Messaggi;
+class Messages;
 
 // The system's save dialog over `parent` (titled `title` when given), in the user's documents
 // folder (the home folder without one), proposing `suggestedName` when given and offering
@@ -22,6 +22,6 @@ QString chooseFileToSave(QWidget* parent, const QString& title, const QString& s
 
 // True when there is no file `path`, or when the operator answers Yes to "Il file '<path>' esiste
 // già! Sovrascriverlo ?".
-bool replaceConfirmed(Messaggi& messaggi, QWidget* parent, const QString& path);
+bool replaceConfirmed(Messages& messaggi, QWidget* parent, const QString& path);
 
 }  // namespace kvr

@@ -15,7 +15,7 @@
 #include "base/lingua.h"
 #include "base/routines.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/savefile.h"
 #include "base/workfiles.h"
 #include "events/resultgridmodel.h"
@@ -49,10 +49,10 @@ QString saveDialog(QWidget* parent, const QStringList& filters, int* chosen) {
 
 }  // namespace
 
-FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
+FrmEventi::FrmEventi(Environment& env, QWidget* parent)
     : QWidget(parent),
       env_(env),
-      users_(std::make_unique<UserDirectory>(env.paths, env.chiave)),
+      users_(std::make_unique<UserDirectory>(env.paths, env.key)),
       resultFile_(newWorkFile(env.paths, WorkFileKind::SearchResult)),
       grid_(new ResultGridModel(this)),
       job_(new BackgroundJob(this)) {
@@ -62,10 +62,10 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
     buildCriteria();
     buildGrid();
 
-    cmdRicerca = pulsante(this, u"&RICERCA", "cmdRicerca");
-    cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
-    cmdToExcel = pulsante(this, u"ESPORTA IN &EXCEL", "cmdToExcel");
-    cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
+    cmdRicerca = captionedButton(this, u"&RICERCA", "cmdRicerca");
+    cmdStampa = captionedButton(this, u"STAM&PA", "cmdStampa");
+    cmdToExcel = captionedButton(this, u"ESPORTA IN &EXCEL", "cmdToExcel");
+    cmdChiudi = captionedButton(this, u"&CHIUDI", "cmdChiudi");
     connect(cmdRicerca, &QPushButton::clicked, this, &FrmEventi::cmdRicerca_Click);
     connect(cmdStampa, &QPushButton::clicked, this, &FrmEventi::cmdStampa_Click);
     connect(cmdToExcel, &QPushButton::clicked, this, &FrmEventi::cmdToExcel_Click);
@@ -86,13 +86,13 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(dbgrdDati, 1);
 
-    if (Status s = users_->apri(); !s)
-        env_.messaggi.mostra(parent, damagedFileMessage(s.detail()), Icona::Critica);
+    if (Status s = users_->open(); !s)
+        env_.messages.show(parent, damagedFileMessage(s.detail()), Icon::Critical);
     fillUserLists();
-    if (Status s = resetResultFile(env_.paths, env_.chiave, resultFile_); !s)
-        mostraFileNonScritto(env_.messaggi, parent, resultFile_, s.detail());
+    if (Status s = resetResultFile(env_.paths, env_.key, resultFile_); !s)
+        showFileNotWritten(env_.messages, parent, resultFile_, s.detail());
 
-    const QString today = quando(env_.adesso().date());
+    const QString today = quando(env_.now().date());
     txtDataOrig->setText(today);
     txtDataFine->setText(today);
     txtOraIn->setText(QStringLiteral("06:00:00"));
@@ -114,11 +114,11 @@ void FrmEventi::release() {
     job_->wait();
     if (objRicercaPr_) objRicercaPr_->chiudi();
     grid_->setReader(nullptr);
-    users_->chiudi();
+    users_->close();
     (void)removeFile(resultFile_);
 }
 
-FrmEventi* FrmEventi::open(Ambiente& env, QMainWindow* main) {
+FrmEventi* FrmEventi::open(Environment& env, QMainWindow* main) {
     FrmEventi* frm = nullptr;
     for (FrmEventi* f : main->findChildren<FrmEventi*>())
         if (!f->closed_) frm = f;
@@ -202,7 +202,7 @@ void FrmEventi::buildGrid() {
     dbgrdDati->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgrdDati->horizontalHeader()->setStretchLastSection(true);
     connect(grid_, &ResultGridModel::readFailed, this, [this](const Status& s) {
-        env_.messaggi.mostra(this, damagedFileMessage(s.detail()), Icona::Critica);
+        env_.messages.show(this, damagedFileMessage(s.detail()), Icon::Critical);
     });
 }
 
@@ -276,16 +276,16 @@ SearchCriteria FrmEventi::criteri() const {
 // ---------------------------------------------------------------------------------------------
 // Search
 
-bool FrmEventi::occupato() const {
+bool FrmEventi::busy() const {
     return job_->running();
 }
 
-void FrmEventi::attendi() {
+void FrmEventi::waitForJob() {
     job_->wait();
 }
 
 void FrmEventi::cmdRicerca_Click() {
-    if (occupato()) return;
+    if (busy()) return;
     const SearchCriteria criteria = criteri();
     if (const std::optional<CriteriaProblem> problem = checkCriteria(criteria, *users_)) {
         QLineEdit* boxes[] = {txtDataOrig, txtDataFine, txtOraIn, txtOraFine};
@@ -294,7 +294,7 @@ void FrmEventi::cmdRicerca_Click() {
             box->setFocus();
             box->selectAll();
         }
-        env_.messaggi.mostra(this, problem->message, Icona::Esclamazione);
+        env_.messages.show(this, problem->message, Icon::Exclamation);
         return;
     }
     // The grid lets go of the result file, which the search makes afresh.
@@ -314,7 +314,7 @@ void FrmEventi::cmdRicerca_Click() {
         },
         [this] { return job_->cancelled(); }};
     const AppPaths paths = env_.paths;
-    const DbKey key = env_.chiave;
+    const DbKey key = env_.key;
     const UserDirectory* users = users_.get();
     const QString resultFile = resultFile_;
     job_->start([=] { *outcome = runSearch(paths, key, criteria, *users, resultFile, callbacks); },
@@ -330,23 +330,23 @@ void FrmEventi::searchDone(const SearchOutcome& outcome) {
     showResult();
     endJob();
     if (!outcome.status) {
-        mostraFileNonScritto(env_.messaggi, this, resultFile_, outcome.status.detail());
+        showFileNotWritten(env_.messages, this, resultFile_, outcome.status.detail());
     } else if (!outcome.unreadable.isEmpty()) {
         // The days that could be read are in the grid; these were skipped, left as they are.
         QStringList files;
         for (const QString& f : outcome.unreadable) files << QDir::toNativeSeparators(f);
-        env_.messaggi.mostra(this, damagedFileMessage(files.join(QStringLiteral("\r\n"))),
-                             Icona::Critica);
+        env_.messages.show(this, damagedFileMessage(files.join(QStringLiteral("\r\n"))),
+                             Icon::Critical);
     }
     emit lavoroConcluso();
 }
 
 void FrmEventi::showResult() {
     Status s;
-    auto reader = ResultReader::open(resultFile_, env_.chiave, &s);
+    auto reader = ResultReader::open(resultFile_, env_.key, &s);
     grid_->setReader(std::move(reader));
     if (!s) {
-        env_.messaggi.mostra(this, damagedFileMessage(s.detail()), Icona::Critica);
+        env_.messages.show(this, damagedFileMessage(s.detail()), Icon::Critical);
         return;
     }
     if (grid_->hasRows()) {
@@ -365,7 +365,7 @@ void FrmEventi::showProgress(const QString& caption, bool cancellable) {
     // Disabling moves the focus away; it comes back where it was when the job ends.
     focusBefore_ = focusWidget();
     setEnabled(false);
-    objRicercaPr_->mostraSopra(this);
+    objRicercaPr_->showOver(this);
 }
 
 void FrmEventi::endJob() {
@@ -379,9 +379,9 @@ void FrmEventi::endJob() {
 // Export
 
 void FrmEventi::cmdToExcel_Click() {
-    if (occupato()) return;
+    if (busy()) return;
     if (!grid_->hasRows()) {
-        env_.messaggi.mostra(this, L(u"Nessun evento disponibile"), Icona::Informazione);
+        env_.messages.show(this, L(u"Nessun evento disponibile"), Icon::Information);
         return;
     }
     QString workbook = L(u"Cartella di lavoro Microsoft Excel (*.xls)");
@@ -399,7 +399,7 @@ void FrmEventi::cmdToExcel_Click() {
     }
     // A result a workbook cannot hold is told now, not once every row has been written.
     if (!resultFits(*format)) return;
-    if (!replaceConfirmed(env_.messaggi, this, path)) return;
+    if (!replaceConfirmed(env_.messages, this, path)) return;
 
     showProgress(*format == FormatoEsportazione::Xlsx ? L(u"Creazione file Excel")
                                                       : L(u"Esportazione in corso"),
@@ -419,7 +419,7 @@ void FrmEventi::cmdToExcel_Click() {
         [this] { return job_->cancelled(); }};
     const ExportTexts texts{L(u"Eventi"), resultHeadings()};
     const QString resultFile = resultFile_;
-    const DbKey key = env_.chiave;
+    const DbKey key = env_.key;
     const FormatoEsportazione f = *format;
     auto status = std::make_shared<Status>();
     job_->start([=] { *status = exportResult(resultFile, key, path, f, texts, callbacks); },
@@ -428,10 +428,10 @@ void FrmEventi::cmdToExcel_Click() {
 
 bool FrmEventi::resultFits(FormatoEsportazione format) {
     Status s;
-    const std::unique_ptr<ResultReader> reader = ResultReader::open(resultFile_, env_.chiave, &s);
+    const std::unique_ptr<ResultReader> reader = ResultReader::open(resultFile_, env_.key, &s);
     // A result that cannot be read is the export's to tell.
     if (!reader || rowsFit(format, reader->count())) return true;
-    env_.messaggi.mostra(this, tooManyRowsMessage(reader->count()), Icona::Esclamazione);
+    env_.messages.show(this, tooManyRowsMessage(reader->count()), Icon::Exclamation);
     return false;
 }
 
@@ -441,9 +441,9 @@ void FrmEventi::exportDone(const Status& status) {
     // No message after an export that went well.
     if (!status && status.code() != Code::Cancelled) {
         if (status.code() == Code::File && !status.file().isEmpty())
-            mostraFileNonScritto(env_.messaggi, this, status.file(), status.reason());
+            showFileNotWritten(env_.messages, this, status.file(), status.reason());
         else
-            env_.messaggi.mostra(this, damagedFileMessage(status.detail()), Icona::Critica);
+            env_.messages.show(this, damagedFileMessage(status.detail()), Icon::Critical);
     }
     emit lavoroConcluso();
 }
@@ -452,14 +452,14 @@ void FrmEventi::exportDone(const Status& status) {
 // Printing and closing
 
 void FrmEventi::cmdStampa_Click() {
-    if (!occupato()) stampaRisultato();
+    if (!busy()) printResult();
 }
 
-void FrmEventi::stampaRisultato() {
+void FrmEventi::printResult() {
     // The window stays disabled while the report reads the result file, so that no new search
     // remakes the file under it.
     setEnabled(false);
-    stampaRisultatoRicerca(env_, this, resultFile_, [w = QPointer<FrmEventi>(this)](bool) {
+    printSearchResult(env_, this, resultFile_, [w = QPointer<FrmEventi>(this)](bool) {
         if (w) w->setEnabled(true);
     });
 }

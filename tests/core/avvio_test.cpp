@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "db/database.h"
 #include "db/schema.h"
@@ -27,7 +27,7 @@ TEST(AvvioTest, AFirstRunPreparesTheDataFolderAndTheEmptyPasswordFile) {
     test::TempProgramDir dir;
     QDir(dir.path(u"\\Archivi")).removeRecursively();  // even the data folder is gone
     BasLingua lingua;
-    StatoProgramma stato;
+    ProgramState stato;
     ASSERT_TRUE(Avvio(dir.paths(), kFrancese, lingua, stato));
 
     EXPECT_EQ(stato.PrimoAvvio, DetectionMode::FirstRun);
@@ -39,7 +39,7 @@ TEST(AvvioTest, AFirstRunPreparesTheDataFolderAndTheEmptyPasswordFile) {
     for (QStringView file : {u"\\Archivi\\Eventiorg.kvr", u"\\Archivi\\Eventitmp.kvr",
                              u"\\Archivi\\AnagraficoOrg.kvr", u"\\Archivi\\Anagrafico.kvr"}) {
         Status s;
-        EXPECT_TRUE(Database::OpenDatabase(dir.path(file), stato.chiave(), &s))
+        EXPECT_TRUE(Database::OpenDatabase(dir.path(file), stato.key(), &s))
             << s.detail().toStdString();
     }
 }
@@ -49,7 +49,7 @@ TEST(AvvioTest, ExistingFilesAreNeverReplaced) {
     dir.writeFile(kPasswordFile, "scrambled password line\r\n");
     dir.writeFile(u"\\Archivi\\Anagrafico.kvr", "not even a database");
     BasLingua lingua;
-    StatoProgramma stato;
+    ProgramState stato;
     ASSERT_TRUE(Avvio(dir.paths(), kItaliano, lingua, stato));
     EXPECT_EQ(dir.readFile(kPasswordFile), "scrambled password line\r\n");
     EXPECT_EQ(dir.readFile(u"\\Archivi\\Anagrafico.kvr"), "not even a database");
@@ -61,7 +61,7 @@ TEST(AvvioTest, ALaterRunReadsTheSettingsAndTheDatabaseKey) {
                   "COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=3\r\nCHECK=15\r\nNUMEVOD=40\r\nPRN=1\r\n"
                   "DBKEY=site secret\r\n");
     BasLingua lingua;
-    StatoProgramma stato;
+    ProgramState stato;
     ASSERT_TRUE(Avvio(dir.paths(), kItaliano, lingua, stato));
     EXPECT_EQ(stato.PrimoAvvio, DetectionMode::None);
     EXPECT_EQ(stato.imp.NumCom, 3);
@@ -84,7 +84,7 @@ struct Started {
     }
     test::TempProgramDir dir;
     BasLingua lingua;
-    StatoProgramma stato;
+    ProgramState stato;
     Status status;
 };
 
@@ -201,15 +201,15 @@ TEST(AvvioTest, AFileWhereAFolderBelongsIsNamedInTheProgramsLanguage) {
         if (folder != u"\\Archivi") QDir().mkpath(dir.path(u"\\Archivi"));
         dir.writeFile(folder, "not a folder");
         BasLingua lingua;
-        StatoProgramma stato;
+        ProgramState stato;
         const Status s = Avvio(dir.paths(), kFrancese, lingua, stato);
         ASSERT_FALSE(s);
         const TabellaLingua& t = TabellaLingua::incorporata();
         const QStringList lines = s.detail().split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 3) << s.detail().toStdString();
-        EXPECT_EQ(lines[0], t.testo(u"Impossibile creare la cartella:", kFrancese));
+        EXPECT_EQ(lines[0], t.text(u"Impossibile creare la cartella:", kFrancese));
         EXPECT_EQ(lines[1], QDir::toNativeSeparators(dir.path(folder)));
-        EXPECT_EQ(lines[2], t.testo(u"Al suo posto c'è un file con lo stesso nome: spostarlo o "
+        EXPECT_EQ(lines[2], t.text(u"Al suo posto c'è un file con lo stesso nome: spostarlo o "
                                     u"rinominarlo, poi riavviare il programma.",
                                     kFrancese));
         EXPECT_EQ(dir.readFile(folder), "not a folder");
@@ -237,7 +237,7 @@ TEST(AvvioTest, AFirstStartApartFromTheInstallationCopiesTheInstalledTemplates) 
             f.write("DBKEY=site secret\r\n");
         }
         BasLingua lingua;
-        StatoProgramma stato;
+        ProgramState stato;
         ASSERT_TRUE(Avvio(paths, kItaliano, lingua, stato));
         for (Template t : kAllTemplates) {
             QFile made(paths.path(templatePath(t)));
@@ -246,7 +246,7 @@ TEST(AvvioTest, AFirstStartApartFromTheInstallationCopiesTheInstalledTemplates) 
             EXPECT_EQ(made.readAll() == installed.readAll(), !siteKey)
                 << made.fileName().toStdString();
             Status s;
-            EXPECT_TRUE(Database::OpenDatabase(made.fileName(), stato.chiave(), &s))
+            EXPECT_TRUE(Database::OpenDatabase(made.fileName(), stato.key(), &s))
                 << s.detail().toStdString();
         }
         // Nothing is written where the program was installed.

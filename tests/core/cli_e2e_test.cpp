@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
 #include "base/printers.h"
@@ -222,7 +222,7 @@ TEST_F(CliEndToEnd, ExitCodesTellScriptsWhatHappened) {
 
     // The window program holds the port and the day files.
     PortLock window(dir.paths());
-    StatoProgramma stato;
+    ProgramState stato;
     takePortLock(window, stato);
     ASSERT_TRUE(stato.portUnavailable.isEmpty());
     r = cli({"download"}, kWithPassword);
@@ -283,7 +283,7 @@ TEST_F(CliEndToEndInPieces, APullKeepsARegistryThatAnotherProgramSavedMeanwhile)
     pull.send(SIGSTOP);
     {
         Status s;
-        auto window = RegistroLavoro::apri(dir.paths(), dbKey, &s);
+        auto window = WorkingRegistry::open(dir.paths(), dbKey, &s);
         ASSERT_TRUE(window) << s.detail().toStdString();
         ASSERT_TRUE(window->database().Execute(
             {QStringLiteral("INSERT INTO Utenti (NumUte, Cognome) VALUES ('0042', 'Finestra')")}));

@@ -48,7 +48,7 @@ class EventSearchTest : public ::testing::Test {
                                   QStringLiteral("Bianchi"), QString()));
         for (const QString& day : kDays)
             ASSERT_TRUE(test::writeDay(paths(), testKey(), day, kDayEvents));
-        ASSERT_TRUE(users.apri());
+        ASSERT_TRUE(users.open());
     }
     AppPaths paths() const { return dir.paths(); }
 
@@ -358,7 +358,7 @@ TEST_F(EventSearchTest, TwoSearchesKeepTheirOwnResults) {
         SCOPED_TRACE(second.workFileOwner() == paths().workFileOwner() ? "one process"
                                                                        : "two programs");
         UserDirectory otherUsers(second, testKey());
-        ASSERT_TRUE(otherUsers.apri());
+        ASSERT_TRUE(otherUsers.open());
         const QString otherResult = newWorkFile(second, WorkFileKind::SearchResult);
         EXPECT_NE(otherResult, result);
         EXPECT_NE(otherUsers.snapshotFile(), users.snapshotFile());
@@ -376,7 +376,7 @@ TEST_F(EventSearchTest, TwoSearchesKeepTheirOwnResults) {
         EXPECT_EQ(found(otherResult), QStringList({QStringLiteral("01/03 0009")}));
 
         // The second one closes: the first one's files stay.
-        otherUsers.chiudi();
+        otherUsers.close();
         ASSERT_TRUE(QFile::remove(otherResult));
         EXPECT_EQ(found(), rows({QStringLiteral("28/02")}, all));
         EXPECT_TRUE(QFile::exists(users.snapshotFile()));
@@ -394,7 +394,7 @@ TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
             ASSERT_TRUE(registry && registry->Execute({QStringLiteral("DELETE FROM Utenti")}));
         }
         UserDirectory none(paths(), testKey());
-        EXPECT_TRUE(none.apri());
+        EXPECT_TRUE(none.open());
         EXPECT_TRUE(none.numeri().empty() && none.cognomi().empty() && none.nomi().empty());
         SearchCriteria c = criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"));
         c.numUte = QStringLiteral("0007");
@@ -416,7 +416,7 @@ TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
 TEST_F(EventSearchTest, TheListsShowNamesInOrderAndTheSnapshotGoesWithTheWindow) {
     ASSERT_TRUE(test::addUser(paths(), testKey(), QStringLiteral("0001"), QStringLiteral("bianchi"),
                               QStringLiteral("Anna")));
-    ASSERT_TRUE(users.apri());
+    ASSERT_TRUE(users.open());
     const auto texts = [](const std::vector<UserDirectory::Entry>& list) {
         QStringList t;
         for (const auto& e : list) t << e.text + u'=' + e.numUte;
@@ -432,7 +432,7 @@ TEST_F(EventSearchTest, TheListsShowNamesInOrderAndTheSnapshotGoesWithTheWindow)
     EXPECT_EQ(texts(users.nomi()),
               QStringList({QStringLiteral("Anna=0001"), QStringLiteral("Mario=0007")}));
     EXPECT_TRUE(QFile::exists(users.snapshotFile()));
-    users.chiudi();
+    users.close();
     EXPECT_FALSE(QFile::exists(users.snapshotFile()));
 }
 

@@ -19,7 +19,7 @@ class RegistroTest : public ::testing::Test {
         ASSERT_TRUE(createFromTemplate(dir.paths(), Template::Registry, kAnagrafico, key()));
     }
     // Opens the working copy and sets the surname of user `num` (adding the user).
-    static void addUser(RegistroLavoro& r, const QString& num, const QString& cognome) {
+    static void addUser(WorkingRegistry& r, const QString& num, const QString& cognome) {
         Status s;
         auto rs = r.database().OpenRecordset(
             {QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte")}, RecordsetType::Dynaset, &s);
@@ -43,12 +43,12 @@ class RegistroTest : public ::testing::Test {
 
 TEST_F(RegistroTest, TwoSavesKeepTheStateBeforeTheSecondInTheBackup) {
     Status s;
-    auto first = RegistroLavoro::apri(dir.paths(), key(), &s);
+    auto first = WorkingRegistry::open(dir.paths(), key(), &s);
     addUser(*first, QStringLiteral("0001"), QStringLiteral("D'Angelo"));
     ASSERT_TRUE(first->salva());
     EXPECT_EQ(dir.workFiles(), QStringList());
 
-    auto second = RegistroLavoro::apri(dir.paths(), key(), &s);
+    auto second = WorkingRegistry::open(dir.paths(), key(), &s);
     addUser(*second, QStringLiteral("0002"), QStringLiteral("Rossi"));
     ASSERT_TRUE(second->salva());
 
@@ -59,7 +59,7 @@ TEST_F(RegistroTest, TwoSavesKeepTheStateBeforeTheSecondInTheBackup) {
 TEST_F(RegistroTest, DiscardingLeavesTheRegistryByteForByte) {
     const QByteArray before = dir.readFile(kAnagrafico);
     Status s;
-    auto r = RegistroLavoro::apri(dir.paths(), key(), &s);
+    auto r = WorkingRegistry::open(dir.paths(), key(), &s);
     addUser(*r, QStringLiteral("0001"), QStringLiteral("Bianchi"));
     r->scarta();
     EXPECT_EQ(dir.readFile(kAnagrafico), before);
@@ -72,9 +72,9 @@ TEST_F(RegistroTest, TwoProgramsEditTheirOwnWorkingCopies) {
     AppPaths secondProgram = dir.paths();
     secondProgram.setWorkFileOwner(dir.paths().workFileOwner() + 1);
     Status s;
-    auto mine = RegistroLavoro::apri(dir.paths(), key(), &s);
+    auto mine = WorkingRegistry::open(dir.paths(), key(), &s);
     addUser(*mine, QStringLiteral("0001"), QStringLiteral("Rossi"));
-    auto theirs = RegistroLavoro::apri(secondProgram, key(), &s);
+    auto theirs = WorkingRegistry::open(secondProgram, key(), &s);
     ASSERT_TRUE(mine && theirs);
     EXPECT_NE(mine->file(), theirs->file());
     addUser(*theirs, QStringLiteral("0002"), QStringLiteral("Bianchi"));
@@ -82,7 +82,7 @@ TEST_F(RegistroTest, TwoProgramsEditTheirOwnWorkingCopies) {
     EXPECT_TRUE(QFile::exists(mine->file()));
     EXPECT_FALSE(mine->registryChanged());
 
-    theirs = RegistroLavoro::apri(secondProgram, key(), &s);
+    theirs = WorkingRegistry::open(secondProgram, key(), &s);
     addUser(*theirs, QStringLiteral("0003"), QStringLiteral("Verdi"));
     ASSERT_TRUE(theirs->salva());
     EXPECT_EQ(surnames(kAnagrafico), QStringList({"Verdi"}));
@@ -122,7 +122,7 @@ TEST_F(RegistroTest, TheRegistryChangedWhenItsBytesDid) {
              AppPaths other = d.paths();
              other.setWorkFileOwner(other.workFileOwner() + 1);
              Status s;
-             auto theirs = RegistroLavoro::apri(other, key(), &s);
+             auto theirs = WorkingRegistry::open(other, key(), &s);
              addUser(*theirs, QStringLiteral("0009"), QStringLiteral("Neri"));
              ASSERT_TRUE(theirs->salva());
          },
@@ -134,7 +134,7 @@ TEST_F(RegistroTest, TheRegistryChangedWhenItsBytesDid) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(createFromTemplate(dir.paths(), Template::Registry, kAnagrafico, key()));
         Status s;
-        auto r = RegistroLavoro::apri(dir.paths(), key(), &s);
+        auto r = WorkingRegistry::open(dir.paths(), key(), &s);
         ASSERT_TRUE(r) << s.detail().toStdString();
         c.change(dir);
         EXPECT_EQ(r->registryChanged(), c.changed);
@@ -145,7 +145,7 @@ TEST_F(RegistroTest, TheRegistryChangedWhenItsBytesDid) {
 TEST_F(RegistroTest, AFailedSaveLeavesTheRegistryAndKeepsTheWork) {
     const QByteArray before = dir.readFile(kAnagrafico);
     Status s;
-    auto r = RegistroLavoro::apri(dir.paths(), key(), &s);
+    auto r = WorkingRegistry::open(dir.paths(), key(), &s);
     addUser(*r, QStringLiteral("0001"), QStringLiteral("Verdi"));
     // The backup cannot be written: a folder stands where the backup file goes.
     QDir().mkpath(dir.path(kAnaBack));

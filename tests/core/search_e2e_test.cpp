@@ -71,7 +71,7 @@ class SearchEndToEnd : public ::testing::Test {
     // The window's search and export, run as the window runs them, into the window's result.
     QByteArray windowSearch(const SearchCriteria& c, const QString& target) {
         UserDirectory users(dir.paths(), testKey());
-        EXPECT_TRUE(users.apri());
+        EXPECT_TRUE(users.open());
         EXPECT_TRUE(runSearch(dir.paths(), testKey(), c, users, windowResult).status);
         EXPECT_TRUE(exportResult(windowResult, testKey(), target, FormatoEsportazione::Csv,
                                  {L(u"Eventi"), resultHeadings()}));

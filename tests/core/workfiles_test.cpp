@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QSet>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
 #include "base/workfiles.h"
@@ -147,7 +147,7 @@ TEST(WorkFiles, AStartRemovesTheLeftoversOfProcessesThatAreGone) {
         names.sort();
         return names;
     };
-    StatoProgramma stato;
+    ProgramState stato;
     ASSERT_TRUE(Avvio(dir.paths(), kItaliano, Lingua(), stato));
     const QStringList afterStart = sorted(
         {mine, theirs, otherComputer, earlierShared, earlierSnapshot, earlierGone, earlierRunning});

@@ -14,7 +14,7 @@
 
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
 #include "events/eventexport.h"
 #include "events/resultgridmodel.h"
@@ -38,14 +38,14 @@ struct Bench : test::TestEnv {
         for (const auto& [num, cognome, nome] :
              {std::tuple{"0001", "Rossi", "Anna"}, std::tuple{"0002", "Rossi", "Bruno"},
               std::tuple{"0003", "D'Angelo", ""}})
-            QVERIFY(test::addUser(dir.paths(), stato.chiave(), QString::fromUtf8(num),
+            QVERIFY(test::addUser(dir.paths(), stato.key(), QString::fromUtf8(num),
                                   QString::fromUtf8(cognome), QString::fromUtf8(nome)));
         std::vector<test::StoredEvent> events;
         for (int k = 0; k < perDay; ++k)
             events.push_back({QStringLiteral("%1").arg(k % 3 + 1, 4, 10, QLatin1Char('0')),
                               QTime(6, 0).addSecs(10 * k).toString(QStringLiteral("HH:mm:ss"))});
         for (int d = days - 1; d >= 0; --d)
-            QVERIFY(test::writeDay(dir.paths(), stato.chiave(), day(d), events));
+            QVERIFY(test::writeDay(dir.paths(), stato.key(), day(d), events));
     }
     // The date `back` days before the PC's.
     QString day(int back) const {
@@ -60,7 +60,7 @@ QString cell(const FrmEventi& w, int row, int column) {
 // Runs a search from the window's boxes and waits for its end.
 void search(FrmEventi& w) {
     w.cmdRicerca->click();
-    w.attendi();
+    w.waitForJob();
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ class EventSearchWindowTest : public QObject {
                                                         "Dalla data:",    "Solo disabilitati",
                                                         "Numero Utente",  "CH Disabilitato"};
         const auto fr = [](QStringView key) {
-            return TabellaLingua::incorporata().testo(key, kFrancese);
+            return TabellaLingua::incorporata().text(key, kFrancese);
         };
         QTest::newRow("fr") << kFrancese
                             << QStringList{
@@ -119,8 +119,8 @@ class EventSearchWindowTest : public QObject {
         for (QPushButton* p : w.findChildren<QPushButton*>())
             QVERIFY2(p->text().contains(u'&'), qPrintable(p->text()));
         // Its registry snapshot and result file, work files of its own.
-        QVERIFY(QFileInfo::exists(w.utenti().snapshotFile()));
-        QVERIFY(QFileInfo::exists(w.fileRisultato()));
+        QVERIFY(QFileInfo::exists(w.users().snapshotFile()));
+        QVERIFY(QFileInfo::exists(w.resultFile()));
         QCOMPARE(b.dir.workFiles().size(), 2);
     }
 
@@ -231,11 +231,11 @@ class EventSearchWindowTest : public QObject {
             static_cast<QComboBox*>(field)->setEditText(text);
         w.cmdRicerca->setFocus();
         QWidget* focused = nullptr;
-        b.messaggi.mentreAperto = [&](const auto&) { focused = QApplication::focusWidget(); };
+        b.messages.whileOpen = [&](const auto&) { focused = QApplication::focusWidget(); };
         w.cmdRicerca->click();
-        QVERIFY(!w.occupato());
-        QCOMPARE(b.messaggi.ultimo(), message);
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Esclamazione);
+        QVERIFY(!w.busy());
+        QCOMPARE(b.messages.last(), message);
+        QCOMPARE(b.messages.shown.last().icon, Icon::Exclamation);
         QVERIFY(focused);
         QCOMPARE(focused->objectName(), focus);
         if (auto* line = qobject_cast<QLineEdit*>(focused))
@@ -251,7 +251,7 @@ class EventSearchWindowTest : public QObject {
         w.dbcmbCognome->setCurrentIndex(0);  // D'Angelo, 0003
         QSignalSpy ended(&w, &FrmEventi::lavoroConcluso);
         QTest::keyClick(w.txtDataOrig, Qt::Key_Return);  // as RICERCA
-        FrmRicercapr* progress = w.progresso();
+        FrmRicercapr* progress = w.progressWindow();
         QVERIFY(progress);
         QCOMPARE(progress->windowTitle(), QStringLiteral("Ricerca in corso"));
         QVERIFY(progress->isVisible());
@@ -259,8 +259,8 @@ class EventSearchWindowTest : public QObject {
         QVERIFY(!w.isEnabled());
         QVERIFY(ended.wait(10000));
         QVERIFY(w.isEnabled());
-        QVERIFY(!w.progresso());
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(!w.progressWindow());
+        QVERIFY(b.messages.shown.isEmpty());
         QCOMPARE(w.dbgrdDati->model()->rowCount(), 6);
         const QStringList first = {"0003", "D'Angelo", "", " ", "A", " ", b.day(2), "06:00:20"};
         for (int c = 0; c < 8; ++c) QCOMPARE(cell(w, 0, c), first[c]);
@@ -277,20 +277,20 @@ class EventSearchWindowTest : public QObject {
         w.show();
         w.txtDataOrig->setText(b.day(kDays - 1));
         w.cmdRicerca->click();
-        QVERIFY(w.occupato());
+        QVERIFY(w.busy());
         const QStringList started = {QStringLiteral("Giorno: "),
                                      QStringLiteral("Giorno: ") + b.day(kDays - 1)};
-        while (w.occupato() && started.contains(w.progresso()->lblGiorno->text()))
+        while (w.busy() && started.contains(w.progressWindow()->lblGiorno->text()))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QVERIFY(w.occupato());
-        w.progresso()->cmdAnnulla->click();
-        w.attendi();
+        QVERIFY(w.busy());
+        w.progressWindow()->cmdAnnulla->click();
+        w.waitForJob();
         QVERIFY(w.isEnabled());
         const int found = w.dbgrdDati->model()->rowCount();
         QVERIFY2(found >= kPerDay && found < kDays * kPerDay, qPrintable(QString::number(found)));
         QCOMPARE(cell(w, 0, 6), b.day(kDays - 1));
         QCOMPARE(cell(w, found - 1, 6).isEmpty(), false);
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
     }
 
     void aDayThatCannotBeReadIsNamedAfterTheSearch() {
@@ -302,10 +302,10 @@ class EventSearchWindowTest : public QObject {
         w.txtDataOrig->setText(b.day(2));
         search(w);
         QCOMPARE(w.dbgrdDati->model()->rowCount(), 8);
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-        QVERIFY2(b.messaggi.ultimo().contains(b.dir.path(damaged)),
-                 qPrintable(b.messaggi.ultimo()));
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
+        QVERIFY2(b.messages.last().contains(b.dir.path(damaged)),
+                 qPrintable(b.messages.last()));
         QCOMPARE(b.dir.readFile(damaged), QByteArray(2048, 'x'));
     }
 
@@ -321,8 +321,8 @@ class EventSearchWindowTest : public QObject {
         w.dbgrdDati->scrollToBottom();
         QApplication::processEvents();
         QCOMPARE(cell(w, 4999, 7), QTime(6, 0).addSecs(49990).toString(QStringLiteral("HH:mm:ss")));
-        QVERIFY2(w.griglia().rowsRead() <= 4 * ResultGridModel::kPageRows,
-                 qPrintable(QString::number(w.griglia().rowsRead())));
+        QVERIFY2(w.gridModel().rowsRead() <= 4 * ResultGridModel::kPageRows,
+                 qPrintable(QString::number(w.gridModel().rowsRead())));
     }
 
     // --- Export ----------------------------------------------------------------------------
@@ -336,8 +336,8 @@ class EventSearchWindowTest : public QObject {
             return QString();
         };
         w.cmdToExcel->click();
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Nessun evento disponibile"));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
+        QCOMPARE(b.messages.last(), QStringLiteral("Nessun evento disponibile"));
+        QCOMPARE(b.messages.shown.last().icon, Icon::Information);
         QVERIFY(!asked);
     }
 
@@ -383,32 +383,32 @@ class EventSearchWindowTest : public QObject {
             *chosen = filter;
             return folder.filePath(name);
         };
-        if (existing) b.messaggi.risposte << (replace ? Risposta::Si : Risposta::No);
+        if (existing) b.messages.answers << (replace ? Answer::Yes : Answer::No);
         w.cmdToExcel->click();
         QCOMPARE(filters, QStringList({"Cartella di lavoro Microsoft Excel (*.xlsx)",
                                        "Valori separati da virgole (*.csv)"}));
         if (existing) {
-            QCOMPARE(b.messaggi.mostrati.size(), 1);
-            QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Il file '") +
+            QCOMPARE(b.messages.shown.size(), 1);
+            QCOMPARE(b.messages.last(), QStringLiteral("Il file '") +
                                               QDir::toNativeSeparators(path) +
                                               QStringLiteral("' esiste già!\r\nSovrascriverlo ?"));
-            QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::SiNo);
+            QCOMPARE(b.messages.shown[0].buttons, Buttons::YesNo);
         }
         if (caption.isEmpty()) {
-            QVERIFY(!w.occupato());
+            QVERIFY(!w.busy());
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), old);
             return;
         }
-        QVERIFY(w.occupato());
+        QVERIFY(w.busy());
         QVERIFY(!w.isEnabled());
-        QCOMPARE(w.progresso()->windowTitle(), caption);
-        QVERIFY(w.progresso()->cmdAnnulla->isHidden());
-        QCOMPARE(w.progresso()->lblGiorno->text(), QStringLiteral("Record:"));
-        w.attendi();
+        QCOMPARE(w.progressWindow()->windowTitle(), caption);
+        QVERIFY(w.progressWindow()->cmdAnnulla->isHidden());
+        QCOMPARE(w.progressWindow()->lblGiorno->text(), QStringLiteral("Record:"));
+        w.waitForJob();
         QVERIFY(w.isEnabled());
-        QCOMPARE(b.messaggi.mostrati.size(), existing ? 1 : 0);  // no message after success
+        QCOMPARE(b.messages.shown.size(), existing ? 1 : 0);  // no message after success
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray content = f.readAll();
@@ -429,7 +429,7 @@ class EventSearchWindowTest : public QObject {
     void twoSearchWindowsKeepTheirOwnResults() {
         QFETCH(int, ownerOffset);
         Bench b;
-        Ambiente secondProgram = *b.env;
+        Environment secondProgram = *b.env;
         secondProgram.paths.setWorkFileOwner(b.env->paths.workFileOwner() + ownerOffset);
         auto first = std::make_unique<FrmEventi>(*b.env);
         first->txtDataOrig->setText(b.day(2));
@@ -437,8 +437,8 @@ class EventSearchWindowTest : public QObject {
         QCOMPARE(first->dbgrdDati->model()->rowCount(), 12);
         {
             FrmEventi second(secondProgram);
-            QVERIFY(second.fileRisultato() != first->fileRisultato());
-            QVERIFY(second.utenti().snapshotFile() != first->utenti().snapshotFile());
+            QVERIFY(second.resultFile() != first->resultFile());
+            QVERIFY(second.users().snapshotFile() != first->users().snapshotFile());
             search(second);  // the PC's day only
             QCOMPARE(second.dbgrdDati->model()->rowCount(), 4);
             QCOMPARE(b.dir.workFiles().size(), 4);
@@ -452,8 +452,8 @@ class EventSearchWindowTest : public QObject {
             return csv;
         };
         first->cmdToExcel->click();
-        first->attendi();
-        QVERIFY2(b.messaggi.mostrati.isEmpty(), qPrintable(b.messaggi.ultimo()));
+        first->waitForJob();
+        QVERIFY2(b.messages.shown.isEmpty(), qPrintable(b.messages.last()));
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().count('\n'), 1 + 12);  // the headings, then the first one's rows
@@ -477,11 +477,11 @@ class EventSearchWindowTest : public QObject {
         const QString path = folder.filePath(name);
         w.ComDial = [&](QWidget*, const QStringList&, int*) { return path; };
         w.cmdToExcel->click();
-        w.attendi();
+        w.waitForJob();
         QVERIFY(w.isEnabled());
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Impossibile scrivere il file:\r\n") +
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
+        QCOMPARE(b.messages.last(), QStringLiteral("Impossibile scrivere il file:\r\n") +
                                           QDir::toNativeSeparators(path) + QStringLiteral("\r\n") +
                                           qt_error_string(ENOENT));
         QVERIFY(!QFileInfo::exists(path));
@@ -507,7 +507,7 @@ class EventSearchWindowTest : public QObject {
         search(w);
         {
             Status s;
-            auto db = Database::OpenDatabase(w.fileRisultato(), b.stato.chiave(), &s);
+            auto db = Database::OpenDatabase(w.resultFile(), b.stato.key(), &s);
             QVERIFY2(db, qPrintable(s.detail()));
             QVERIFY(db->Execute(
                 {QStringLiteral("INSERT INTO Eventi (rowid, NumUte, Data, Ora) VALUES (?, '0001', "
@@ -521,25 +521,25 @@ class EventSearchWindowTest : public QObject {
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
         old.close();
         w.ComDial = [&](QWidget*, const QStringList&, int*) { return path; };
-        b.messaggi.risposte = {Risposta::Si};
+        b.messages.answers = {Answer::Yes};
         w.cmdToExcel->click();
         if (refused) {
-            QVERIFY(!w.occupato());
-            QCOMPARE(b.messaggi.mostrati.size(), 1);
-            QCOMPARE(b.messaggi.ultimo(),
+            QVERIFY(!w.busy());
+            QCOMPARE(b.messages.shown.size(), 1);
+            QCOMPARE(b.messages.last(),
                      QStringLiteral("Il risultato ha %1 righe, troppe per un file Excel (al "
                                     "massimo 1.048.575).\r\nEsportarlo in formato CSV oppure "
                                     "restringere la ricerca.")
                          .arg(rows));
-            QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Esclamazione);
+            QCOMPARE(b.messages.shown[0].icon, Icon::Exclamation);
             QFile kept(path);
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), QByteArray("old"));
             return;
         }
-        w.attendi();
-        QCOMPARE(b.messaggi.mostrati.size(), 1);  // only the question about the old file
-        QVERIFY(b.messaggi.ultimo().endsWith(QStringLiteral("' esiste già!\r\nSovrascriverlo ?")));
+        w.waitForJob();
+        QCOMPARE(b.messages.shown.size(), 1);  // only the question about the old file
+        QVERIFY(b.messages.last().endsWith(QStringLiteral("' esiste già!\r\nSovrascriverlo ?")));
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.size() > 3);

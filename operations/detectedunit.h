@@ -2,7 +2,7 @@
 // What a detection that found the unit changes: the settings in use take the unit's port, line
 // settings and console language, and the settings file remembers them.
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/printers.h"
 #include "base/status.h"
 #include "link/detection.h"
@@ -22,7 +22,7 @@ struct DetectedUnitWrite {
 // (the system's default on a first run: its index and its name; PRN=-1 without printers);
 // PrimoAvvio ends once that write succeeded. Otherwise only the COM, SETTINGS and LINGUA lines
 // change. The unit found is used even when the file could not be written.
-DetectedUnitWrite adoptDetectedUnit(const AppPaths& paths, StatoProgramma& stato,
+DetectedUnitWrite adoptDetectedUnit(const AppPaths& paths, ProgramState& stato,
                                     DetectionMode mode, const ScanResult& unit,
                                     const PrinterList& printers);
 

@@ -1,5 +1,5 @@
-// The live capture without a window, on the in-process unit and a virtual clock: the timers'
-// handlers are called instead of waiting.
+// The supervisor of the unit session that both programs run, on the in-process unit and a
+// virtual clock: the timers' handlers are called instead of waiting.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,11 @@
 #include "db/database.h"
 #include "events/eventstore.h"
 #include "link/unitlink.h"
+#include <QThread>
+
+#include "link/unitstate.h"
 #include "operations/download.h"
-#include "operations/livecapture.h"
+#include "operations/unitsupervisor.h"
 #include "sim/simport.h"
 #include "sim/simunit.h"
 #include "support/support.h"
@@ -18,28 +21,32 @@
 namespace kvr {
 namespace {
 
-class LiveCaptureTest : public ::testing::Test {
+class SupervisorTest : public ::testing::Test {
   protected:
-    LiveCaptureTest() {
+    SupervisorTest() {
         test::coreApplication();
         conKvr.attach(1, &unit);
         imp.NumCom = 1;
         imp.Settings = QStringLiteral("9600,N,8,1");
         imp.Lingua = kItaliano;
-        CaptureReports reports;
-        reports.eventStored = [this](const QByteArray&, const QString& numUte, const Status& s) {
-            log << numUte + (s ? QString() : QStringLiteral(" not stored"));
-        };
-        reports.connection = [this](bool on) { log << (on ? "ON" : "OFF"); };
-        reports.dayFailed = [this](const Status& s) { log << QStringLiteral("day ") + s.file(); };
-        capture = std::make_unique<LiveCapture>(
-            *link, store, imp, "Attivato", [this] { return now; }, timing(), reports);
+        // A check every second tick.
+        capture = std::make_unique<UnitSupervisor>(
+            *link, state, store, imp, [this] { return ticksPerCheck; }, [this] { return now; },
+            UnitSupervisor::Timing{});
+        QObject::connect(capture.get(), &UnitSupervisor::eventStored, capture.get(),
+                         [this](const QByteArray&, const EventRow& row, const Status& s) {
+                             log << row.NumUte + (s ? QString() : QStringLiteral(" not stored"));
+                         });
+        QObject::connect(capture.get(), &UnitSupervisor::connectionChanged, capture.get(),
+                         [this](bool on) { log << (on ? "ON" : "OFF"); });
+        QObject::connect(capture.get(), &UnitSupervisor::dayFailed, capture.get(),
+                         [this](const Status& s) { log << QStringLiteral("day ") + s.file(); });
     }
 
-    static CaptureTiming timing() {
-        CaptureTiming t;
-        t.checkTicks = 2;
-        return t;
+    // What the capture service does at its start.
+    void start() {
+        capture->openToday("Attivato");
+        capture->lookForUnit();
     }
 
     // The unit prints a live event, dated `unitDate` by its own clock (the PC's date when not
@@ -107,13 +114,15 @@ class LiveCaptureTest : public ::testing::Test {
     std::unique_ptr<UnitLink> link = UnitLink::inlined(conKvr, provaCon, clock);
     std::shared_ptr<EventStore> store = std::make_shared<EventStore>(dir.paths(), key);
     Impostazioni imp;
+    UnitState state;
+    int ticksPerCheck = 2;
     QDateTime now{QDate(2026, 12, 5), QTime(23, 59, 0)};
     QStringList log;
-    std::unique_ptr<LiveCapture> capture;
+    std::unique_ptr<UnitSupervisor> capture;
 };
 
-TEST_F(LiveCaptureTest, StoresLiveEventsFollowsTheUnitAndSwitchesDaysAtMidnight) {
-    capture->start();
+TEST_F(SupervisorTest, StoresLiveEventsFollowsTheUnitAndSwitchesDaysAtMidnight) {
+    start();
     EXPECT_EQ(log, QStringList{"ON"});
     liveEvent("0007", QTime(23, 59, 30));
 
@@ -124,9 +133,15 @@ TEST_F(LiveCaptureTest, StoresLiveEventsFollowsTheUnitAndSwitchesDaysAtMidnight)
     capture->checkTick();
     capture->reconnectTick();
     EXPECT_FALSE(capture->connected());
+    EXPECT_FALSE(state.Collegato());
+    EXPECT_TRUE(capture->reconnecting());
+    EXPECT_FALSE(capture->checkRunning());
     unit.setSilent(false);
     capture->reconnectTick();
     EXPECT_TRUE(capture->connected());
+    EXPECT_TRUE(state.Collegato());
+    EXPECT_FALSE(capture->reconnecting());
+    EXPECT_TRUE(capture->checkRunning());
 
     now = QDateTime(QDate(2026, 12, 6), QTime(0, 0, 4));
     capture->dayTick();
@@ -142,9 +157,9 @@ TEST_F(LiveCaptureTest, StoresLiveEventsFollowsTheUnitAndSwitchesDaysAtMidnight)
     EXPECT_FALSE(conKvr.isOpen());
 }
 
-TEST_F(LiveCaptureTest, AUnitMissingAtStartIsLookedForUntilItAnswers) {
+TEST_F(SupervisorTest, AUnitMissingAtStartIsLookedForUntilItAnswers) {
     unit.setSilent(true);
-    capture->start();
+    start();
     capture->reconnectTick();
     unit.setSilent(false);
     capture->reconnectTick();
@@ -152,12 +167,103 @@ TEST_F(LiveCaptureTest, AUnitMissingAtStartIsLookedForUntilItAnswers) {
     EXPECT_EQ(log, (QStringList{"OFF", "ON", "0001"}));
 }
 
-TEST_F(LiveCaptureTest, ADamagedDayFileIsReportedAndEachEventSaysItWasNotStored) {
+TEST_F(SupervisorTest, ADamagedDayFileIsReportedAndEachEventSaysItWasNotStored) {
     dir.writeFile(u"\\Archivi\\Eventi_05-12-2026.kvr", "this is not a database");
-    capture->start();
+    start();
     liveEvent("0007", QTime(23, 59, 30));
     EXPECT_EQ(log, (QStringList{"day " + dir.path(u"\\Archivi\\Eventi_05-12-2026.kvr"), "ON",
                                 "0007 not stored"}));
+}
+
+// A conversation holds the port: the check does not tick while any job runs on the link, and
+// starts again when the link is idle, unless the unit was lost meanwhile. No window has to stop
+// or start it.
+TEST_F(SupervisorTest, EveryJobOnTheLinkPausesThePresenceCheck) {
+    start();
+    ASSERT_TRUE(capture->checkRunning());
+    bool runningDuringJob = true;
+    bool runningDuringSecondJob = true;
+    link->run(
+        [&](LinkSession&) {
+            runningDuringJob = capture->checkRunning();
+            return Status::ok();
+        },
+        capture.get(), [&](Status) {
+            // A job asked for from the end of another keeps the check waiting.
+            link->run(
+                [&](LinkSession&) {
+                    runningDuringSecondJob = capture->checkRunning();
+                    return Status::ok();
+                },
+                capture.get(), {});
+            EXPECT_FALSE(capture->checkRunning());
+        });
+    EXPECT_FALSE(runningDuringJob);
+    EXPECT_FALSE(runningDuringSecondJob);
+    EXPECT_TRUE(capture->checkRunning());
+
+    // A job whose end says the unit is gone: not restarted by the link's return to idle.
+    link->run([](LinkSession&) { return Status::ok(); }, capture.get(),
+              [&](Status) { capture->setConnected(false); });
+    EXPECT_FALSE(capture->checkRunning());
+    EXPECT_FALSE(capture->reconnecting());
+}
+
+// A conversation that failed as if the unit were gone asks for a check: it runs as soon as the
+// link is idle again, not at the end of the countdown; one that failed otherwise asks nothing.
+TEST_F(SupervisorTest, AFailedConversationBringsTheCheckForward) {
+    ticksPerCheck = 60;
+    start();
+    const auto failedOperation = [&](bool unitGone) {
+        const qsizetype before = conKvr.sent().size();
+        link->run([](LinkSession&) { return Status(Code::Timeout); }, capture.get(),
+                  [&, before, unitGone](Status) {
+                      if (unitGone) state.requestCheck();
+                      EXPECT_EQ(conKvr.sent().size(), before);  // not inside the operation
+                  });
+        return conKvr.sent().size() - before;
+    };
+    EXPECT_EQ(failedOperation(false), 0);
+    EXPECT_TRUE(capture->connected());
+    unit.setSilent(true);
+    EXPECT_GT(failedOperation(true), 0);
+    EXPECT_FALSE(capture->connected());
+    EXPECT_TRUE(capture->reconnecting());
+    EXPECT_EQ(log, (QStringList{"ON", "OFF"}));
+}
+
+// What the unit prints shows it is there: a running check starts its tick again.
+TEST_F(SupervisorTest, ALineBeingReceivedPostponesTheCheck) {
+    start();
+    ASSERT_TRUE(capture->checkRunning());
+    QThread::msleep(120);
+    const int left = capture->checkRemainingMs();
+    liveEvent("0007", QTime(23, 59, 30));
+    EXPECT_TRUE(capture->checkRunning());
+    EXPECT_GT(capture->checkRemainingMs(), left + 50);
+    // One that is not running (checks given up) stays stopped.
+    capture->giveUp();
+    liveEvent("0008", QTime(23, 59, 31));
+    EXPECT_FALSE(capture->checkRunning());
+    EXPECT_EQ(log, (QStringList{"ON", "0007", "OFF", "0008"}));
+}
+
+// Giving up on a lost unit: nothing looks for it, nothing checks it, until a new detection.
+TEST_F(SupervisorTest, GivingUpOnALostUnitStopsLookingForIt) {
+    start();
+    unit.setSilent(true);
+    capture->checkTick();
+    capture->checkTick();
+    ASSERT_TRUE(capture->reconnecting());
+    capture->giveUp();
+    EXPECT_FALSE(capture->reconnecting());
+    EXPECT_FALSE(capture->checkRunning());
+    const qsizetype sent = conKvr.sent().size();
+    unit.setSilent(false);
+    capture->setConnected(true);  // a detection found it
+    EXPECT_TRUE(capture->checkRunning());
+    EXPECT_EQ(conKvr.sent().size(), sent);
+    EXPECT_EQ(log, (QStringList{"ON", "OFF", "ON"}));
 }
 
 // Whatever the PC's clock and the unit's say around midnight and New Year, a live event is stored
@@ -177,12 +283,12 @@ void PrintTo(const ClockCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LiveCaptureClocks : public LiveCaptureTest, public ::testing::WithParamInterface<ClockCase> {};
+class SupervisorClocks : public SupervisorTest, public ::testing::WithParamInterface<ClockCase> {};
 
-TEST_P(LiveCaptureClocks, LiveAndDownloadedEventsMeetOnceInTheFileOfTheirDate) {
+TEST_P(SupervisorClocks, LiveAndDownloadedEventsMeetOnceInTheFileOfTheirDate) {
     const ClockCase& c = GetParam();
     now = c.pc;
-    capture->start();
+    start();
     liveEvent("0007", c.unitTime, c.unitDate, 'A');
     liveEvent("0007", c.unitTime, c.unitDate, 'B');
     const QString event = c.file + QStringLiteral(": 0007 ") + c.data + u' ' +
@@ -199,7 +305,7 @@ TEST_P(LiveCaptureClocks, LiveAndDownloadedEventsMeetOnceInTheFileOfTheirDate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AroundMidnight, LiveCaptureClocks,
+    AroundMidnight, SupervisorClocks,
     ::testing::Values(
         ClockCase{"UnitAheadOfThePc", QDateTime(QDate(2026, 5, 31), QTime(23, 59, 0)),
                   QDate(2026, 6, 1), QTime(0, 0, 28), QDateTime(QDate(2026, 6, 1), QTime(6, 15)),

@@ -1,4 +1,4 @@
-#include "app/detectedunit.h"
+#include "operations/detectedunit.h"
 
 #include "base/settings.h"
 
@@ -9,7 +9,7 @@ constexpr int kFirstRunCheckMinutes = 60;
 constexpr int kFirstRunTodayEvents = 25;
 }  // namespace
 
-DetectedUnitWrite adoptDetectedUnit(const AppPaths& paths, StatoProgramma& stato,
+DetectedUnitWrite adoptDetectedUnit(const AppPaths& paths, ProgramState& stato,
                                     DetectionMode mode, const ScanResult& unit,
                                     const PrinterList& printers) {
     Impostazioni& imp = stato.imp;

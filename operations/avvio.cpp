@@ -1,4 +1,4 @@
-#include "app/avvio.h"
+#include "operations/avvio.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 
 namespace kvr {
 
-QString StampanteIniziale(const AppPaths& paths, PrinterList& printers, StatoProgramma& stato) {
+QString StampanteIniziale(const AppPaths& paths, PrinterList& printers, ProgramState& stato) {
     if (stato.PrimoAvvio == DetectionMode::FirstRun) return {};
     Impostazioni& imp = stato.imp;
     const PrinterChoice choice =
@@ -49,8 +49,8 @@ Status preparaCartella(const QString& path, const BasLingua& lingua) {
 
 }  // namespace
 
-Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, StatoProgramma& stato) {
-    stato = StatoProgramma{};
+Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, ProgramState& stato) {
+    stato = ProgramState{};
     SettingsFile settings(paths);
     const bool primoAvvio = settings.PrimoAvvio();
     if (primoAvvio) {
@@ -64,7 +64,7 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
     lingua.CaricaLingua(stato.imp.Lingua);
     const QString passphrase =
         stato.imp.ChiaveDb.isEmpty() ? DbKey::defaultPassphrase() : stato.imp.ChiaveDb;
-    stato.chiaveDb = DbKey::forPassphrase(passphrase);
+    stato.dbKey = DbKey::forPassphrase(passphrase);
 
     // The data folder, its templates and the backup folder.
     for (const QStringView folder : {kArchivi, kBackup})
@@ -75,10 +75,10 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
                       path);
     };
     for (Template t : kAllTemplates) {
-        if (Status s = ensureTemplate(paths, t, stato.chiave()); !s)
+        if (Status s = ensureTemplate(paths, t, stato.key()); !s)
             return notWritten(s, paths.path(templatePath(t)));
     }
-    if (Status s = createFromTemplate(paths, Template::Registry, kAnagrafico, stato.chiave()); !s)
+    if (Status s = createFromTemplate(paths, Template::Registry, kAnagrafico, stato.key()); !s)
         return notWritten(s, paths.path(kAnagrafico));
 
     if (primoAvvio) {
@@ -92,7 +92,7 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
     return Status::ok();
 }
 
-void takePortLock(PortLock& lock, StatoProgramma& stato) {
+void takePortLock(PortLock& lock, ProgramState& stato) {
     stato.portUnavailable.clear();
     const Status s = lock.take();
     if (s) {
