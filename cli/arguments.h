@@ -32,6 +32,7 @@ enum class Command {
     UsersList,
     ClockSet,
     Detect,
+    Status,
 };
 
 struct OptionDef {
@@ -49,6 +50,8 @@ struct CommandDef {
     bool usesPort;
     // Needs the unit's password.
     bool needsPassword;
+    // The command's own meaning of the exit codes, for its help; null: the program's.
+    QString (*exitCodes)() = nullptr;
 };
 
 // Every command, in the order the help lists them.

@@ -1,9 +1,12 @@
-// kvr220-cli capture: the live capture as a service. One line on standard output for each event
-// stored and each change of the connection, until SIGTERM or SIGINT.
+// kvr220-cli capture: the live capture as a service. One line for each event stored and each
+// change of the connection (logLine: to the journal with its level under systemd), until SIGTERM
+// or SIGINT; the state file beside the day files says the same to `kvr220-cli status`.
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
 #include <algorithm>
+#include <utility>
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
@@ -11,16 +14,12 @@
 #include "cli/stopsignals.h"
 #include "events/eventstore.h"
 #include "link/console.h"
+#include "operations/capturestate.h"
 #include "operations/livecapture.h"
 
 namespace kvr::cli {
 
 namespace {
-
-// The PC's date and time in front of each line of the log.
-QString stamped(const QString& text) {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text;
-}
 
 CaptureTiming timingOf(const Context& ctx) {
     CaptureTiming timing;
@@ -37,23 +36,39 @@ CaptureTiming timingOf(const Context& ctx) {
 }  // namespace
 
 int capture(Context& ctx) {
-    CaptureReports reports;
-    reports.eventStored = [](const QByteArray& line, const QString&, const Status& stored) {
-        const QString text = QString::fromLatin1(line).trimmed();
-        say(stamped(stored ? text
-                           : text + QStringLiteral("  -  ") +
-                                 damagedFileMessage(stored.file(), u" ")));
+    const auto now = [] { return QDateTime::currentDateTime(); };
+    CaptureStateWriter state(ctx.paths, now);
+    // A state file that cannot be written is said once; the capture goes on without it.
+    bool stateFailed = false;
+    const auto keep = [&](const Status& written) {
+        if (written || std::exchange(stateFailed, true)) return;
+        logLine(LogLevel::Error,
+                L(u"Impossibile scrivere il file:") + u' ' + ctx.paths.path(kCaptureState));
     };
-    reports.connection = [](bool on) {
-        say(stamped(on ? QStringLiteral("KVR220: ON") : QStringLiteral("KVR220: OFF")));
+    CaptureReports reports;
+    reports.eventStored = [&](const QByteArray& line, const QString& numUte, const Status& stored) {
+        const QString text = QString::fromLatin1(line).trimmed();
+        if (!stored) {
+            logLine(LogLevel::Error,
+                    text + QStringLiteral("  -  ") + damagedFileMessage(stored.file(), u" "));
+            return;
+        }
+        logLine(LogLevel::Info, text);
+        keep(state.eventStored(line, numUte));
+    };
+    reports.connection = [&](bool on) {
+        if (on)
+            logLine(LogLevel::Info, QStringLiteral("KVR220: ON"));
+        else
+            logLine(LogLevel::Warning, QStringLiteral("KVR220: OFF"));
+        keep(state.connection(on));
     };
     reports.dayFailed = [](const Status& s) {
-        complain(stamped(damagedFileMessage(s.file(), u" ")));
+        logLine(LogLevel::Error, damagedFileMessage(s.file(), u" "));
     };
-    LiveCapture live(
-        *ctx.link, std::make_shared<EventStore>(ctx.paths, ctx.stato.chiave()), ctx.stato.imp,
-        ConsoleWords::from(Lingua()).activated, [] { return QDateTime::currentDateTime(); },
-        timingOf(ctx), reports);
+    LiveCapture live(*ctx.link, std::make_shared<EventStore>(ctx.paths, ctx.stato.chiave()),
+                     ctx.stato.imp, ConsoleWords::from(Lingua()).activated, now, timingOf(ctx),
+                     reports);
 
     QEventLoop loop;
     StopSignals stopSignals;
@@ -63,10 +78,13 @@ int capture(Context& ctx) {
         stopping = true;
         live.stop([&loop] { loop.quit(); });
     });
-    say(stamped(L(u"Cattura degli eventi avviata.")));
+    keep(state.started(QCoreApplication::applicationPid(),
+                       storedEventsOf(ctx.paths, ctx.stato.chiave(), now().date())));
+    logLine(LogLevel::Info, L(u"Cattura degli eventi avviata."));
     live.start();
     loop.exec();
-    say(stamped(L(u"Cattura degli eventi terminata.")));
+    keep(state.stopped());
+    logLine(LogLevel::Info, L(u"Cattura degli eventi terminata."));
     return kDone;
 }
 
