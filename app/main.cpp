@@ -8,14 +8,14 @@
 
 #include <cstdio>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/commandline.h"
 #include "app/ui/mdiform1.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
 #include "base/ui/artwork.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/qtprinters.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
@@ -58,15 +58,14 @@ int main(int argc, char** argv) {
     }
     const AppPaths paths = AppPaths::locate(QCoreApplication::applicationDirPath(), line.folder,
                                             QStringLiteral(KVR_INSTALLED_DATA));
-    StatoProgramma stato;
+    ProgramState stato;
     if (Status s = Avvio(paths, LinguaDiSistema(), Lingua(), stato); !s) {
         // The message is in the program's language and names the folder or file.
         QMessageBox::critical(nullptr, QStringLiteral("KVR220"), s.detail());
         return 1;
     }
     QtPrinters printers;
-    if (const int index = StampanteIniziale(printers, stato); index >= 0)
-        printers.setCurrent(index);
+    (void)StampanteIniziale(paths, printers, stato);
 
     // One program at a time talks to the unit and writes the day files; when another one holds
     // them, the main window says who and this program runs without the unit.
@@ -85,8 +84,8 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<UnitLink> link = UnitLink::threaded(PortMap::load(paths), trace);
     UnitState unita;
-    MessaggiQt messaggi;
-    Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};
+    QtMessages messaggi;
+    Environment env{paths, stato.imp, stato.key(), *link, unita, messaggi, printers};
     MDIForm1 window(env, stato);
     window.show();
     return app.exec();

@@ -46,8 +46,14 @@ Status setTodayEvents(const AppPaths& paths, Impostazioni& imp, int count) {
     return writeThenUse(paths, imp.NumEvOd, count, writeTodayEvents);
 }
 
-Status setPrinterIndex(const AppPaths& paths, Impostazioni& imp, int index) {
-    return writeThenUse(paths, imp.IndiceStampante, index, writePrinterIndex);
+Status setPrinter(const AppPaths& paths, Impostazioni& imp, int index, const QString& name) {
+    SettingsFile file(paths);
+    Status s = writePrinter(file, index, name);
+    if (s) {
+        imp.IndiceStampante = index;
+        imp.printerName = name;
+    }
+    return s;
 }
 
 }  // namespace kvr

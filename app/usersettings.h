@@ -34,6 +34,8 @@ std::optional<int> checkMinutesAtOk(bool automatic, QStringView minutes);
 // Status says why.
 [[nodiscard]] Status setCheckMinutes(const AppPaths& paths, Impostazioni& imp, int minutes);
 [[nodiscard]] Status setTodayEvents(const AppPaths& paths, Impostazioni& imp, int count);
-[[nodiscard]] Status setPrinterIndex(const AppPaths& paths, Impostazioni& imp, int index);
+// The printer: its index in the system's list and its name, both or neither.
+[[nodiscard]] Status setPrinter(const AppPaths& paths, Impostazioni& imp, int index,
+                                const QString& name);
 
 }  // namespace kvr

@@ -12,6 +12,10 @@ QString MessaggioPercorso(const QString& riga, const QString& path, const QStrin
     return testo;
 }
 
+QString fileNotWrittenMessage(const QString& path, const QString& reason) {
+    return MessaggioPercorso(L(u"Impossibile scrivere il file:"), path, reason);
+}
+
 QString damagedFileMessage(const QString& file, QStringView separator) {
     const QString message = L("File mancante o danneggiato!\r\nRieseguire l'installazione!");
     return message.section(QStringLiteral("\r\n"), 0, 0) + separator.toString() + file;

@@ -10,6 +10,10 @@ namespace kvr {
 // own, then `seguito` on the next line when given.
 QString MessaggioPercorso(const QString& riga, const QString& path, const QString& seguito = {});
 
+// The message of a file that could not be written (made, replaced): "Impossibile scrivere il
+// file:", the path on a line of its own, then `reason`, the system's word on why, when given.
+QString fileNotWrittenMessage(const QString& path, const QString& reason = {});
+
 // The message of a file that is missing, damaged or refused a read or write: the first line of
 // the language table's "File mancante o danneggiato!" message, then `file` (what names it) after
 // `separator`, a line end unless the text must stay on one line (a status-bar panel).

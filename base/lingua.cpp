@@ -106,14 +106,14 @@ TabellaLingua TabellaLingua::daTesto(QStringView testo) {
         // The banner has no Italian words to name it: its key is empty and in Italian it
         // shows the English text, a web address that reads the same in every language.
         const QString italiano = chiave.isEmpty() ? campi->at(2) : chiave;
-        tabella.indici_.insert(chiave, tabella.righe());
+        tabella.indici_.insert(chiave, tabella.rows());
         tabella.righe_.append(Testi{italiano, campi->at(1), campi->at(2)});
     }
     return tabella;
 }
 
 QStringList TabellaLingua::chiavi() const {
-    QStringList chiavi(righe(), QString());
+    QStringList chiavi(rows(), QString());
     for (auto it = indici_.cbegin(); it != indici_.cend(); ++it) chiavi[it.value()] = it.key();
     return chiavi;
 }
@@ -122,22 +122,22 @@ int TabellaLingua::indice(QStringView chiave) const {
     return indici_.value(chiave.toString(), -1);
 }
 
-QString TabellaLingua::testo(QStringView chiave, int lingua) const {
-    return testo(indice(chiave), lingua);
+QString TabellaLingua::text(QStringView chiave, int lingua) const {
+    return text(indice(chiave), lingua);
 }
 
-QString TabellaLingua::testo(int riga, int lingua) const {
-    if (riga < 0 || riga >= righe() || lingua < kItaliano || lingua > kInglese) return {};
+QString TabellaLingua::text(int riga, int lingua) const {
+    if (riga < 0 || riga >= rows() || lingua < kItaliano || lingua > kInglese) return {};
     return righe_[riga][lingua - 1];
 }
 
 BasLingua::BasLingua(const TabellaLingua& tabella)
-    : tabella_(tabella), attuali_(tabella.righe(), QString()) {}
+    : tabella_(tabella), attuali_(tabella.rows(), QString()) {}
 
 void BasLingua::CaricaLingua(int lingua) {
     if (lingua != kItaliano && lingua != kFrancese && lingua != kInglese) return;
-    for (int riga = 0; riga < tabella_.righe(); ++riga)
-        attuali_[riga] = tabella_.testo(riga, lingua);
+    for (int riga = 0; riga < tabella_.rows(); ++riga)
+        attuali_[riga] = tabella_.text(riga, lingua);
     lingua_ = lingua;
 }
 

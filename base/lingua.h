@@ -39,14 +39,14 @@ class TabellaLingua {
     // The Italian keys in table order; the banner's key is the empty text.
     QStringList chiavi() const;
 
-    int righe() const { return static_cast<int>(righe_.size()); }
+    int rows() const { return static_cast<int>(righe_.size()); }
 
     // The position of a row in table order, -1 for a key that is not in the table.
     int indice(QStringView chiave) const;
 
     // One row in one language; a null text for an unknown key or language.
-    QString testo(QStringView chiave, int lingua) const;
-    QString testo(int riga, int lingua) const;
+    QString text(QStringView chiave, int lingua) const;
+    QString text(int riga, int lingua) const;
 
   private:
     using Testi = std::array<QString, 3>;  // Italian, French, English

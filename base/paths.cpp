@@ -1,5 +1,6 @@
 #include "base/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,7 +24,8 @@ AppPaths::AppPaths(QString programDir) : AppPaths(programDir, programDir) {}
 
 AppPaths::AppPaths(QString programDir, QString installedDir)
     : programDir_(QDir::cleanPath(std::move(programDir))),
-      installedDir_(QDir::cleanPath(std::move(installedDir))) {}
+      installedDir_(QDir::cleanPath(std::move(installedDir))),
+      workFileOwner_(QCoreApplication::applicationPid()) {}
 
 AppPaths AppPaths::locate(const QString& executableDir, const QString& folderOption,
                           const QString& installedRelative) {

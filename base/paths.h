@@ -23,17 +23,11 @@ inline constexpr QStringView kArchivi = u"\\Archivi";  // the data folder
 inline constexpr QStringView kBackup = u"\\Archivi\\Backup";
 // The program password: one line, ten spaces when no password is set.
 inline constexpr QStringView kPasswordFile = u"\\Archivi\\Kvr_on.kvr";
-// The user registry, the editor's working copy of it and the copy saved before it is replaced.
+// The user registry and the copy saved before it is replaced. The editor's working copy of it,
+// the event search's result and the registry snapshots of the event windows are work files of
+// the process that makes them, named by base/workfiles.h.
 inline constexpr QStringView kAnagrafico = u"\\Archivi\\Anagrafico.kvr";
-inline constexpr QStringView kAnatmp = u"\\Archivi\\Anatmp.$$$";
 inline constexpr QStringView kAnaBack = u"\\Archivi\\BackUp\\AnaBack.kvr";
-// The registry snapshots that the today's-events window and the event search read names from.
-inline constexpr QStringView kAnaCon2 = u"\\Archivi\\AnaCon2.kvr";
-inline constexpr QStringView kAnaCon = u"\\Archivi\\AnaCon.kvr";
-// The result of the event search, made afresh from its template for every search.
-inline constexpr QStringView kRisultatoRicerca = u"\\Archivi\\Eventitmp.$$$";
-// The registry snapshot of the window that prints the last events.
-inline constexpr QStringView kAnaPrn = u"\\Archivi\\AnaPrn.kvr";
 // The empty templates: a day file of events, the search results, the registry.
 inline constexpr QStringView kEventiOrg = u"\\Archivi\\Eventiorg.kvr";
 inline constexpr QStringView kEventiTmp = u"\\Archivi\\Eventitmp.kvr";
@@ -88,9 +82,15 @@ class AppPaths {
 
     bool exists(QStringView relative) const;
 
+    // The process that the work files made through these paths belong to (base/workfiles.h):
+    // this one; a test gives another id to act as a second program on the same folder.
+    qint64 workFileOwner() const { return workFileOwner_; }
+    void setWorkFileOwner(qint64 pid) { workFileOwner_ = pid; }
+
   private:
     QString programDir_;
     QString installedDir_;
+    qint64 workFileOwner_;
 };
 
 }  // namespace kvr

@@ -10,7 +10,8 @@ namespace {
 constexpr int kNamingMs = 100;
 }  // namespace
 
-PortLock::PortLock(const AppPaths& paths) : path_(paths.path(kPortLock)), lock_(path_) {
+PortLock::PortLock(const AppPaths& paths)
+    : folder_(paths), path_(paths.path(kPortLock)), lock_(path_) {
     // A holder may run for months: its lock is never taken for old, only for a process gone.
     lock_.setStaleLockTime(0);
 }

@@ -42,8 +42,11 @@ class PortLock {
     // The holder named in the lock file; nothing when there is no readable lock.
     std::optional<LockHolder> holder() const;
     const QString& path() const { return path_; }
+    // The program folder whose data folder the lock is for.
+    const AppPaths& folder() const { return folder_; }
 
   private:
+    AppPaths folder_;
     QString path_;
     QLockFile lock_;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -157,6 +158,21 @@ bool inRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+// The printer's name as its line holds it, and back (see settings.h).
+QString encodedPrinterName(const QString& name) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+QString decodedPrinterName(const QString& value) {
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toLatin1()));
+}
+
+// The printer's two lines, as (key, line) pairs.
+QList<std::pair<QString, QString>> printerLines(int index, const QString& name) {
+    return {{QStringLiteral("PRN"), settingLine(u"PRN", QString::number(index))},
+            {QStringLiteral("PRNNAME"), settingLine(u"PRNNAME", encodedPrinterName(name))}};
+}
+
 }  // namespace
 
 SettingsFile::SettingsFile(AppPaths paths) : paths_(std::move(paths)) {}
@@ -165,7 +181,7 @@ bool SettingsFile::exists() const {
     return paths_.exists(kImpostazioni);
 }
 
-QString SettingsFile::percorso() const {
+QString SettingsFile::path() const {
     return paths_.path(kImpostazioni);
 }
 
@@ -234,12 +250,14 @@ QString settingLine(QStringView key, const QString& value) {
 }
 
 QStringList settingsLines(const Impostazioni& imp) {
-    return {settingLine(u"COM", QString::number(imp.NumCom)),
-            settingLine(u"SETTINGS", imp.Settings),
-            settingLine(u"LINGUA", QString::number(imp.Lingua)),
-            settingLine(u"CHECK", QString::number(imp.MinutiCheck)),
-            settingLine(u"NUMEVOD", QString::number(imp.NumEvOd)),
-            settingLine(u"PRN", QString::number(imp.IndiceStampante))};
+    QStringList lines = {settingLine(u"COM", QString::number(imp.NumCom)),
+                         settingLine(u"SETTINGS", imp.Settings),
+                         settingLine(u"LINGUA", QString::number(imp.Lingua)),
+                         settingLine(u"CHECK", QString::number(imp.MinutiCheck)),
+                         settingLine(u"NUMEVOD", QString::number(imp.NumEvOd))};
+    for (const auto& [key, line] : printerLines(imp.IndiceStampante, imp.printerName))
+        lines << line;
+    return lines;
 }
 
 Status writeLineSpeed(SettingsFile& file, const QString& settings) {
@@ -254,8 +272,8 @@ Status writeTodayEvents(SettingsFile& file, int count) {
     return file.ScriviImpostazione(u"NUMEVOD", settingLine(u"NUMEVOD", QString::number(count)));
 }
 
-Status writePrinterIndex(SettingsFile& file, int index) {
-    return file.ScriviImpostazione(u"PRN", settingLine(u"PRN", QString::number(index)));
+Status writePrinter(SettingsFile& file, int index, const QString& name) {
+    return file.ScriviImpostazioni(printerLines(index, name));
 }
 
 Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema) {
@@ -291,6 +309,8 @@ Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema) {
     // start routine checks the index against the installed printers and otherwise keeps the
     // system's default printer.
     s.IndiceStampante = leadingNumber(file.LeggiImpostazione(u"PRN"));
+    // The printer's name, when the file keeps one; the start routine prefers it to the index.
+    s.printerName = decodedPrinterName(file.LeggiImpostazione(u"PRNNAME"));
 
     // Passphrase of the encrypted databases: read, never written by the program itself; a
     // missing or empty line gives the passphrase the installed databases are made with.

@@ -5,6 +5,12 @@
 // holds no known key is carried along unchanged when another key is rewritten. The DBKEY line
 // holds the site's passphrase and no other key, whatever its text.
 //
+// The printer is kept on two lines written together: PRN, its index in the system's list of
+// printers (which other readers of the file rely on), and PRNNAME, its name, with every byte
+// that is not a letter, a digit or one of "-._~" written as "%" and two hex digits of its UTF-8
+// (so the name holds no "=", no line end and no character outside Latin-1). A file without a
+// PRNNAME line, or with an empty one, names no printer: the index alone chooses it.
+//
 // The program's own lines are written at the first successful detection. Until the file holds a
 // COM line every start is a first run, so a file holding only the DBKEY line that a site writes
 // before the first start is a first run too. The DBKEY line, and the TRACE line that asks the
@@ -28,7 +34,7 @@ class SettingsFile {
     bool exists() const;
 
     // The file's full path, for messages.
-    QString percorso() const;
+    QString path() const;
 
     // Whether some line holds key + "=" (the rule LeggiImpostazione finds a key by).
     bool HaChiave(QStringView key) const;
@@ -72,6 +78,8 @@ struct Impostazioni {
     int NumEvOd = 0;
     int IndiceStampante = 0;
     QString ChiaveDb;
+    // The name of the printer at IndiceStampante when it was chosen; empty when none is known.
+    QString printerName;
 
     bool operator==(const Impostazioni&) const = default;
 };
@@ -79,20 +87,20 @@ struct Impostazioni {
 // The line of one setting as the program writes it: the key, "=", the value.
 QString settingLine(QStringView key, const QString& value);
 
-// The six lines of the program's own settings, in the order the first detection writes them:
-// COM, SETTINGS, LINGUA, CHECK, NUMEVOD, PRN.
+// The seven lines of the program's own settings, in the order the first detection writes them:
+// COM, SETTINGS, LINGUA, CHECK, NUMEVOD, PRN, PRNNAME.
 QStringList settingsLines(const Impostazioni& imp);
 
 // The settings changed while the program runs, each written at once: the line speed (SETTINGS,
 // after the unit's speed changed), the minutes between presence checks (CHECK), the number of
-// today's events shown (NUMEVOD) and the printer's index (PRN).
+// today's events shown (NUMEVOD) and the printer (PRN and PRNNAME, in one write).
 [[nodiscard]] Status writeLineSpeed(SettingsFile& file, const QString& settings);
 [[nodiscard]] Status writeCheckMinutes(SettingsFile& file, int minutes);
 [[nodiscard]] Status writeTodayEvents(SettingsFile& file, int count);
-[[nodiscard]] Status writePrinterIndex(SettingsFile& file, int index);
+[[nodiscard]] Status writePrinter(SettingsFile& file, int index, const QString& name);
 
 // Reads the settings, one LeggiImpostazione per key: COM, LINGUA, SETTINGS, CHECK, NUMEVOD, PRN
-// and the optional DBKEY. The program writes every key itself, so a missing, empty or
+// and the optional PRNNAME and DBKEY. The program writes every key itself, so a missing, empty or
 // non-numeric value means a damaged file; each then gets the default documented at its line
 // in settings.cpp rather than a zero that would leave the program without a port or language.
 Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema);

@@ -42,6 +42,13 @@ class [[nodiscard]] Status {
     const QString& detail() const { return detail_; }
     // The file that failed; empty when the failure is not a file's.
     const QString& file() const { return file_; }
+    // Why the file failed, as the system (or the library that wrote it) said: the detail without
+    // the file's name that fileFailure() puts before it; empty when no reason was given.
+    QString reason() const {
+        if (!file_.isEmpty() && detail_ == file_) return {};
+        const QString named = file_ + QStringLiteral(": ");
+        return !file_.isEmpty() && detail_.startsWith(named) ? detail_.mid(named.size()) : detail_;
+    }
 
   private:
     Code code_ = Code::Ok;

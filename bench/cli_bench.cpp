@@ -17,8 +17,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
+#include "base/workfiles.h"
 #include "events/eventexport.h"
 #include "events/eventsearch.h"
 #include "events/searchresult.h"
@@ -181,9 +182,9 @@ void searchFigures() {
     settings.open(QIODevice::WriteOnly);
     settings.write(kSettings);
     settings.close();
-    StatoProgramma stato;
+    ProgramState stato;
     must(Avvio(paths, kItaliano, Lingua(), stato));
-    const DbKey& key = stato.chiave();
+    const DbKey& key = stato.key();
     makeFixtureTimed(paths, key);
 
     const QString first = day(0), last = day(kDays - 1);
@@ -193,6 +194,7 @@ void searchFigures() {
     c.oraIn = QStringLiteral("00:00:00");
     c.oraFine = QStringLiteral("23:59:59");
     const QString windowCsv = dir.filePath(QStringLiteral("window.csv"));
+    const QString resultFile = newWorkFile(paths, WorkFileKind::SearchResult);
     const QString cliCsv = dir.filePath(QStringLiteral("cli.csv"));
     double window = 1e18, cli = 1e18;
     qint64 rows = 0;
@@ -201,11 +203,11 @@ void searchFigures() {
         t.start();
         {
             UserDirectory users(paths, key);
-            must(users.apri());
-            const SearchOutcome o = runSearch(paths, key, c, users);
+            must(users.open());
+            const SearchOutcome o = runSearch(paths, key, c, users, resultFile);
             must(o.status);
             rows = o.rows;
-            must(exportResult(paths, key, windowCsv, FormatoEsportazione::Csv,
+            must(exportResult(resultFile, key, windowCsv, FormatoEsportazione::Csv,
                               {L(u"Eventi"), resultHeadings()}));
         }
         window = std::min(window, ms(t));

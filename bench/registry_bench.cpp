@@ -11,9 +11,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/qtprinters.h"
 #include "db/database.h"
 #include "link/unitlink.h"
@@ -63,15 +63,15 @@ int main(int argc, char** argv) {
     for (const int users : {1000, 4000, 10000}) {
         QTemporaryDir dir;
         const AppPaths paths(dir.path());
-        StatoProgramma stato;
+        ProgramState stato;
         must(Avvio(paths, kItaliano, Lingua(), stato));
-        fill(paths, stato.chiave(), users);
+        fill(paths, stato.key(), users);
 
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));
-        MessaggiScript messaggi;  // nothing may stop the run with a message box
+        ScriptedMessages messaggi;  // nothing may stop the run with a message box
         UnitState unita;
-        Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};
+        Environment env{paths, stato.imp, stato.key(), *link, unita, messaggi, printers};
 
         // Opening: the working copy, the grid's and both lists' queries, and the first paint.
         QElapsedTimer t;

@@ -15,12 +15,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/pdf/pdfreportdevice.h"
 #include "base/recordingdevice.h"
+#include "base/workfiles.h"
 #include "db/database.h"
 #include "db/schema.h"
+#include "db/usertable.h"
 #include "events/eventday.h"
 #include "events/lastevents.h"
 #include "events/searchresult.h"
@@ -151,13 +153,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const AppPaths paths(dir.path());
-    StatoProgramma stato;
+    ProgramState stato;
     must(Avvio(paths, kItaliano, Lingua(), stato));
-    const DbKey& key = stato.chiave();
+    const DbKey& key = stato.key();
 
     // A search result and a day of 10,000 events each, and a registry of 10,000 users.
-    const QString resultFile = paths.path(u"\\Archivi\\Eventitmp.$$$");
-    must(createFromTemplate(paths, Template::SearchResults, u"\\Archivi\\Eventitmp.$$$", key));
+    const QString resultFile = newWorkFile(paths, WorkFileKind::SearchResult);
+    must(resetResultFile(paths, key, resultFile));
     {
         Status s;
         auto db = Database::OpenDatabase(resultFile, key, &s);
@@ -222,11 +224,11 @@ int main(int argc, char** argv) {
     }
     {
         LastEvents last(paths, key);
-        must(last.apri());
+        must(last.open());
         QElapsedTimer t;
         t.start();
         Status s;
-        std::vector<EventReportRow> rows = last.ultimi(kDay, kRows, &s);
+        std::vector<EventReportRow> rows = last.last(kDay, kRows, &s);
         must(s);
         const Figures f = pdfFigures(msSince(t), [&](ReportDevice& d, ReportControl& c) {
             return layEventReport(d, texts, rows, c);
@@ -238,7 +240,7 @@ int main(int argc, char** argv) {
         auto registry = Database::OpenDatabase(paths.path(kAnagrafico), key, &s);
         QElapsedTimer t;
         t.start();
-        const std::vector<UserReportRow> rows = readUserList(*registry, &s);
+        const std::vector<UserRow> rows = readUsers(*registry, UserOrder::Number, &s);
         must(s);
         const UserReportTexts userTexts = UserReportTexts::current();
         const Figures f = pdfFigures(msSince(t), [&](ReportDevice& d, ReportControl& c) {

@@ -1,7 +1,7 @@
 // Figures of the event search and its export over a year of day files (365 files of 2,000
 // events, 50 users, times through the day, a few disabled codes and channels):
 //  - one user over the year, beside the sqlcipher shell's scan of the same files with the same
-//    condition (goal: at most 1.5 times the shell);
+//    condition (goal: at most 1.2 times the shell; the result in time order);
 //  - every event (730,000 rows) into the result file, beside the shell's scan plus a plain
 //    insert of the same rows; then the grid opened on it (goal: well under a second, memory
 //    growth under 50 MB);
@@ -25,10 +25,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/fileops.h"
 #include "base/lingua.h"
 #include "base/routines.h"
+#include "base/workfiles.h"
 #include "db/database.h"
 #include "db/preparedstatement.h"
 #include "db/schema.h"
@@ -139,21 +140,22 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const AppPaths paths(dir.path());
-    StatoProgramma stato;
+    ProgramState stato;
     must(Avvio(paths, kItaliano, Lingua(), stato));
-    const DbKey& key = stato.chiave();
+    const DbKey& key = stato.key();
 
     makeFixtureTimed(paths, key);
     std::printf("\n");
     UserDirectory users(paths, key);
-    must(users.apri());
+    must(users.open());
+    const QString resultFile = newWorkFile(paths, WorkFileKind::SearchResult);
 
     const QString first = day(0), last = day(kDays - 1);
     const QString user = QStringLiteral("0017");
     const auto search = [&](const SearchCriteria& c, qint64* rows) {
         QElapsedTimer timer;
         timer.start();
-        const SearchOutcome outcome = runSearch(paths, key, c, users);
+        const SearchOutcome outcome = runSearch(paths, key, c, users, resultFile);
         must(outcome.status);
         *rows = outcome.rows;
         return ms(timer);
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
     });
     std::printf("one user, one year (%lld rows)           %8.1f ms\n", userRows, oneUser);
     std::printf(
-        "  sqlcipher shell, same files and condition %8.1f ms   ratio %.2f (goal: at most 1.5)\n",
+        "  sqlcipher shell, same files and condition %8.1f ms   ratio %.2f (goal: at most 1.2)\n",
         shellUser, oneUser / shellUser);
 
     // The whole calendar over the same folder.
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     Status s;
-    model.setReader(ResultReader::open(paths, key, &s));
+    model.setReader(ResultReader::open(resultFile, key, &s));
     must(s);
     QApplication::processEvents();  // the first rows painted
     const double gridOpen = ms(t);
@@ -227,8 +229,8 @@ int main(int argc, char** argv) {
         std::atomic<bool> stop{false};
         QElapsedTimer stopped;
         std::thread worker([&] {
-            const SearchOutcome outcome =
-                runSearch(paths, key, everything, users, {{}, [&] { return stop.load(); }});
+            const SearchOutcome outcome = runSearch(paths, key, everything, users, resultFile,
+                                                    {{}, [&] { return stop.load(); }});
             must(outcome.status);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -252,7 +254,7 @@ int main(int argc, char** argv) {
     const double workbook = best(3, [&] {
         QElapsedTimer timer;
         timer.start();
-        must(exportResult(paths, key, xlsx, FormatoEsportazione::Xlsx, texts));
+        must(exportResult(resultFile, key, xlsx, FormatoEsportazione::Xlsx, texts));
         return ms(timer);
     });
     const double workbookPeak = residentMb("VmHWM:") - memoryBefore;
@@ -261,7 +263,7 @@ int main(int argc, char** argv) {
     const double csv = best(3, [&] {
         QElapsedTimer timer;
         timer.start();
-        must(exportResult(paths, key, dir.filePath(QStringLiteral("export.csv")),
+        must(exportResult(resultFile, key, dir.filePath(QStringLiteral("export.csv")),
                           FormatoEsportazione::Csv, texts));
         return ms(timer);
     });

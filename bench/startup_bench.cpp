@@ -8,10 +8,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/qtprinters.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
@@ -33,14 +33,14 @@ int main(int argc, char** argv) {
         if (!firstRun) QFile(dir.filePath(QStringLiteral("Impost.stp"))).open(QIODevice::WriteOnly);
         QElapsedTimer t;
         t.start();
-        StatoProgramma stato;
+        ProgramState stato;
         must(Avvio(paths, LinguaDiSistema(), Lingua(), stato));
         const double avvioMs = t.nsecsElapsed() / 1e6;
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));
         UnitState unita;
-        MessaggiQt messaggi;
-        Ambiente env{paths, stato.imp, stato.chiave(), *link, unita, messaggi, printers};
+        QtMessages messaggi;
+        Environment env{paths, stato.imp, stato.key(), *link, unita, messaggi, printers};
         MDIForm1 window(env, stato);
         window.show();
         QApplication::processEvents();

@@ -10,9 +10,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/qtprinters.h"
 #include "db/database.h"
 #include "events/eventday.h"
@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
     for (const int events : {1000, 10000, 50000}) {
         QTemporaryDir dir;
         const AppPaths paths(dir.path());
-        StatoProgramma stato;
+        ProgramState stato;
         must(Avvio(paths, kItaliano, Lingua(), stato));
-        const DbKey& key = stato.chiave();
+        const DbKey& key = stato.key();
         bench::addUsers(paths, key, 500);
         Status s;
         auto day = EventDay::open(paths, key, kDay, &s);
@@ -84,14 +84,14 @@ int main(int argc, char** argv) {
         };
 
         TodayEvents today(paths, key);
-        must(today.apri(kDay));
-        today.setNumRighe(25);
-        today.aggiorna();
+        must(today.open(kDay));
+        today.setRowCount(25);
+        today.refresh();
 
         constexpr int kTicks = 5000;
         QElapsedTimer t;
         t.start();
-        for (int i = 0; i < kTicks; ++i) today.aggiorna();
+        for (int i = 0; i < kTicks; ++i) today.refresh();
         const double idle = us(t) / kTicks;
 
         constexpr int kArrivals = 100;
@@ -101,26 +101,26 @@ int main(int argc, char** argv) {
                 arrive();
                 QElapsedTimer f;
                 f.start();
-                m.aggiorna();
+                m.refresh();
                 total += us(f);
             }
             return total / kArrivals;
         };
         const double fill25 = fillCost(today);
-        const qint64 held25 = bytesHeld(today.righe());
-        today.setNumRighe(1000);
-        today.aggiorna();
+        const qint64 held25 = bytesHeld(today.rows());
+        today.setRowCount(1000);
+        today.refresh();
         const double fill1000 = fillCost(today);
-        const qint64 held1000 = bytesHeld(today.righe());
-        today.chiudi();
+        const qint64 held1000 = bytesHeld(today.rows());
+        today.close();
 
         // The window itself: its timer's tick, grid repaint included.
         QtPrinters printers;
         const auto link = UnitLink::threaded(PortMap::load(paths));
-        MessaggiQt messaggi;
+        QtMessages messaggi;
         UnitState unita;
-        Ambiente env{paths,          stato.imp,
-                     stato.chiave(), *link,
+        Environment env{paths,          stato.imp,
+                     stato.key(), *link,
                      unita,          messaggi,
                      printers,       [] { return QDateTime(QDate(2026, 12, 5), QTime(23, 59)); }};
         double windowIdle = 0, window1000 = 0;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
             FrmEventiOdierni w(env);
             w.resize(w.sizeHint());
             w.show();
-            w.setNumRighe(1000);
+            w.setRowCount(1000);
             w.tmrLoad_Timer();
             QApplication::processEvents();
             t.restart();

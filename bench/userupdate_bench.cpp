@@ -84,7 +84,7 @@ Round round(const DbKey& key, const QByteArray& text) {
         }
         must(db->CommitTrans());
     }
-    auto registro = RegistroLavoro::apri(paths, key, &s);
+    auto registro = WorkingRegistry::open(paths, key, &s);
     const QString file = paths.path(kFileCodTx);
     QFile out(file);
     out.open(QIODevice::WriteOnly);
@@ -95,10 +95,10 @@ Round round(const DbKey& key, const QByteArray& text) {
     QElapsedTimer t;
     t.start();
     UserList list;
-    must(leggiListaUtenti(file, kTexts.yes, kTexts.enabled, list));
+    must(readUserList(file, kTexts.yes, kTexts.enabled, list));
     r.read = ms(t);
     t.restart();
-    const Status done = aggiornaDaCattura(
+    const Status done = rebuildFromCapture(
         registro->database(), file, kTexts,
         [](const QString&, const QString&) { return RispSiATutti; }, {}, &r.result);
     r.rebuild = ms(t);

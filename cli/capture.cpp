@@ -1,6 +1,6 @@
 // kvr220-cli capture: the live capture as a service. One line for each event stored and each
-// change of the connection (logLine: to the journal with its level under systemd), until SIGTERM
-// or SIGINT; the state file beside the day files says the same to `kvr220-cli status`.
+// change of the connection (logLine: to the journal with its level under systemd), until SIGTERM,
+// SIGINT or SIGHUP; the state file beside the day files says the same to `kvr220-cli status`.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,26 +14,11 @@
 #include "cli/stopsignals.h"
 #include "events/eventstore.h"
 #include "link/console.h"
+#include "link/unitstate.h"
 #include "operations/capturestate.h"
-#include "operations/livecapture.h"
+#include "operations/unitsupervisor.h"
 
 namespace kvr::cli {
-
-namespace {
-
-CaptureTiming timingOf(const Context& ctx) {
-    CaptureTiming timing;
-    if (ctx.inv.has("--check-interval")) {
-        const int seconds = ctx.inv.value("--check-interval").toInt();
-        timing.checkTickMs = std::max(seconds, 1) * 1000;
-        timing.checkTicks = seconds > 0 ? 1 : 0;
-    } else {
-        timing.checkTicks = ctx.stato.imp.MinutiCheck;
-    }
-    return timing;
-}
-
-}  // namespace
 
 int capture(Context& ctx) {
     const auto now = [] { return QDateTime::currentDateTime(); };
@@ -45,30 +30,41 @@ int capture(Context& ctx) {
         logLine(LogLevel::Error,
                 L(u"Impossibile scrivere il file:") + u' ' + ctx.paths.path(kCaptureState));
     };
-    CaptureReports reports;
-    reports.eventStored = [&](const QByteArray& line, const QString& numUte, const Status& stored) {
-        const QString text = QString::fromLatin1(line).trimmed();
-        if (!stored) {
-            logLine(LogLevel::Error,
-                    text + QStringLiteral("  -  ") + damagedFileMessage(stored.file(), u" "));
-            return;
-        }
-        logLine(LogLevel::Info, text);
-        keep(state.eventStored(line, numUte));
-    };
-    reports.connection = [&](bool on) {
+    // The presence check: every CHECK minutes, or every --check-interval seconds (0: never).
+    UnitSupervisor::Timing timing;
+    int ticksPerCheck = ctx.stato.imp.MinutiCheck;
+    if (ctx.inv.has("--check-interval")) {
+        const int seconds = ctx.inv.value("--check-interval").toInt();
+        timing.checkTickMs = std::max(seconds, 1) * 1000;
+        ticksPerCheck = seconds > 0 ? 1 : 0;
+    }
+    UnitState unitState;
+    UnitSupervisor live(*ctx.link, unitState,
+                        std::make_shared<EventStore>(ctx.paths, ctx.stato.key()), ctx.stato.imp,
+                        [ticksPerCheck] { return ticksPerCheck; }, now, timing);
+    QObject::connect(&live, &UnitSupervisor::eventStored, &live,
+                     [&](const QByteArray& line, const EventRow& row, const Status& stored,
+                         bool added) {
+                         const QString text = QString::fromLatin1(line).trimmed();
+                         if (!stored) {
+                             logLine(LogLevel::Error, text + QStringLiteral("  -  ") +
+                                                          damagedFileMessage(stored.file(), u" "));
+                             return;
+                         }
+                         logLine(LogLevel::Info, text);
+                         // A line the day file already held is no new event of today.
+                         if (added) keep(state.eventStored(line, row.NumUte));
+                     });
+    QObject::connect(&live, &UnitSupervisor::connectionChanged, &live, [&](bool on) {
         if (on)
             logLine(LogLevel::Info, QStringLiteral("KVR220: ON"));
         else
             logLine(LogLevel::Warning, QStringLiteral("KVR220: OFF"));
         keep(state.connection(on));
-    };
-    reports.dayFailed = [](const Status& s) {
+    });
+    QObject::connect(&live, &UnitSupervisor::dayFailed, &live, [](const Status& s) {
         logLine(LogLevel::Error, damagedFileMessage(s.file(), u" "));
-    };
-    LiveCapture live(*ctx.link, std::make_shared<EventStore>(ctx.paths, ctx.stato.chiave()),
-                     ctx.stato.imp, ConsoleWords::from(Lingua()).activated, now, timingOf(ctx),
-                     reports);
+    });
 
     QEventLoop loop;
     StopSignals stopSignals;
@@ -79,9 +75,10 @@ int capture(Context& ctx) {
         live.stop([&loop] { loop.quit(); });
     });
     keep(state.started(QCoreApplication::applicationPid(),
-                       storedEventsOf(ctx.paths, ctx.stato.chiave(), now().date())));
+                       storedEventsOf(ctx.paths, ctx.stato.key(), now().date())));
     logLine(LogLevel::Info, L(u"Cattura degli eventi avviata."));
-    live.start();
+    live.openToday(ConsoleWords::from(Lingua()).activated);
+    live.lookForUnit();
     loop.exec();
     keep(state.stopped());
     logLine(LogLevel::Info, L(u"Cattura degli eventi terminata."));

@@ -2,10 +2,13 @@
 
 #include <QDateTime>
 
-#include "app/detectedunit.h"
+#include "base/csv.h"
+#include "operations/detectedunit.h"
 #include "base/lingua.h"
 #include "db/database.h"
+#include "db/usertable.h"
 #include "events/eventstore.h"
+#include "link/unitlink.h"
 #include "link/detection.h"
 #include "operations/download.h"
 #include "operations/gaps.h"
@@ -22,24 +25,6 @@ QDate today() {
     return QDate::currentDate();
 }
 
-// No printer is known to a program without a screen: a first run's settings say "the system's
-// default printer", as they do on a PC without printers.
-class NoPrinters final : public PrinterList {
-  public:
-    QStringList deviceNames() const override { return {}; }
-    QString currentDeviceName() const override { return {}; }
-};
-
-// One field of a CSV line (RFC 4180): quoted when it holds a separator, a quote or a line end.
-QString csvField(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 QString dateText(const QDate& d) {
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
@@ -54,7 +39,7 @@ int download(Context& ctx) {
     request.words = ConsoleWords::from(Lingua());
     request.texts = DownloadTexts::from(Lingua());
     DownloadOutcome outcome;
-    auto store = std::make_shared<EventStore>(ctx.paths, ctx.stato.chiave());
+    auto store = std::make_shared<EventStore>(ctx.paths, ctx.stato.key());
     const Status s = runOnLink(*ctx.link, [&](LinkSession& session) {
         const Status done = recuperaEventi(session, *store, request, outcome);
         store->close();
@@ -84,7 +69,7 @@ int gaps(Context& ctx) {
     request.texts = DownloadTexts::from(Lingua());
     GapReport report;
     const Status s = runOnLink(*ctx.link, [&](LinkSession& session) {
-        return checkGaps(session, ctx.paths, ctx.stato.chiave(), request, report);
+        return checkGaps(session, ctx.paths, ctx.stato.key(), request, report);
     });
     if (!s) return failure(s);
     for (auto day = report.missing.cbegin(); day != report.missing.cend(); ++day) {
@@ -101,8 +86,8 @@ int gaps(Context& ctx) {
 int usersPull(Context& ctx) {
     if (const int found = findUnit(ctx); found != kDone) return found;
     Status s;
-    const std::unique_ptr<RegistroLavoro> working =
-        RegistroLavoro::apri(ctx.paths, ctx.stato.chiave(), &s);
+    const std::unique_ptr<WorkingRegistry> working =
+        WorkingRegistry::open(ctx.paths, ctx.stato.key(), &s);
     if (!working) return failure(s);
 
     UserDownloadRequest request;
@@ -119,12 +104,19 @@ int usersPull(Context& ctx) {
     const RispostaNome answer =
         ctx.inv.value("--names") == QLatin1String("take") ? RispSiATutti : RispNoATutti;
     RebuildResult result;
-    s = aggiornaDaCattura(
+    s = rebuildFromCapture(
         working->database(), request.tempFilePath, request.texts,
         [answer](const QString&, const QString&) { return answer; }, {}, &result);
     if (s.code() == Code::Protocol) {
         complain(L(
             "Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."));
+        return kFailed;
+    }
+    // Another program replaced the registry while the unit was read (a window program saving
+    // its list): its changes are kept and the command is to be run again.
+    if (s && working->registryChanged()) {
+        complain(L(
+            u"L'anagrafica è stata modificata da un altro programma durante l'aggiornamento e non è stata sostituita: ripetere il comando."));
         return kFailed;
     }
     if (s) s = working->salva();
@@ -138,22 +130,20 @@ int usersPull(Context& ctx) {
 
 int usersList(Context& ctx) {
     Status s;
-    auto db = Database::OpenDatabase(ctx.paths.path(kAnagrafico), ctx.stato.chiave(), &s);
+    auto db = Database::OpenDatabase(ctx.paths.path(kAnagrafico), ctx.stato.key(), &s);
     if (!db) return failure(s);
-    static const QStringList columns = {
-        QStringLiteral("NumUte"),  QStringLiteral("UteAb"), QStringLiteral("ChA"),
-        QStringLiteral("ChB"),     QStringLiteral("ChC"),   QStringLiteral("ChD"),
-        QStringLiteral("Cognome"), QStringLiteral("Nome"),  QStringLiteral("Note")};
-    auto rs = db->OpenRecordset(
-        {QStringLiteral("SELECT %1 FROM Utenti ORDER BY NumUte").arg(columns.join(u", "))},
-        RecordsetType::Snapshot, &s);
-    if (!rs) return failure(s);
-    say(columns.join(u','));
-    for (int row = 0; row < rs->RecordCount(); ++row) {
-        QStringList fields;
-        for (int c = 0; c < int(columns.size()); ++c)
-            fields << csvField(rs->value(row, c).trimmed());
-        say(fields.join(u','));
+    const std::vector<UserRow> users = readUsers(*db, UserOrder::Number, &s);
+    if (!s) return failure(s);
+    // One record per line of standard output, ended like every line the program prints; the
+    // table's fields in its order, each without the white space at its ends (a flag " " is an
+    // empty field).
+    QStringList fields;
+    for (const UserField f : kUserFields) fields << userFieldName(f);
+    say(QString::fromUtf8(csvRecord(fields)));
+    for (const UserRow& user : users) {
+        fields.clear();
+        for (const UserField f : kUserFields) fields << user[f].trimmed();
+        say(QString::fromUtf8(csvRecord(fields)));
     }
     return kDone;
 }
@@ -192,10 +182,11 @@ int detect(Context& ctx) {
     const DetectionMode mode = ctx.stato.PrimoAvvio == DetectionMode::FirstRun
                                    ? DetectionMode::FirstRun
                                    : DetectionMode::FromMenu;
+    // A first run's settings take the system's default printer, as the window program's do.
     const DetectedUnitWrite write =
-        adoptDetectedUnit(ctx.paths, ctx.stato, mode, found, NoPrinters());
+        adoptDetectedUnit(ctx.paths, ctx.stato, mode, found, *ctx.printers);
     if (!write.written) return failure(write.written);
-    say(L(u"Impostazioni scritte nel file:") + u' ' + SettingsFile(ctx.paths).percorso());
+    say(L(u"Impostazioni scritte nel file:") + u' ' + SettingsFile(ctx.paths).path());
     return kDone;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -114,6 +115,14 @@ int failure(const Status& status) {
             complain(status.detail());
             return kFailed;
     }
+}
+
+int outputFailure(const Status& status, const QString& target) {
+    if (status.code() != Code::File ||
+        QFileInfo(status.file()).absoluteFilePath() != QFileInfo(target).absoluteFilePath())
+        return failure(status);
+    complain(fileNotWrittenMessage(QFileInfo(target).absoluteFilePath(), status.reason()));
+    return kFailed;
 }
 
 }  // namespace kvr::cli

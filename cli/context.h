@@ -7,8 +7,9 @@
 #include <QString>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/portlock.h"
+#include "base/printers.h"
 #include "base/status.h"
 #include "cli/arguments.h"
 #include "link/unitlink.h"
@@ -18,11 +19,13 @@ namespace kvr::cli {
 struct Context {
     Invocation inv;
     AppPaths paths;
-    StatoProgramma stato;
+    ProgramState stato;
     std::unique_ptr<PortLock> lock;
     std::unique_ptr<UnitLink> link;
     // Only while the command runs; typed into the unit, never shown or written anywhere.
     QByteArray password;
+    // The system's printers, for the settings a detection writes.
+    const PrinterList* printers = nullptr;
 };
 
 // A line to standard output, flushed at once (a service's log reads it as it comes); a message's
@@ -56,5 +59,10 @@ int findUnit(Context& ctx);
 // Says why an operation with the unit failed and returns the exit code: the unit not answering
 // (or the port failing) is kNoAnswer, everything else kFailed.
 int failure(const Status& status);
+
+// Says why the file `target` that the command writes (an export, a report) could not be
+// written: the file and the system's reason, never "damaged"; kFailed. Any other failure (the
+// result it reads) as failure() says it.
+int outputFailure(const Status& status, const QString& target);
 
 }  // namespace kvr::cli

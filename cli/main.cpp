@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     app->setApplicationName(QStringLiteral("kvr220-cli"));
+    const kvr::SystemPrinters printers;
     return kvr::cli::run(app->arguments().mid(1), QCoreApplication::applicationDirPath(),
-                         QStringLiteral(KVR_INSTALLED_DATA));
+                         QStringLiteral(KVR_INSTALLED_DATA), printers);
 }

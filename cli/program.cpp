@@ -5,6 +5,7 @@
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
+#include "base/workfiles.h"
 #include "cli/commands.h"
 #include "link/wiretrace.h"
 
@@ -137,7 +138,8 @@ bool drawsPages(const QStringList& args) {
     return inv && inv->def && inv->def->command == Command::Report && !inv->help;
 }
 
-int run(const QStringList& args, const QString& executableDir, const QString& installedRelative) {
+int run(const QStringList& args, const QString& executableDir, const QString& installedRelative,
+        const PrinterList& printers) {
     const QString folderOption = folderOf(args);
     const AppPaths paths = AppPaths::locate(executableDir, folderOption, installedRelative);
     const QString folder = paths.programDir();
@@ -158,7 +160,7 @@ int run(const QStringList& args, const QString& executableDir, const QString& in
     if (!folderOption.isEmpty() && !QFileInfo(folder).isDir())
         return badUsage(MessaggioPercorso(L(u"Cartella non trovata:"), folder));
 
-    Context ctx{*inv, paths, {}, {}, {}, {}};
+    Context ctx{*inv, paths, {}, {}, {}, {}, &printers};
     // The status reads the capture's state file and the port lock and nothing else: it runs
     // before the start routine, which would make the folder's files, so that a monitoring user
     // who may only read the folder can run it.
@@ -187,6 +189,8 @@ int run(const QStringList& args, const QString& executableDir, const QString& in
             }
             return failure(s);
         }
+        // No other program works with the folder: earlier versions' work files are leftovers.
+        (void)removeLeftoverWorkFiles(paths, EarlierWorkFiles::Remove);
     }
     std::shared_ptr<WireTrace> trace;
     if (ctx.inv.has("--trace")) {

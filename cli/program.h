@@ -6,13 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/printers.h"
+
 namespace kvr::cli {
 
 // Runs the program with the arguments after its name. The program's folder is the one the
 // window program would use (AppPaths::locate): the --folder option's, beside `executableDir` in a
 // portable copy, or the user's data folder when installed (`installedRelative` names the
-// installed files from `executableDir`). Returns the exit code (arguments.h).
-int run(const QStringList& args, const QString& executableDir, const QString& installedRelative);
+// installed files from `executableDir`). `printers` are the system's (SystemPrinters), whose
+// default a first detection writes into the settings. Returns the exit code (arguments.h).
+int run(const QStringList& args, const QString& executableDir, const QString& installedRelative,
+        const PrinterList& printers);
 
 // Whether the command of `args` draws pages (a report), and so needs Qt's GUI module with its
 // fonts; the other commands run on Qt Core alone.

@@ -2,15 +2,17 @@
 // the same criteria and checks, printed as a table or written to a CSV or Excel file; or its
 // event report, as the search window's STAMPA lays it out, written to a PDF file.
 
-#include <QCoreApplication>
 #include <QDir>
 #include <array>
 #include <functional>
 
+#include "base/fileops.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/pdf/pdfreportdevice.h"
+#include "base/workfiles.h"
 #include "cli/commands.h"
+#include "cli/stopsignals.h"
 #include "events/eventexport.h"
 #include "events/eventreport.h"
 #include "events/searchresult.h"
@@ -24,16 +26,30 @@ namespace {
 // characters, three one-letter flags, a date, a time).
 constexpr std::array<int, kResultColumns> kWidths = {4, 15, 15, 1, 1, 1, 10, 8};
 
-// A result file and a registry snapshot of this process's own: the window program may have
-// its search open on the same folder at the same time.
-struct OwnFiles {
-    explicit OwnFiles(const AppPaths& p) : paths(p) {}
-    ~OwnFiles() { (void)removeResultFile(paths, result); }
-    const AppPaths& paths;
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QString result = QStringLiteral("\\Archivi\\Eventitmp-%1.$$$").arg(pid);
-    const QString snapshot = QStringLiteral("\\Archivi\\AnaCon-%1.kvr").arg(pid);
+// The run's result file, a work file of this process's own (the window program may have its
+// search open on the same folder at the same time), removed however the run ends.
+struct ResultFile {
+    explicit ResultFile(const AppPaths& paths)
+        : path(newWorkFile(paths, WorkFileKind::SearchResult)) {}
+    ~ResultFile() { (void)removeFile(path); }
+    const QString path;
 };
+
+// A stop signal came (stopsignals.h): the work files are gone by the time the code is returned.
+int stopped() {
+    complain(L(u"Comando interrotto."));
+    return kStoppedBySignal + StopSignals::received();
+}
+
+bool stopAsked() {
+    return StopSignals::received() != 0;
+}
+
+// The exit code of a step that failed: a job that a stop signal cancelled is not told here, as
+// searchThen tells of the stop.
+int failed(const Status& s) {
+    return stopAsked() ? int(kFailed) : failure(s);
+}
 
 SearchCriteria criteriaOf(const Invocation& inv) {
     SearchCriteria c;
@@ -56,6 +72,7 @@ QString cell(const QString& text, int column) {
         std::max<int>(kWidths[std::size_t(column)], int(resultHeading(column).size())));
 }
 
+// Stops early, at a row, when a stop signal comes.
 Status printTable(ResultReader& reader) {
     QStringList heading;
     for (int c = 0; c < kResultColumns; ++c) heading << cell(resultHeading(c), c);
@@ -63,7 +80,7 @@ Status printTable(ResultReader& reader) {
     Status s;
     auto rows = reader.scan(&s);
     if (!rows) return s;
-    while (rows->next()) {
+    while (!stopAsked() && rows->next()) {
         QStringList line;
         for (int c = 0; c < kResultColumns; ++c) {
             const QByteArrayView text = rows->text(c);
@@ -75,15 +92,18 @@ Status printTable(ResultReader& reader) {
 }
 
 // Runs the search of the command line into this process's own result file, then `use` on that
-// file (its name in the program's folder). The exit code: the criteria refused are bad usage; days
-// that could not be read are named and make the run a failure, after `use` has had the rest.
-int searchThen(Context& ctx, const std::function<int(const QString&)>& use) {
+// file (its platform path). The exit code: the criteria refused are bad usage; days that could
+// not be read are named and make the run a failure, after `use` has had the rest. A stop signal
+// (SIGTERM, SIGINT, SIGHUP) ends the search or `use` at the next row: the work files are
+// removed, and the code says which signal stopped the run.
+int searchThen(Context& ctx, StopSignals& stopSignals,
+               const std::function<int(const QString&)>& use) {
     const SearchCriteria criteria = criteriaOf(ctx.inv);
-    const OwnFiles own(ctx.paths);
-    UserDirectory users(ctx.paths, ctx.stato.chiave(), own.snapshot);
+    const ResultFile result(ctx.paths);
+    UserDirectory users(ctx.paths, ctx.stato.key());
     // As in the window: a registry that cannot be read leaves the events without names.
     bool complete = true;
-    if (Status s = users.apri(); !s) {
+    if (Status s = users.open(); !s) {
         complain(damagedFileMessage(s.detail()));
         complete = false;
     }
@@ -92,10 +112,14 @@ int searchThen(Context& ctx, const std::function<int(const QString&)>& use) {
         return kBadUsage;
     }
     const SearchOutcome outcome =
-        runSearch(ctx.paths, ctx.stato.chiave(), criteria, users, {}, own.result);
-    users.chiudi();
+        runSearch(ctx.paths, ctx.stato.key(), criteria, users, result.path, {{}, stopAsked});
+    users.close();
+    if (stopAsked()) return stopped();
     if (!outcome.status) return failure(outcome.status);
-    if (const int used = use(own.result); used != kDone) return used;
+    const int used = use(result.path);
+    stopSignals.alsoSet(nullptr);
+    if (stopAsked()) return stopped();
+    if (used != kDone) return used;
 
     // The days that could be read are in the result; these were skipped, left as they are.
     if (!outcome.unreadable.isEmpty()) {
@@ -114,44 +138,62 @@ void sayCount(qint64 rows) {
 }  // namespace
 
 int search(Context& ctx) {
-    return searchThen(ctx, [&ctx](const QString& resultFile) {
+    StopSignals stopSignals;
+    return searchThen(ctx, stopSignals, [&ctx](const QString& resultFile) {
         Status s;
-        auto reader = ResultReader::open(ctx.paths, ctx.stato.chiave(), &s, resultFile);
-        if (!reader) return failure(s);
-        const ExportTexts texts{L(u"Eventi"), resultHeadings()};
-        bool written = false;
-        for (const auto& [option, format] : {std::pair{"--csv", FormatoEsportazione::Csv},
-                                             std::pair{"--xlsx", FormatoEsportazione::Xlsx}}) {
-            if (!ctx.inv.has(option)) continue;
-            if (s = exportRows(*reader, ctx.inv.value(option), format, texts); !s)
-                return failure(s);
-            written = true;
-        }
-        if (written)
-            sayCount(reader->count());
-        else if (s = printTable(*reader); !s)
-            return failure(s);
+        auto reader = ResultReader::open(resultFile, ctx.stato.key(), &s);
+        if (!reader) return failed(s);
+        if (ctx.inv.has("--csv") || ctx.inv.has("--xlsx"))
+            return exportSearchResult(ctx.inv, *reader);
+        if (s = printTable(*reader); !s) return failed(s);
         return int(kDone);
     });
 }
 
+int exportSearchResult(const Invocation& inv, ResultReader& reader) {
+    const std::array<std::pair<const char*, FormatoEsportazione>, 2> outputs = {
+        std::pair{"--csv", FormatoEsportazione::Csv},
+        std::pair{"--xlsx", FormatoEsportazione::Xlsx}};
+    // Every file asked for is checked before the first one is written, so that a result too
+    // large for one of them leaves no file behind.
+    for (const auto& [option, format] : outputs) {
+        if (inv.has(option) && !rowsFit(format, reader.count())) {
+            complain(tooManyRowsMessage(reader.count()));
+            return int(kBadUsage);
+        }
+    }
+    const ExportTexts texts{L(u"Eventi"), resultHeadings()};
+    for (const auto& [option, format] : outputs) {
+        if (!inv.has(option)) continue;
+        const QString target = inv.value(option);
+        // A stop leaves no file behind.
+        if (const Status s = exportRows(reader, target, format, texts, {{}, stopAsked}); !s)
+            return stopAsked() ? int(kFailed) : outputFailure(s, target);
+    }
+    sayCount(reader.count());
+    return int(kDone);
+}
+
 int report(Context& ctx) {
-    return searchThen(ctx, [&ctx](const QString& resultFile) {
+    ReportControl control;
+    StopSignals stopSignals;
+    return searchThen(ctx, stopSignals, [&](const QString& resultFile) {
         Status s;
         const std::vector<EventReportRow> rows =
-            readSearchResult(ctx.paths.path(resultFile), ctx.stato.chiave(), &s);
-        if (!s) return failure(s);
+            readSearchResult(resultFile, ctx.stato.key(), &s);
+        if (!s) return failed(s);
         sayCount(qint64(rows.size()));
         // As in the window, an empty result prints nothing: no file is written.
         if (rows.empty()) return int(kDone);
         // A name without the suffix gets it, so that a report never takes a data file's place.
         const QString path = withPdfSuffix(ctx.inv.value("--pdf"));
         std::unique_ptr<PdfReportDevice> device = PdfReportDevice::pdf(path, &s);
-        ReportControl control;
+        // A stop abandons the document: no file is written.
+        stopSignals.alsoSet(&control.stop);
         if (device)
             s = layEventReport(*device, EventReportTexts::current(L(u"Ricerca Eventi")), rows,
                                control);
-        if (!s) return failure(s);
+        if (!s) return stopAsked() ? int(kFailed) : outputFailure(s, path);
         return int(kDone);
     });
 }

@@ -1,9 +1,15 @@
 #pragma once
-// SIGTERM and SIGINT (a service being stopped, Ctrl+C) turned into a Qt signal, so that the
-// capture ends through its event loop and lets the line being received end first. The handler
-// only writes one byte into a socket pair; the rest runs on the thread of the event loop.
+// SIGTERM, SIGINT and SIGHUP (a service being stopped, a cron job's time-out, Ctrl+C, a closed
+// terminal) turned into a stop the program sees where it is safe to act on it: a Qt signal, so
+// that the capture ends through its event loop and lets the line being received end first; and
+// a flag that a long job without an event loop (a search, a report) asks between rows, so that
+// it stops, removes its work files and ends as it would after a failure.
+//
+// The handler only stores the signal's number, sets the flag a job gave it and writes one byte
+// into a socket pair - each safe inside a signal handler; everything else runs outside it.
 
 #include <QObject>
+#include <atomic>
 
 class QSocketNotifier;
 
@@ -12,10 +18,19 @@ namespace kvr::cli {
 class StopSignals : public QObject {
     Q_OBJECT
   public:
-    // Installs the handlers for SIGTERM and SIGINT; one object at a time.
+    // Installs the handlers for SIGTERM, SIGINT and SIGHUP; one object at a time.
     explicit StopSignals(QObject* parent = nullptr);
-    // Gives both signals back their default action.
+    // Gives the signals back their default action.
     ~StopSignals() override;
+
+    // The number of the last stop signal received since the handlers were installed, 0 while
+    // none came. Safe on any thread.
+    static int received();
+
+    // `flag` is set, too, when a stop signal comes (a job's own stop flag, such as a report's),
+    // until another flag is given (null: none) or the object goes. A signal that came before
+    // sets it at once.
+    void alsoSet(std::atomic<bool>* flag);
 
   signals:
     // Once per signal received.

@@ -2,8 +2,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace kvr {
 
@@ -53,6 +55,46 @@ constexpr QChar kUnitSeparator(0x1F);
 
 std::unique_ptr<Database> Database::OpenDatabase(const QString& path, const DbKey& key,
                                                  Status* status, OpenMode mode) {
+    auto db = open(path, key, status, mode);
+    if (db || mode != OpenMode::ReadOnly || status->code() == Code::NotFound) return db;
+    // A journal beside the file: a transaction its writer never ended.
+    if (!QFileInfo::exists(path + QStringLiteral("-journal"))) return db;
+    Status recovered;
+    db = recoverAndOpen(path, key, &recovered);
+    if (db) *status = recovered;
+    return db;
+}
+
+std::unique_ptr<Database> Database::recoverAndOpen(const QString& path, const DbKey& key,
+                                                   Status* status) {
+    // In place: the first read of a read-write connection rolls the journal back (open()
+    // reads the first page), unless another program holds the file for writing.
+    if (open(path, key, status, OpenMode::ReadWrite)) {
+        auto db = open(path, key, status, OpenMode::ReadOnly);
+        if (db) db->recovered_ = true;
+        return db;
+    }
+    // A folder that cannot be written: the file and its journal are copied, and the copy is
+    // recovered and read. The file itself stays as it is.
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) return nullptr;
+    const QString copy = folder->filePath(QFileInfo(path).fileName());
+    if (!QFile::copy(path, copy) ||
+        !QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal")))
+        return nullptr;
+    // The copies keep the originals' permissions, which may forbid writing.
+    for (const QString& f : {copy, copy + QStringLiteral("-journal")})
+        QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto db = open(copy, key, status, OpenMode::ReadWrite);
+    if (!db) return nullptr;
+    db->path_ = path;
+    db->recovered_ = true;
+    db->copyFolder_ = std::move(folder);
+    return db;
+}
+
+std::unique_ptr<Database> Database::open(const QString& path, const DbKey& key, Status* status,
+                                         OpenMode mode) {
     *status = Status::ok();
     if (!QFileInfo(path).isFile()) {
         *status = Status::fileFailure(Code::NotFound, path);
@@ -100,6 +142,8 @@ Status Database::Create(const QString& path, const DbKey& key, const QStringList
     return Status::ok();
 }
 
+Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+
 Database::~Database() {
     Close();
 }
@@ -107,6 +151,7 @@ Database::~Database() {
 void Database::Close() {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    copyFolder_.reset();
 }
 
 void Database::setInterrupt(std::function<bool()> stop) {

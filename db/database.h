@@ -20,6 +20,7 @@
 #include "db/dbkey.h"
 
 struct sqlite3;
+class QTemporaryDir;
 
 namespace kvr {
 
@@ -41,7 +42,14 @@ using Criteria = std::vector<std::pair<QString, QString>>;
 
 enum class OpenMode {
     ReadWrite,
-    ReadOnly,  // nothing written through this connection can reach the file
+    // Nothing written through this connection can reach the file. A file whose last writer
+    // stopped mid-transaction (a killed program, a power cut) still holds that transaction's
+    // journal beside it, which must be rolled back before the file reads as last committed; a
+    // read-only connection cannot do that, so the file is first recovered by one read-write
+    // open (the engine rolls a journal back only when no other program is writing the file),
+    // or, where the folder cannot be written, a copy of the file and its journal is recovered
+    // in a temporary folder and read instead. Such a file is sound, never called damaged.
+    ReadOnly,
 };
 
 class Database {
@@ -85,11 +93,21 @@ class Database {
     // A Damaged (or Io) status naming this file, with the engine's own description.
     Status failure(int rc, const QString& what) const;
 
+    // Whether the file had a transaction's journal rolled back when it was opened for reading.
+    bool recovered() const { return recovered_; }
+
   private:
-    Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+    Database(sqlite3* db, QString path);
+    static std::unique_ptr<Database> open(const QString& path, const DbKey& key, Status* status,
+                                          OpenMode mode);
+    static std::unique_ptr<Database> recoverAndOpen(const QString& path, const DbKey& key,
+                                                    Status* status);
     sqlite3* db_;
     QString path_;
     std::function<bool()> stop_;
+    bool recovered_ = false;
+    // The folder of a recovered copy, removed with the connection.
+    std::unique_ptr<QTemporaryDir> copyFolder_;
 };
 
 class Recordset {

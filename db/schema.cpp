@@ -4,6 +4,7 @@
 
 #include "base/fileops.h"
 #include "db/database.h"
+#include "db/usertable.h"
 
 namespace kvr {
 
@@ -22,9 +23,6 @@ QString templatePath(Template t) {
 QStringList schema(Template t) {
     // Every field is text; the program reads and writes them only as text. Names sort without
     // regard to case, as the user expects in the name lists.
-    static const QString users = QStringLiteral(
-        "CREATE TABLE %1 (NumUte TEXT, UteAb TEXT, ChA TEXT, ChB TEXT, ChC TEXT, ChD TEXT, "
-        "Cognome TEXT COLLATE NOCASE, Nome TEXT COLLATE NOCASE, Note TEXT)");
     switch (t) {
         case Template::Events:
             // The index lets a window read the last events of a long day without sorting it.
@@ -37,7 +35,7 @@ QStringList schema(Template t) {
                                "Nome TEXT COLLATE NOCASE, AbUte TEXT, Canale TEXT, AbCh TEXT, "
                                "Data TEXT, Ora TEXT, DataOrd TEXT)")};
         case Template::Registry:
-            return {users.arg(QStringLiteral("Utenti")), users.arg(QStringLiteral("Utentitmp"))};
+            return {userTableStatement(u"Utenti"), userTableStatement(u"Utentitmp")};
     }
     return {};
 }

@@ -4,12 +4,6 @@
 
 namespace kvr {
 
-namespace {
-QString pairKey(const QString& numUte, const QString& ora) {
-    return numUte + QChar(0x1F) + ora;
-}
-}  // namespace
-
 std::unique_ptr<EventDay> EventDay::open(const AppPaths& paths, const DbKey& dbKey,
                                          const QString& key, Status* status) {
     const QString relative = dayFilePath(key);
@@ -30,21 +24,31 @@ Status EventDay::append(const EventRow& row) {
         {QStringLiteral("INSERT INTO Eventi (NumUte, Data, Ora, AbUte, Canale, AbCh, DataOrd) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?)"),
          {row.NumUte, row.Data, row.Ora, row.AbUte, row.Canale, row.AbCh, row.DataOrd}});
-    if (s && present_) present_->insert(pairKey(row.NumUte, row.Ora));
+    if (s && present_) present_->insert(eventIdentity(row));
     return s;
 }
 
-std::optional<bool> EventDay::contains(const QString& numUte, const QString& ora) {
+std::optional<bool> EventDay::contains(const EventRow& row) {
     if (!present_) {
-        auto rs = db_->OpenRecordset({QStringLiteral("SELECT NumUte, Ora FROM Eventi")},
-                                     RecordsetType::Snapshot, &readStatus_);
-        if (!rs) return std::nullopt;
-        present_.emplace();
-        present_->reserve(rs->RecordCount());
-        for (int row = 0; row < rs->RecordCount(); ++row)
-            present_->insert(pairKey(rs->value(row, 0), rs->value(row, 1)));
+        QSet<QString> present;
+        readStatus_ = readIdentities(*db_, present);
+        if (!readStatus_) return std::nullopt;
+        present_ = std::move(present);
     }
-    return present_->contains(pairKey(numUte, ora));
+    return present_->contains(eventIdentity(row));
+}
+
+Status readIdentities(Database& db, QSet<QString>& identities) {
+    Status s;
+    auto rs = db.OpenRecordset(
+        {QStringLiteral("SELECT %1 FROM Eventi").arg(kIdentityFields)}, RecordsetType::Snapshot,
+        &s);
+    if (!rs) return s;
+    identities.reserve(identities.size() + rs->RecordCount());
+    for (int row = 0; row < rs->RecordCount(); ++row)
+        identities.insert(eventIdentity(rs->value(row, 0), rs->value(row, 1), rs->value(row, 2),
+                                        rs->value(row, 3), rs->value(row, 4), rs->value(row, 5)));
+    return Status::ok();
 }
 
 }  // namespace kvr

@@ -22,10 +22,10 @@ class EventDay {
 
     // Appends one row. Outside a transaction the row is committed (on disk) when this returns.
     Status append(const EventRow& row);
-    // Whether the file holds an event of this user at this time (a downloaded event is stored
-    // once). The first call reads the pairs of the file; later ones look them up. Nothing when
-    // the file cannot be read: a caller must not take that for "not there".
-    std::optional<bool> contains(const QString& numUte, const QString& ora);
+    // Whether the file holds this event (eventIdentity: every event is stored once). The first
+    // call reads the identities of the file's events; later ones look them up. Nothing when the
+    // file cannot be read: a caller must not take that for "not there".
+    std::optional<bool> contains(const EventRow& row);
     // Why the last contains() gave nothing.
     const Status& readStatus() const { return readStatus_; }
 
@@ -40,5 +40,8 @@ class EventDay {
     std::optional<QSet<QString>> present_;
     Status readStatus_;
 };
+
+// Adds the identities (eventIdentity) of every event of the day file `db` to `identities`.
+Status readIdentities(Database& db, QSet<QString>& identities);
 
 }  // namespace kvr

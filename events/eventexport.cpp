@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/csv.h"
+#include "base/lingua.h"
 #include "events/searchresult.h"
 
 namespace kvr {
@@ -19,7 +21,7 @@ namespace {
 constexpr qint64 kProgressEvery = 1024;
 
 Status notWritten(const QString& target, const QString& reason) {
-    return Status(Code::File, reason, target);
+    return Status::fileFailure(Code::File, target, reason);
 }
 
 // A file the user chose to replace must let itself be replaced: one without any write
@@ -157,25 +159,7 @@ Status writeWorkbook(ResultReader& reader, const QString& target, const ExportTe
 }
 
 // ---------------------------------------------------------------------------------------------
-// Comma-separated values
-
-// A field as RFC 4180 writes it: in double quotes (doubled inside) when it holds a comma, a
-// quote, a line break, or spaces at an end that a reader would otherwise trim.
-void appendField(QByteArray& out, QByteArrayView text) {
-    const bool quoted = text.contains(',') || text.contains('"') || text.contains('\n') ||
-                        text.contains('\r') ||
-                        (!text.isEmpty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quoted) {
-        out.append(text);
-        return;
-    }
-    out.append('"');
-    for (const char ch : text) {
-        if (ch == '"') out.append('"');
-        out.append(ch);
-    }
-    out.append('"');
-}
+// Comma-separated values (base/csv.h)
 
 Status writeCsv(ResultReader& reader, const QString& target, const ExportTexts& texts,
                 const ExportCallbacks& callbacks) {
@@ -191,20 +175,17 @@ Status writeCsv(ResultReader& reader, const QString& target, const ExportTexts& 
         buffer.clear();
         return ok;
     };
-    for (int c = 0; c < texts.headings.size(); ++c) {
-        if (c) buffer.append(',');
-        appendField(buffer, texts.headings[c].toUtf8());
-    }
-    buffer.append("\r\n");
+    buffer.append(csvRecord(texts.headings));
+    buffer.append(kCsvLineEnd);
     Progress progress(callbacks, reader.count());
     bool stopped = false, failed = false;
     const int columns = rows->columnCount();
     while (!stopped && !failed && rows->next()) {
         for (int c = 0; c < columns; ++c) {
             if (c) buffer.append(',');
-            appendField(buffer, rows->text(c));
+            appendCsvField(buffer, rows->text(c));
         }
-        buffer.append("\r\n");
+        buffer.append(kCsvLineEnd);
         if (buffer.size() >= 64 * 1024) failed = !flush();
         stopped = !progress.row();
     }
@@ -231,18 +212,31 @@ std::optional<FormatoEsportazione> formatOfName(const QString& path) {
     return std::nullopt;
 }
 
+bool rowsFit(FormatoEsportazione format, qint64 rows) {
+    return format == FormatoEsportazione::Csv || rows <= kMaxWorkbookRows;
+}
+
+QString tooManyRowsMessage(qint64 rows) {
+    return L(u"Il risultato ha %1 righe, troppe per un file Excel (al massimo 1.048.575).\r\nEsportarlo in formato CSV oppure restringere la ricerca.")
+        .arg(rows);
+}
+
 Status exportRows(ResultReader& reader, const QString& target, FormatoEsportazione format,
                   const ExportTexts& texts, const ExportCallbacks& callbacks) {
+    // The workbook library would say so only at the row past its last one.
+    if (!rowsFit(format, reader.count()))
+        return notWritten(target,
+                          QString::fromUtf8(lxw_strerror(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)));
     if (Status s = checkReplaceable(target); !s) return s;
     return format == FormatoEsportazione::Xlsx ? writeWorkbook(reader, target, texts, callbacks)
                                                : writeCsv(reader, target, texts, callbacks);
 }
 
-Status exportResult(const AppPaths& paths, const DbKey& key, const QString& target,
+Status exportResult(const QString& resultFile, const DbKey& key, const QString& target,
                     FormatoEsportazione format, const ExportTexts& texts,
                     const ExportCallbacks& callbacks) {
     Status s;
-    auto reader = ResultReader::open(paths, key, &s);
+    auto reader = ResultReader::open(resultFile, key, &s);
     if (!reader) return s;
     return exportRows(*reader, target, format, texts, callbacks);
 }

@@ -25,6 +25,19 @@ enum class FormatoEsportazione { Xlsx, Csv };
 // The format a file name asks for by its extension (case not minded); nothing for another.
 std::optional<FormatoEsportazione> formatOfName(const QString& path);
 
+// The data rows a workbook's sheet has room for: its 1,048,576 rows less row 1, which holds the
+// headings.
+inline constexpr qint64 kMaxWorkbookRows = 1048575;
+
+// Whether `rows` data rows fit into one file of `format`: a CSV file takes any number, a
+// workbook at most kMaxWorkbookRows. A window or a command asks before it starts an export, so
+// that a result too large is told at once rather than after every row was written.
+bool rowsFit(FormatoEsportazione format, qint64 rows);
+
+// What a window or a command says of a result of `rows` rows that a workbook cannot hold: the
+// limit, and what to do instead (a CSV file, or a narrower search).
+QString tooManyRowsMessage(qint64 rows);
+
 struct ExportTexts {
     QString sheetName;     // the worksheet's name (workbook only)
     QStringList headings;  // the first row: one heading per column
@@ -38,15 +51,16 @@ struct ExportCallbacks {
     std::function<bool()> cancelled;
 };
 
-// Writes the rows of `reader` to `target`. A failure to write gives Code::File with the file in
-// file() and the system's (or the workbook library's) description in detail(); a failure to
+// Writes the rows of `reader` to `target`. A failure to write gives Code::File with `target` in
+// file() and the system's (or the workbook library's) description in reason(); a failure to
 // read the result gives the result file's own failure; a stop gives Code::Cancelled. An
-// existing `target` that is read-only is refused before anything is written.
+// existing `target` that is read-only, and a result with more rows than the format takes
+// (rowsFit), are refused before anything is written.
 Status exportRows(ResultReader& reader, const QString& target, FormatoEsportazione format,
                   const ExportTexts& texts, const ExportCallbacks& callbacks = {});
 
-// The same from the result file of the data folder.
-Status exportResult(const AppPaths& paths, const DbKey& key, const QString& target,
+// The same from the result file at `resultFile`.
+Status exportResult(const QString& resultFile, const DbKey& key, const QString& target,
                     FormatoEsportazione format, const ExportTexts& texts,
                     const ExportCallbacks& callbacks = {});
 

@@ -17,7 +17,18 @@ bool twoDigits(const QByteArray& s, qsizetype at, int low, int high) {
 
 }  // namespace
 
-std::optional<EventRow> parseEventLine(const QByteArray& raw, const QString& year,
+std::optional<int> eventYear(int day, int month, const QDate& pcDate) {
+    const QDate limit = pcDate.addDays(1);
+    // Every day and month that has a year has one within eight years (29/02: leap years are at
+    // most eight years apart).
+    for (int year = limit.year(); year >= limit.year() - 8 && year >= 1; --year) {
+        const QDate date(year, month, day);
+        if (date.isValid() && date <= limit) return year;
+    }
+    return std::nullopt;
+}
+
+std::optional<EventRow> parseEventLine(const QByteArray& raw, const QDate& pcDate,
                                        const QByteArray& activated) {
     if (raw.size() < 10) return std::nullopt;
     QByteArray line = raw;
@@ -30,10 +41,15 @@ std::optional<EventRow> parseEventLine(const QByteArray& raw, const QString& yea
         !twoDigits(line, n - 8, 0, 23) || !twoDigits(line, n - 5, 0, 59) ||
         !twoDigits(line, n - 2, 0, 59))
         return std::nullopt;
+    const int day = (line[0] - '0') * 10 + (line[1] - '0');
+    const int month = (line[3] - '0') * 10 + (line[4] - '0');
+    const std::optional<int> year = eventYear(day, month, pcDate);
+    if (!year || *year > 9999) return std::nullopt;
 
     EventRow row;
     row.NumUte = QString::fromLatin1(line.mid(line.indexOf('#') + 1, 4));
-    row.Data = QString::fromLatin1(line.left(5)) + QLatin1Char('/') + year;
+    row.Data = QString::fromLatin1(line.left(5)) + QLatin1Char('/') +
+               QStringLiteral("%1").arg(*year, 4, 10, QLatin1Char('0'));
     row.Ora = QString::fromLatin1(line.right(8));
     const qsizetype quote = line.indexOf('"');
     if (quote < 0) {
@@ -47,10 +63,29 @@ std::optional<EventRow> parseEventLine(const QByteArray& raw, const QString& yea
     return row;
 }
 
-std::optional<EventRow> parseDownloadedLine(const QByteArray& line, const QString& year,
+std::optional<EventRow> parseDownloadedLine(const QByteArray& line, const QDate& pcDate,
                                             const QByteArray& activated) {
     if (line.size() < 8) return std::nullopt;
-    return parseEventLine(line.mid(8), year, activated);
+    return parseEventLine(line.mid(8), pcDate, activated);
+}
+
+QString eventIdentity(QStringView numUte, QStringView data, QStringView ora, QStringView abUte,
+                      QStringView canale, QStringView abCh) {
+    // The unit separator never occurs in a stored field, so the joined text is unambiguous.
+    const QChar us(0x1F);
+    QString id;
+    id.reserve(numUte.size() + data.size() + ora.size() + canale.size() + 10);
+    id.append(numUte).append(us).append(data).append(us).append(ora).append(us).append(abUte)
+        .append(us).append(canale).append(us).append(abCh);
+    return id;
+}
+
+QString eventIdentity(const EventRow& row) {
+    return eventIdentity(row.NumUte, row.Data, row.Ora, row.AbUte, row.Canale, row.AbCh);
+}
+
+QString dayKeyOf(const EventRow& row) {
+    return DataTrattini(row.Data);
 }
 
 QString dayKey(int day, int month, int year) {

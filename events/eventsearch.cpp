@@ -52,7 +52,12 @@ std::optional<CriteriaProblem> checkCriteria(const SearchCriteria& c, const User
     if (DataOrdinabile(c.dataOrig) > DataOrdinabile(c.dataFine))
         return CriteriaProblem{CriteriaProblem::DataOrig,
                                L(u"La data di partenza deve venire prima di quella di arrivo!")};
-    if (c.nominativoIgnoto || (!c.numUte.isEmpty() && !users.contiene(c.numUte)))
+    // The time window is one window within each day, both ends included; one that starts after
+    // it ends would match nothing (hh:mm:ss compares as it reads).
+    if (c.oraIn > c.oraFine)
+        return CriteriaProblem{CriteriaProblem::OraIn,
+                               L(u"L'ora di partenza deve venire prima di quella di arrivo!")};
+    if (c.nominativoIgnoto || (!c.numUte.isEmpty() && !users.contains(c.numUte)))
         return CriteriaProblem{CriteriaProblem::Utente,
                                L(u"Codice o nominativo non presente in anagrafica!")};
     return std::nullopt;
@@ -68,7 +73,8 @@ Query searchQuery(const SearchCriteria& c) {
     q.sql += QStringLiteral("Ora>=? AND Ora<=?");
     q.params << c.oraIn << c.oraFine;
     q.sql += filterCondition("AbUte", c.utenti) + filterCondition("AbCh", c.canali);
-    q.sql += QStringLiteral(" ORDER BY rowid");
+    // In time order within the day; events of one second in the order they were stored.
+    q.sql += QStringLiteral(" ORDER BY Ora, rowid");
     return q;
 }
 
@@ -106,8 +112,8 @@ std::vector<DayFile> dayFilesInRange(const AppPaths& paths, const QString& first
 }
 
 SearchOutcome runSearch(const AppPaths& paths, const DbKey& key, const SearchCriteria& c,
-                        const UserDirectory& users, const SearchCallbacks& callbacks,
-                        QStringView resultFile) {
+                        const UserDirectory& users, const QString& resultFile,
+                        const SearchCallbacks& callbacks) {
     SearchOutcome out;
     const auto cancelled = [&] { return callbacks.cancelled && callbacks.cancelled(); };
     const auto progress = [&](const QString& day, int index, int count) {
@@ -116,7 +122,7 @@ SearchOutcome runSearch(const AppPaths& paths, const DbKey& key, const SearchCri
 
     out.status = resetResultFile(paths, key, resultFile);
     if (!out.status) return out;
-    auto result = Database::OpenDatabase(paths.path(resultFile), key, &out.status);
+    auto result = Database::OpenDatabase(resultFile, key, &out.status);
     if (!result) return out;
     // The result file is made afresh for every search and deleted with its window: nothing in
     // it must outlive a crash, so its pages are not forced to disk one by one.

@@ -43,12 +43,13 @@ struct CriteriaProblem {
 };
 
 // Checks in this order, stopping at the first failure: both dates (DataValida), both times
-// (OraValida), the first day not after the last (as YYYYMMDD), and the user, when one is named,
-// among `users`.
+// (OraValida), the first day not after the last (as YYYYMMDD), the first time not after the
+// last, and the user, when one is named, among `users`.
 std::optional<CriteriaProblem> checkCriteria(const SearchCriteria& c, const UserDirectory& users);
 
 // The query put to each day file: the events of the user (when given) between the two times,
-// with the two filters, in the order the day file holds them.
+// with the two filters, in time order (events of one second in the order they were stored). The
+// result file takes them day after day, so it holds the events in time order.
 Query searchQuery(const SearchCriteria& c);
 
 struct DayFile {
@@ -84,11 +85,12 @@ struct SearchOutcome {
     QStringList unreadable;  // day files that could not be read (damaged, another key): skipped
 };
 
-// Makes the result file (`resultFile`, relative to the program's folder) afresh and fills it
-// from the day files of the range. Day files are opened read-only and never changed; a file
-// that fails is named in `unreadable` and none of its rows are kept.
+// Makes the result file (`resultFile`, the platform path of the searcher's work file,
+// base/workfiles.h) afresh and fills it from the day files of the range. Day files are opened
+// read-only and never changed; a file that fails is named in `unreadable` and none of its rows
+// are kept.
 SearchOutcome runSearch(const AppPaths& paths, const DbKey& key, const SearchCriteria& c,
-                        const UserDirectory& users, const SearchCallbacks& callbacks = {},
-                        QStringView resultFile = kRisultatoRicerca);
+                        const UserDirectory& users, const QString& resultFile,
+                        const SearchCallbacks& callbacks = {});
 
 }  // namespace kvr

@@ -47,14 +47,16 @@ int lastEventsCount(const QString& digits) {
 }
 
 LastEvents::LastEvents(AppPaths paths, DbKey key)
-    : paths_(std::move(paths)), key_(key), snapshot_(paths_, std::move(key), kAnaPrn) {}
+    : paths_(std::move(paths)),
+      key_(key),
+      snapshot_(paths_, std::move(key), WorkFileKind::PrintUsers) {}
 
-std::vector<EventReportRow> LastEvents::ultimi(const QString& dayKey, int n,
+std::vector<EventReportRow> LastEvents::last(const QString& dayKey, int n,
                                                Status* status) const {
     *status = Status::ok();
     const QString path = paths_.path(dayFilePath(dayKey));
     if (!QFileInfo(path).isFile()) return {};
-    auto day = Database::OpenDatabase(path, key_, status);
+    auto day = Database::OpenDatabase(path, key_, status, OpenMode::ReadOnly);
     if (!day) return {};
     std::vector<EventReportRow> rows = readLastEvents(*day, n, status);
     snapshot_.nameEvents(rows);

@@ -25,15 +25,15 @@ class LastEvents {
   public:
     LastEvents(AppPaths paths, DbKey key);
 
-    // Takes the window's registry snapshot "\Archivi\AnaPrn.kvr" and reads the names from it.
-    Status apri() { return snapshot_.take(); }
+    // Takes the window's registry snapshot, a work file of its own, and reads the names from it.
+    Status open() { return snapshot_.take(); }
     // Deletes the snapshot. Idempotent.
-    void chiudi() { snapshot_.drop(); }
+    void close() { snapshot_.drop(); }
 
     // The last `n` events of the day `dayKey` (DD-MM-YYYY), oldest first, each with its user's
     // surname and first name (blank for a number not in the registry). None when the day has no
     // file; a file that cannot be read gives its failure, naming it. The file is only read.
-    std::vector<EventReportRow> ultimi(const QString& dayKey, int n, Status* status) const;
+    std::vector<EventReportRow> last(const QString& dayKey, int n, Status* status) const;
 
   private:
     AppPaths paths_;

@@ -84,14 +84,14 @@ void LiveReader::endOfLine(const Hooks& hooks) {
     const QByteArray text = line_;
     line_.clear();
     if (text.size() < kShortestLine) return;
+    // The line carries day and month; its year is the one nearest the PC's date (eventYear).
     const QDate today = today_();
-    const QString year = QString::number(today.year()).rightJustified(4, QLatin1Char('0'));
     // The line starts at the last head from which the rest is a valid event line: whatever
     // came before it (a prompt, noise, even text that looks like a date) is not part of it.
     for (qsizetype at = text.size() - kShortestLine; at >= 0; --at) {
         if (text[at + 2] != '/' || text[at + 6] != '-' || !headAt(text, at)) continue;
         const QByteArray line = text.mid(at);
-        const auto row = parseEventLine(line, year, activated_);
+        const auto row = parseEventLine(line, today, activated_);
         if (!row) continue;
         const Status stored = hooks.store ? hooks.store(*row) : Status::ok();
         if (hooks.reported) hooks.reported(line, *row, stored);

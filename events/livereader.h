@@ -45,6 +45,7 @@ class LiveReader {
             reported;
     };
 
+    // `today` is the PC's date, from which each line's year is inferred (eventYear).
     LiveReader(QByteArray activatedWord, std::function<QDate()> today, ConsoleLimits limits = {});
 
     // The console's activated word changes with its language.

@@ -5,8 +5,8 @@
 
 namespace kvr {
 
-RegistrySnapshot::RegistrySnapshot(AppPaths paths, DbKey key, QStringView name)
-    : paths_(std::move(paths)), key_(std::move(key)), name_(name.toString()) {}
+RegistrySnapshot::RegistrySnapshot(AppPaths paths, DbKey key, WorkFileKind kind)
+    : paths_(std::move(paths)), key_(std::move(key)), file_(newWorkFile(paths_, kind)) {}
 
 RegistrySnapshot::~RegistrySnapshot() {
     drop();
@@ -15,33 +15,39 @@ RegistrySnapshot::~RegistrySnapshot() {
 Status RegistrySnapshot::take() {
     drop();
     failedFile_.clear();
-    const Status copied = copyFileAtomic(paths_.path(kAnagrafico), paths_.path(name_));
+    const Status copied = copyFileAtomic(paths_.path(kAnagrafico), file_);
     taken_ = bool(copied);
     if (!copied) {
         if (copied.code() == Code::NotFound) return Status::ok();
-        failedFile_ = paths_.path(name_);
+        failedFile_ = file_;
         return copied;
     }
-    const Status s = read();
-    if (!s) failedFile_ = paths_.path(kAnagrafico);
-    return s;
-}
-
-Status RegistrySnapshot::read() {
-    Status s;
-    auto db = Database::OpenDatabase(paths_.path(name_), key_, &s);
-    if (!db) return s;
-    auto rs = db->OpenRecordset(
-        {QStringLiteral("SELECT NumUte, Cognome, Nome FROM Utenti ORDER BY NumUte")},
-        RecordsetType::Snapshot, &s);
-    if (!rs) return s;
-    names_.reserve(rs->RecordCount());
-    // The first row of a number gives its names, as a search for the number would.
-    for (int row = 0; row < rs->RecordCount(); ++row) {
-        const QString numUte = rs->value(row, 0);
-        if (!names_.contains(numUte)) names_.insert(numUte, {rs->value(row, 1), rs->value(row, 2)});
+    std::vector<UserRow> rows;
+    if (const Status s = read(UserOrder::Number,
+                              {UserField::NumUte, UserField::Cognome, UserField::Nome}, &rows);
+        !s) {
+        failedFile_ = paths_.path(kAnagrafico);
+        return s;
+    }
+    numbers_.reserve(qsizetype(rows.size()));
+    names_.reserve(qsizetype(rows.size()));
+    for (const UserRow& row : rows) {
+        if (names_.contains(row.NumUte)) continue;
+        numbers_ << row.NumUte;
+        names_.insert(row.NumUte, {row.Cognome, row.Nome});
     }
     return Status::ok();
+}
+
+Status RegistrySnapshot::read(UserOrder order, std::initializer_list<UserField> fields,
+                              std::vector<UserRow>* rows) const {
+    rows->clear();
+    if (!taken_) return Status::ok();
+    Status s;
+    auto db = Database::OpenDatabase(file_, key_, &s, OpenMode::ReadOnly);
+    if (!db) return s;
+    *rows = readUsers(*db, order, &s, fields);
+    return s;
 }
 
 void RegistrySnapshot::nameEvents(std::vector<EventReportRow>& events) const {
@@ -53,9 +59,10 @@ void RegistrySnapshot::nameEvents(std::vector<EventReportRow>& events) const {
 }
 
 void RegistrySnapshot::drop() {
+    numbers_.clear();
     names_.clear();
-    // A snapshot that cannot be deleted is copied over at the next opening.
-    if (taken_) (void)removeFile(paths_.path(name_));
+    // A snapshot that cannot be deleted is deleted at a later start, once this process has ended.
+    if (taken_) (void)removeFile(file_);
     taken_ = false;
 }
 

@@ -39,19 +39,15 @@ QStringList resultHeadings() {
     return headings;
 }
 
-Status resetResultFile(const AppPaths& paths, const DbKey& key, QStringView file) {
-    if (Status s = removeResultFile(paths, file); !s) return s;
+Status resetResultFile(const AppPaths& paths, const DbKey& key, const QString& file) {
+    if (Status s = removeFile(file); !s) return s;
     if (Status s = ensureTemplate(paths, Template::SearchResults, key); !s) return s;
-    return copyFileAtomic(paths.path(templatePath(Template::SearchResults)), paths.path(file));
+    return copyFileAtomic(paths.path(templatePath(Template::SearchResults)), file);
 }
 
-Status removeResultFile(const AppPaths& paths, QStringView file) {
-    return removeFile(paths.path(file));
-}
-
-std::unique_ptr<ResultReader> ResultReader::open(const AppPaths& paths, const DbKey& key,
-                                                 Status* status, QStringView file) {
-    auto db = Database::OpenDatabase(paths.path(file), key, status, OpenMode::ReadOnly);
+std::unique_ptr<ResultReader> ResultReader::open(const QString& file, const DbKey& key,
+                                                 Status* status) {
+    auto db = Database::OpenDatabase(file, key, status, OpenMode::ReadOnly);
     if (!db) return nullptr;
     std::unique_ptr<ResultReader> reader(new ResultReader(std::move(db)));
     QString last;

@@ -1,6 +1,7 @@
 #pragma once
-// The result of the event search, "\Archivi\Eventitmp.$$$": made afresh from its template for
-// every search, filled by the search, then read by the grid, the report and the export.
+// The result of the event search: a work file of the search's own (base/workfiles.h), made
+// afresh from its template for every search, filled by the search, then read by the grid, the
+// report and the export.
 //
 // The search only ever appends to a fresh table, so the rows' ids run 1, 2, 3 ... in the order
 // the rows were found (days in order, then each day file's own order): row i (from 0) is row id
@@ -30,19 +31,17 @@ inline constexpr std::array<const char16_t*, kResultColumns> kResultFields = {
 QString resultHeading(int column);
 QStringList resultHeadings();
 
-// Deletes the result file and makes it again from the template (remade when missing). `file`
-// names another result file: a second program searching the same folder keeps its own.
-Status resetResultFile(const AppPaths& paths, const DbKey& key,
-                       QStringView file = kRisultatoRicerca);
-// Deletes the result file when it exists.
-Status removeResultFile(const AppPaths& paths, QStringView file = kRisultatoRicerca);
+// Deletes the result file at `file` (a platform path) and makes it again from the template of
+// the data folder (remade when missing).
+Status resetResultFile(const AppPaths& paths, const DbKey& key, const QString& file);
 
 // A read-only view of the result file.
 class ResultReader {
   public:
-    // Nothing when the file cannot be opened; `status` says why, naming it.
-    static std::unique_ptr<ResultReader> open(const AppPaths& paths, const DbKey& key,
-                                              Status* status, QStringView file = kRisultatoRicerca);
+    // The result file at `file`; nothing when it cannot be opened, `status` saying why, naming
+    // it.
+    static std::unique_ptr<ResultReader> open(const QString& file, const DbKey& key,
+                                              Status* status);
 
     // The number of rows (one lookup, whatever the size).
     qint64 count() const { return count_; }

@@ -20,14 +20,16 @@ const QString kX = QStringLiteral("X");
 }  // namespace
 
 TodayEvents::TodayEvents(AppPaths paths, DbKey key)
-    : paths_(std::move(paths)), key_(key), snapshot_(paths_, std::move(key), kAnaCon2) {}
+    : paths_(std::move(paths)),
+      key_(key),
+      snapshot_(paths_, std::move(key), WorkFileKind::TodayUsers) {}
 
 TodayEvents::~TodayEvents() {
-    chiudi();
+    close();
 }
 
-Status TodayEvents::apri(const QString& dayKey) {
-    chiudi();
+Status TodayEvents::open(const QString& dayKey) {
+    close();
     failedFile_.clear();
     dayPath_ = paths_.path(dayFilePath(dayKey));
 
@@ -38,7 +40,7 @@ Status TodayEvents::apri(const QString& dayKey) {
     if (!QFileInfo(dayPath_).isFile()) return first;
 
     Status opened;
-    day_ = Database::OpenDatabase(dayPath_, key_, &opened);
+    day_ = Database::OpenDatabase(dayPath_, key_, &opened, OpenMode::ReadOnly);
     if (!day_) {
         first = opened;
         failedFile_ = dayPath_;
@@ -46,18 +48,18 @@ Status TodayEvents::apri(const QString& dayKey) {
     return first;
 }
 
-void TodayEvents::setNumRighe(int n) {
+void TodayEvents::setRowCount(int n) {
     n = std::max(n, 0);
-    if (n == numRighe_) return;
-    numRighe_ = n;
+    if (n == rowCount_) return;
+    rowCount_ = n;
     shown_ = 0;
     rows_.clear();
     events_.clear();
 }
 
-bool TodayEvents::aggiorna(Status* status) {
+bool TodayEvents::refresh(Status* status) {
     if (status) *status = Status::ok();
-    if (!day_ || numRighe_ == 0) return false;
+    if (!day_ || rowCount_ == 0) return false;
 
     auto fail = [&](const Status& s) {
         failedFile_ = dayPath_;
@@ -70,30 +72,30 @@ bool TodayEvents::aggiorna(Status* status) {
     if (mark <= shown_) return false;
 
     Status s;
-    std::vector<EventReportRow> events = readLastEvents(*day_, numRighe_, &s);
+    std::vector<EventReportRow> events = readLastEvents(*day_, rowCount_, &s);
     if (!s) return fail(s);
     // A row stored between the two reads is already in the set; the next refresh then sees a
     // higher mark and fills once more with the same rows, which is harmless.
     shown_ = mark;
     snapshot_.nameEvents(events);
     rows_.assign(events.size(), TodayRow{});
-    for (std::size_t i = 0; i < events.size(); ++i) rows_[i] = riga(int(i + 1), events[i]);
+    for (std::size_t i = 0; i < events.size(); ++i) rows_[i] = row(int(i + 1), events[i]);
     events_ = std::move(events);
     return true;
 }
 
-TodayRow TodayEvents::riga(int numero, const EventReportRow& e) const {
+TodayRow TodayEvents::row(int numero, const EventReportRow& e) const {
     TodayRow r;
     r.numero = QString::number(numero);
     r.numUte = e.NumUte;
     r.nominativo = snapshot_.contains(e.NumUte) ? e.Cognome + QLatin1Char(' ') + e.Nome
                                                 : QStringLiteral(" ");
     r.dataOra = e.Data + QStringLiteral(" - ") + e.Ora;
-    r.informazione = informazioneEvento(e.AbUte, e.Canale, e.AbCh);
+    r.informazione = eventInformation(e.AbUte, e.Canale, e.AbCh);
     return r;
 }
 
-QString informazioneEvento(const QString& abUte, const QString& canale, const QString& abCh) {
+QString eventInformation(const QString& abUte, const QString& canale, const QString& abCh) {
     if (abUte == kX) return L(u"CODICE DISABILITATO");
     QString text = L(u"CANALE ") + canale;
     if (abCh == kX) text += L(u" DISABILITATO");
@@ -102,10 +104,10 @@ QString informazioneEvento(const QString& abUte, const QString& canale, const QS
 
 QString eventSummary(const EventRow& row) {
     return row.Data + QStringLiteral(" - ") + row.Ora + QStringLiteral("  ") + row.NumUte +
-           QStringLiteral("  ") + informazioneEvento(row.AbUte, row.Canale, row.AbCh);
+           QStringLiteral("  ") + eventInformation(row.AbUte, row.Canale, row.AbCh);
 }
 
-void TodayEvents::chiudi() {
+void TodayEvents::close() {
     day_.reset();
     snapshot_.drop();
     rows_.clear();

@@ -46,7 +46,7 @@ QVariant TodayGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignment(index.column()));
     if (role != Qt::DisplayRole) return {};
-    const auto& rows = content_.righe();
+    const auto& rows = content_.rows();
     if (std::size_t(index.row()) >= rows.size()) return {};  // after the last event
     const TodayRow& r = rows[std::size_t(index.row())];
     switch (index.column()) {

@@ -1,8 +1,8 @@
 #pragma once
-// The users as the event search sees them: a snapshot of the registry taken when the search
-// window opens ("\Archivi\AnaCon.kvr"), read once into memory: the user numbers, the surnames
-// and first names to choose a user by, and the names that complete each event found. Later
-// edits of the registry are not seen until the window is opened again.
+// The users as the event search sees them: the registry snapshot of the search window
+// (events/registrysnapshot.h), with the lists to choose a user by (the user numbers, the
+// surnames, the first names) and the names that complete each event found, ready as UTF-8.
+// Later edits of the registry are not seen until the window is opened again.
 
 #include <QByteArray>
 #include <QHash>
@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "base/status.h"
 #include "db/dbkey.h"
+#include "events/registrysnapshot.h"
 
 namespace kvr {
 
@@ -28,19 +29,19 @@ class UserDirectory {
         QByteArray nome;
     };
 
-    // `snapshot` names another snapshot file: a second program searching the same folder keeps
-    // its own.
-    UserDirectory(AppPaths paths, DbKey key, QString snapshot = kAnaCon.toString());
-    ~UserDirectory();  // chiudi()
+    UserDirectory(AppPaths paths, DbKey key);
+    ~UserDirectory();  // close()
     UserDirectory(const UserDirectory&) = delete;
     UserDirectory& operator=(const UserDirectory&) = delete;
 
-    // Copies the registry over the snapshot (a leftover copy included) and reads it. A missing
+    // Copies the registry into the snapshot and reads it. A missing
     // registry gives an empty directory; one that cannot be read gives its failure, naming it,
     // and an empty directory.
-    Status apri();
+    Status open();
     // Deletes the snapshot. Idempotent; the lists stay readable.
-    void chiudi();
+    void close();
+    // The snapshot's platform path.
+    const QString& snapshotFile() const { return snapshot_.file(); }
 
     // Every user number, in order; the users with a surname by surname (case not minded), the
     // users with a first name by first name; users of the same name keep the order of their
@@ -49,7 +50,7 @@ class UserDirectory {
     const std::vector<Entry>& cognomi() const { return cognomi_; }
     const std::vector<Entry>& nomi() const { return nomi_; }
 
-    bool contiene(const QString& numUte) const { return names_.contains(numUte.toUtf8()); }
+    bool contains(const QString& numUte) const { return names_.contains(numUte.toUtf8()); }
     // The names of a user number (UTF-8, compared exactly); null when it is not registered.
     const Names* names(const QByteArray& numUte) const {
         const auto it = names_.constFind(numUte);
@@ -57,12 +58,10 @@ class UserDirectory {
     }
 
   private:
-    Status read();
+    Status readLists();
+    void clearLists();
 
-    AppPaths paths_;
-    DbKey key_;
-    QString snapshot_;
-    bool snapshotTaken_ = false;
+    RegistrySnapshot snapshot_;
     std::vector<Entry> numeri_, cognomi_, nomi_;
     QHash<QByteArray, Names> names_;
 };

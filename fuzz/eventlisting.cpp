@@ -25,24 +25,17 @@ namespace {
 const DownloadTexts kTexts{QStringLiteral("T "), QStringLiteral("E ")};
 
 // The filing of those lines, by day file: the first line is the echo, the list ends at the
-// first empty line, each event line carries eight characters of index in front; the events at
-// the head of the list dated after today are of last year, all from the first one that is not
-// of this year; an event whose user and time its day file already holds is not stored again.
+// first empty line, each event line carries eight characters of index in front, and takes its
+// year as a live line does; an event its day file already holds is not stored again.
 QMap<QString, QList<EventRow>> expectedFiling(const QList<QByteArray>& lines, const QDate& today) {
     QMap<QString, QList<EventRow>> files;
-    const int todayMmdd = today.month() * 100 + today.day();
-    bool lastYear = true;
     for (qsizetype i = 1; i < lines.size() && !lines[i].isEmpty(); ++i) {
-        auto row = referenceEvent(lines[i].mid(8), today.year(), "Attivato");
+        auto row = referenceEvent(lines[i].mid(8), today, "Attivato");
         if (!row) continue;
-        const int mmdd = row->Data.mid(3, 2).toInt() * 100 + row->Data.left(2).toInt();
-        if (mmdd <= todayMmdd) lastYear = false;
-        if (lastYear) row = referenceEvent(lines[i].mid(8), today.year() - 1, "Attivato");
         QList<EventRow>& day = files[row->Data.left(2) + u'-' + row->Data.mid(3, 2) + u'-' +
                                      row->Data.right(4)];
-        const bool present = std::any_of(day.cbegin(), day.cend(), [&](const EventRow& r) {
-            return r.NumUte == row->NumUte && r.Ora == row->Ora;
-        });
+        const bool present = std::any_of(day.cbegin(), day.cend(),
+                                         [&](const EventRow& r) { return sameEvent(r, *row); });
         if (!present) day << *row;
     }
     return files;

@@ -24,8 +24,8 @@ void oneInput(FuzzedDataProvider& in) {
     const QString text = QString::fromUtf8(remainingBytes(in));
     const TabellaLingua table = TabellaLingua::daTesto(text);
     const QStringList keys = table.chiavi();
-    check(keys.size() == table.righe(), "one key per row");
-    check(table.righe() + table.errori().size() <= text.count(u'\n') + 1,
+    check(keys.size() == table.rows(), "one key per row");
+    check(table.rows() + table.errori().size() <= text.count(u'\n') + 1,
           "a line gives a row or an error at most");
 
     BasLingua lingua(table);
@@ -35,7 +35,7 @@ void oneInput(FuzzedDataProvider& in) {
         check(lingua.lingua() == lang, "a language loads");
         for (int row = 0; row < keys.size(); ++row) {
             check(table.indice(keys[row]) == row, "a key finds its row", keys[row]);
-            check(lingua(keys[row]) == table.testo(row, lang),
+            check(lingua(keys[row]) == table.text(row, lang),
                   "a row reads the same through the current language", keys[row]);
         }
     }
@@ -43,15 +43,15 @@ void oneInput(FuzzedDataProvider& in) {
     check(lingua.lingua() == 3, "a language number out of range changes nothing");
 
     for (int row = 0; row < keys.size(); ++row)
-        again += quoted(keys[row]) + u'\t' + quoted(table.testo(row, 2)) + u'\t' +
-                 quoted(table.testo(row, 3)) + u'\n';
+        again += quoted(keys[row]) + u'\t' + quoted(table.text(row, 2)) + u'\t' +
+                 quoted(table.text(row, 3)) + u'\n';
     const TabellaLingua reread = TabellaLingua::daTesto(again);
     check(reread.errori().isEmpty(), "the table written out reads without an error",
           reread.errori().join(u'\n'));
     check(reread.chiavi() == keys, "the table written out has the same keys");
     for (int row = 0; row < keys.size(); ++row)
         for (int lang = 1; lang <= 3; ++lang)
-            check(reread.testo(row, lang) == table.testo(row, lang),
+            check(reread.text(row, lang) == table.text(row, lang),
                   "the table written out has the same texts", keys[row]);
 }
 

@@ -21,12 +21,13 @@ const QByteArray kActivated = "Attivato";
 // a line keeps its last kMaxLine characters, eight backspaces (the password prompt) drop the
 // line and what came with them in the same piece, and an ended line holds an event when one of
 // its tails is an event line: the shortest such tail is the event.
-QList<EventRow> expectedRows(const QList<QByteArray>& pieces, int year, int& prompts) {
+QList<EventRow> expectedRows(const QList<QByteArray>& pieces, const QDate& pcDate,
+                             int& prompts) {
     QList<EventRow> rows;
     QByteArray line;
     const auto lineEnds = [&] {
         for (qsizetype at = line.size() - 1; at >= 0; --at) {
-            if (auto row = referenceEvent(line.mid(at), year, kActivated)) {
+            if (auto row = referenceEvent(line.mid(at), pcDate, kActivated)) {
                 rows << *row;
                 break;
             }
@@ -74,7 +75,9 @@ void oneInput(FuzzedDataProvider& in) {
     // The console answers nothing: the stream is all the reader gets.
     test::ScriptedPort port(clock, [](const QByteArray&) { return QByteArray(); });
     port.open(1, QStringLiteral("9600,N,8,1"));
-    LiveReader reader(kActivated, [year] { return QDate(year, 1, 1); });
+    // New Year's Day: lines of most of the year are last year's.
+    const QDate pcDate(year, 1, 1);
+    LiveReader reader(kActivated, [pcDate] { return pcDate; });
 
     QList<EventRow> stored;
     int reported = 0;
@@ -88,8 +91,7 @@ void oneInput(FuzzedDataProvider& in) {
         ++reported;
         check(s.isOk() && !stored.isEmpty() && stored.last() == row,
               "each stored event is reported once, after its store", describe(row));
-        check(parseEventLine(line, QString::number(year).rightJustified(4, u'0'), kActivated) ==
-                  row,
+        check(parseEventLine(line, pcDate, kActivated) == row,
               "the reported line is the stored event", QString::fromLatin1(line));
     };
 
@@ -117,7 +119,7 @@ void oneInput(FuzzedDataProvider& in) {
     if (port.written().size() > escapes) return;
 
     int prompts = 0;
-    const QList<EventRow> expected = expectedRows(pieces.mid(0, taken), year, prompts);
+    const QList<EventRow> expected = expectedRows(pieces.mid(0, taken), pcDate, prompts);
     trace(QStringLiteral("%1 pieces, %2 read before the conversation, %3 taken, %4 stored, "
                          "%5 prompts")
               .arg(pieces.size())

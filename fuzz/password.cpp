@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/passwordprogramma.h"
 #include "support/fuzzsupport.h"
 

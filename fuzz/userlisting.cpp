@@ -135,7 +135,7 @@ void oneInput(FuzzedDataProvider& in) {
     int questions = 0;
     if (dialogue) {
         uint32_t left = answers;
-        rebuilt = aggiornaDaCattura(*registry.db, capture, request.texts,
+        rebuilt = rebuildFromCapture(*registry.db, capture, request.texts,
                                     [&](const QString&, const QString&) {
                                         const int answer = int(left & 3) + 1;
                                         left = (left >> 2) | (left << 30);

@@ -13,14 +13,11 @@ ConKvr::~ConKvr() {
     close();
 }
 
-Status ConKvr::setPortOpen(bool open) {
-    if (open == port_.isOpen()) return Status::ok();
-    if (!open) {
-        close();
-        return Status::ok();
-    }
-    const QString device = ports_.device(commPort_);
-    if (device.isEmpty()) return Status(Code::Port, QStringLiteral("no port %1").arg(commPort_));
+Status ConKvr::open(int comPort, const QString& settings) {
+    if (port_.isOpen()) return Status::ok();
+    if (Status s = setSettings(settings); !s) return s;
+    const QString device = ports_.device(comPort);
+    if (device.isEmpty()) return Status(Code::Port, QStringLiteral("no port %1").arg(comPort));
     port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString why = device + QStringLiteral(": ") + port_.errorString();
@@ -36,14 +33,6 @@ Status ConKvr::setPortOpen(bool open) {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.clear();
     return Status::ok();
-}
-
-Status ConKvr::open(int comPort, const QString& settings) {
-    if (!port_.isOpen()) {
-        setCommPort(comPort);
-        if (Status s = setSettings(settings); !s) return s;
-    }
-    return setPortOpen(true);
 }
 
 void ConKvr::close() {
@@ -116,7 +105,6 @@ void ConKvr::setRThreshold(int n) {
 
 void ConKvr::onReadyRead() {
     if (rThreshold_ <= 0) return;
-    commEvent_ = kComEvReceive;
     emit OnComm();
 }
 

@@ -20,7 +20,7 @@ bool accessDenied(const QString& device) {
 #endif
 }
 
-QString messaggioPortaNegata(const QStringList& devices) {
+QString portDeniedMessage(const QStringList& devices) {
     const QString nl = QStringLiteral("\r\n");
     return L(u"Accesso negato alla porta seriale:") + nl + devices.join(nl) + nl + nl +
            L(u"Per usare le porte seriali l'utente deve far parte del gruppo 'dialout'. Per "

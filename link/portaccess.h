@@ -13,6 +13,6 @@ namespace kvr {
 bool accessDenied(const QString& device);
 
 // The message about the ports refused (their devices, one a line): the group, and how to join it.
-QString messaggioPortaNegata(const QStringList& devices);
+QString portDeniedMessage(const QStringList& devices);
 
 }  // namespace kvr

@@ -56,10 +56,7 @@ class ThreadedLink final : public UnitLink {
             tracedProvaCon_ ? *tracedProvaCon_ : static_cast<BytePort&>(*provaCon_);
         return {conKvr, provaCon, clock_, {}, {}, {}};
     }
-    void quiet(bool on) override {
-        conKvr_->setRThreshold(on ? 0 : 1);
-        conKvr_->setInputLen(on ? 0 : 1);
-    }
+    void quiet(bool on) override { conKvr_->setRThreshold(on ? 0 : 1); }
     bool isInline() const override { return false; }
 
   private:
@@ -165,6 +162,7 @@ void UnitLink::pumpIdle() {
 void UnitLink::run(LinkJob job, QObject* context, std::function<void(Status)> done,
                    std::function<void()> onStep, std::function<void(const QString&)> onNote) {
     const QPointer<QObject> target(context);
+    if (pending_++ == 0) emit busyChanged(true);
     post([this, job = std::move(job), target, done = std::move(done), onStep = std::move(onStep),
           onNote = std::move(onNote)] {
         LinkSession s = reportingSession(target, onStep, onNote);
@@ -174,7 +172,12 @@ void UnitLink::run(LinkJob job, QObject* context, std::function<void(Status)> do
         finishIdle();
         const Status status = job(s);
         quiet(false);
-        if (done) deliver(target, [done, status] { done(status); });
+        // The end is counted whether or not the window that asked is still there, once its
+        // report has returned (a report that asks the operator waits in it).
+        deliver(this, [this, target, done, status] {
+            if (done && target) done(status);
+            if (--pending_ == 0) emit busyChanged(false);
+        });
     });
 }
 

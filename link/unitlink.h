@@ -7,12 +7,12 @@
 // waits; its progress steps and its outcome come back to the window that started it, on that
 // window's thread, so the interface never freezes. Jobs run one at a time, in order.
 //
-// Around every job the link keeps the receive side of ConKvr quiet (RThreshold 0 and InputLen 0
-// before, 1 and 1 after, on every end), so the live-event path never takes a conversation's
-// bytes. Before the job speaks, the live-event path gets what is already waiting and may let a
-// line being received end, so that no conversation cuts a line in two. The window keeps its
-// own part of the operation frame: it disables itself and stops the presence check before it
-// starts a job, and undoes both in the job's completion.
+// Around every job the link keeps the receive side of ConKvr quiet (RThreshold 0 before, 1
+// after, on every end), so the live-event path never takes a conversation's bytes. Before the
+// job speaks, the live-event path gets what is already waiting and may let a line being received
+// end, so that no conversation cuts a line in two. The link says when it is busy (busyChanged),
+// so that the presence check waits while a conversation holds the port; the window keeps its own
+// part of the operation frame: it disables itself while its job runs.
 //
 // Tests use an inline link: jobs run at once on the caller's thread over the in-process unit
 // and a virtual clock.
@@ -74,6 +74,14 @@ class UnitLink : public QObject {
     // Inline link: hands what has arrived on ConKvr to the idle reader (the tests' event loop).
     void pumpIdle();
 
+    // Whether a job asked for on this thread has not yet reported its end.
+    bool busy() const { return pending_ > 0; }
+
+  signals:
+    // The link took a job while idle (true), or reported the end of its last job (false, after
+    // that job's `done`). On the thread that runs the jobs' reports (the windows').
+    void busyChanged(bool busy);
+
   protected:
     UnitLink() = default;
     // Runs the idle reader, on the link's thread.
@@ -97,6 +105,8 @@ class UnitLink : public QObject {
     std::function<void(LinkSession&)> idleReader_;
     std::function<void(LinkSession&)> idleBeforeJob_;
     bool inIdle_ = false;
+    // Jobs asked for and not yet ended; touched on the windows' thread only.
+    int pending_ = 0;
 };
 
 }  // namespace kvr

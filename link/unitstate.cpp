@@ -4,14 +4,4 @@ namespace kvr {
 
 UnitState::UnitState(QObject* parent) : QObject(parent) {}
 
-bool UnitState::stopCheck() {
-    const bool running = tmrCheck.isActive();
-    tmrCheck.stop();
-    return running;
-}
-
-void UnitState::resumeCheck(bool wasRunning) {
-    if (wasRunning) tmrCheck.start();
-}
-
 }  // namespace kvr

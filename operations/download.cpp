@@ -17,13 +17,11 @@ namespace {
 
 const QByteArray kListEvents("2");
 
-// The day files the filing writes to, one at a time, each inside a transaction. Today's file
-// is the store's own (the one live events go to); other days are opened as they come and
-// closed when the date changes.
+// The day files the filing writes to, one at a time, each inside a transaction; the store opens
+// them (today's is the one live events go to) and keeps a few open.
 class Filing {
   public:
-    Filing(EventStore& store, QString todayKey, StoreResult& result)
-        : store_(store), todayKey_(std::move(todayKey)), result_(result) {}
+    Filing(EventStore& store, StoreResult& result) : store_(store), result_(result) {}
     ~Filing() { finish(); }
     Filing(const Filing&) = delete;
     Filing& operator=(const Filing&) = delete;
@@ -38,7 +36,7 @@ class Filing {
             ++result_.failed;
             return;
         }
-        const std::optional<bool> present = day_->contains(row.NumUte, row.Ora);
+        const std::optional<bool> present = day_->contains(row);
         if (!present) {
             abandon(day_->readStatus());
             ++result_.failed;
@@ -78,19 +76,7 @@ class Filing {
     bool switchTo(const QString& key) {
         finish();
         Status s;
-        if (key == store_.dayKey() && store_.today()) {
-            day_ = store_.today();
-            ownedByStore_ = true;
-        } else if (key == todayKey_ && store_.dayKey().isEmpty()) {
-            // Nothing open yet: today's file becomes the store's, as live events need it.
-            s = store_.openDay(key);
-            day_ = store_.today();
-            ownedByStore_ = true;
-        } else {
-            past_ = EventDay::open(store_.paths(), store_.dbKey(), key, &s);
-            day_ = past_.get();
-            ownedByStore_ = false;
-        }
+        day_ = store_.day(key, &s);
         if (day_) s = day_->begin();
         if (!day_ || !s) {
             fail(key, s);
@@ -110,13 +96,10 @@ class Filing {
         result_.stored -= batch_;
         result_.failed += batch_;
         fail(key_, why);
-        // The store's file remembers the pairs it was given; open it afresh so that it only
-        // knows what is really on disk. One that does not open again leaves no day open, and
-        // the store's appends then name the file.
-        const bool reopen = ownedByStore_;
-        const QString key = key_;
+        // The file remembers the events it was given; the store opens it afresh at its next
+        // use, so that it only knows what is really on disk.
+        store_.forget(key_);
         close();
-        if (reopen) (void)store_.openDay(key);
     }
 
     void fail(const QString& key, const Status& why) {
@@ -127,34 +110,20 @@ class Filing {
     }
 
     void close() {
-        past_.reset();
         day_ = nullptr;
-        ownedByStore_ = false;
         key_.clear();
         batch_ = 0;
     }
 
     EventStore& store_;
-    const QString todayKey_;
     StoreResult& result_;
     QString key_;
     EventDay* day_ = nullptr;
-    std::unique_ptr<EventDay> past_;
-    bool ownedByStore_ = false;
     int batch_ = 0;
     QSet<QString> broken_;
     QSet<QString> filled_;  // the day files that took new events
     Status status_;
 };
-
-QString yearText(int year) {
-    return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
-}
-
-// "mm/dd" of a "dd/mm" text: month first, so that keys compare as dates within a year.
-QString dateKey(const QString& ddmm) {
-    return InvertiCoppie(ddmm);
-}
 
 }  // namespace
 
@@ -180,33 +149,18 @@ Status readCapture(const QString& tempFilePath, const QDate& today, const QByteA
     const QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
 
-    const QString todayKey = dateKey(QStringLiteral("%1/%2")
-                                         .arg(today.day(), 2, 10, QLatin1Char('0'))
-                                         .arg(today.month(), 2, 10, QLatin1Char('0')));
-    const QString thisYear = yearText(today.year());
-    const QString lastYear = yearText(today.year() - 1);
-
-    bool lastYearRun = true;
     // The first line is the echo of "2"; the list ends at the first empty line.
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QByteArray line = lines[i];
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) break;
-
-        // Only event lines say anything about the list's order: a title, a count or noise
-        // among them decides no year.
-        auto row = parseDownloadedLine(line, thisYear, activated);
-        if (!row) {
+        // The year of each event as for a live line (eventYear): a day listed after today is
+        // last year's, wherever it stands in the list.
+        const auto row = parseDownloadedLine(line, today, activated);
+        if (row)
+            each(ListedEvent{dayKeyOf(*row), *row, line});
+        else
             each(std::nullopt);
-            continue;
-        }
-        // The year from the order of the list, oldest first: the events at its head dated
-        // after today (day and month) are of last year. From the first event that is not,
-        // every event is of this year: those dated before today, then today's and whatever
-        // follows.
-        if (lastYearRun && !(dateKey(row->Data.left(5)) > todayKey)) lastYearRun = false;
-        if (lastYearRun) row = parseDownloadedLine(line, lastYear, activated);
-        each(ListedEvent{DataTrattini(row->Data), *row, line});
     }
     return Status::ok();
 }
@@ -218,7 +172,7 @@ Status archiviaEventi(const QString& tempFilePath, EventStore& store, const QDat
     StoreResult& r = result ? *result : local;
     r = {};
 
-    Filing filing(store, dayKey(today.day(), today.month(), today.year()), r);
+    Filing filing(store, r);
     const Status read =
         readCapture(tempFilePath, today, activated, [&](const std::optional<ListedEvent>& e) {
             // Every event to the day file of its own date and that year, wherever it stands

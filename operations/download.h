@@ -4,7 +4,7 @@
 // The unit keeps the access events it has printed and lists them on request. The download
 // logs in, opens the listings menu, captures the event list into the temporary text file
 // "\Archivi\EventiKVR.tmp", backs out of the menus and then files every event of the capture
-// into the day file of its own date, skipping the ones already there (same NumUte and Ora).
+// into the day file of its own date, skipping the ones already there (eventIdentity).
 //
 //   PC: TAB, password, CR     unit: password prompt, "#" per character, main menu ">>>"
 //   PC: "4"                   unit: "4" + listings menu ">>>"
@@ -72,7 +72,7 @@ struct ListedEvent {
 
 // Reads the capture `tempFilePath` as the filing does (below): the first line (the echo of "2")
 // is skipped, reading ends at the first empty line or the end of the file, and the year of each
-// event comes from the order of the list. `each` is called for every line read, with its event
+// event is the one eventYear() gives on `today`. `each` is called for every line read, with its event
 // or with nothing for a line that is no event.
 Status readCapture(const QString& tempFilePath, const QDate& today, const QByteArray& activated,
                     const std::function<void(const std::optional<ListedEvent>&)>& each);
@@ -94,13 +94,11 @@ using StoreProgress = std::function<void(int handled, const QString& text)>;
 // Files the events of the capture `tempFilePath`. The first line (the echo of "2") is skipped;
 // reading ends at the first empty line or the end of the file.
 //
-// The year of an event is inferred from the order of the list, oldest first, on `today`: the
-// events at the head of the list dated after today (day and month) are of last year; from the
-// first event that is not, every event is of this year. Lines that are no event (a title, a
-// count, noise) decide nothing and are skipped. Each event goes to the day file of its
-// own date and that year, wherever it stands in the list; today's events go to the store's
-// open day file. The appends to each file are one transaction, committed when the
-// next event belongs to another file and at the end.
+// The year of an event is the one eventYear() gives on `today`, as for a live line. Lines that
+// are no event (a title, a count, noise) are skipped. Each event goes to the day file of its own
+// date and that year, wherever it stands in the list, unless that file already holds it
+// (eventIdentity). The appends to each file are one transaction, committed when the next event
+// belongs to another file and at the end.
 //
 // A day file that cannot be opened or written does not stop the others: its events are
 // counted as failed (none of them is half-stored), and the first such failure is returned.

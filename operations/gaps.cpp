@@ -5,29 +5,21 @@
 #include <memory>
 
 #include "db/database.h"
+#include "events/eventday.h"
 #include "link/unitlink.h"
 
 namespace kvr {
 
 namespace {
 
-// One event of a day: its user and time, the pair the download de-duplicates on.
-QString pairKey(const QString& numUte, const QString& ora) {
-    return numUte + QChar(0x1F) + ora;
-}
-
-// The (NumUte, Ora) pairs of one day file, read only; an empty set when the file does not exist.
-Status pairsOf(const AppPaths& paths, const DbKey& key, const QString& day, QSet<QString>& pairs) {
-    pairs.clear();
+// The events (eventIdentity) of one day file, read only; none when the file does not exist.
+Status eventsOf(const AppPaths& paths, const DbKey& key, const QString& day,
+                QSet<QString>& events) {
+    events.clear();
     Status s;
-    auto db = Database::OpenDatabase(paths.path(dayFilePath(day)), key, &s);
+    auto db = Database::OpenDatabase(paths.path(dayFilePath(day)), key, &s, OpenMode::ReadOnly);
     if (!db) return s.code() == Code::NotFound ? Status::ok() : s;
-    auto rs = db->OpenRecordset({QStringLiteral("SELECT NumUte, Ora FROM Eventi")},
-                                RecordsetType::Snapshot, &s);
-    if (!rs) return s;
-    for (int row = 0; row < rs->RecordCount(); ++row)
-        pairs.insert(pairKey(rs->value(row, 0), rs->value(row, 1)));
-    return Status::ok();
+    return readIdentities(*db, events);
 }
 
 }  // namespace
@@ -53,15 +45,15 @@ Status findGaps(const QString& capturePath, const AppPaths& paths, const DbKey& 
             auto day = days.find(e->dayKey);
             if (day == days.end()) {
                 day = days.insert(e->dayKey, {});
-                if (Status s = pairsOf(paths, key, e->dayKey, *day); !s) {
+                if (Status s = eventsOf(paths, key, e->dayKey, *day); !s) {
                     failed = s;
                     return;
                 }
             }
             // An event listed twice is missing once; the download stores it once.
-            const QString pair = pairKey(e->row.NumUte, e->row.Ora);
-            if (day->contains(pair)) return;
-            day->insert(pair);
+            const QString event = eventIdentity(e->row);
+            if (day->contains(event)) return;
+            day->insert(event);
             report.missing[date].append(*e);
         });
     if (!read) return read;

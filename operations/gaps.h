@@ -25,7 +25,7 @@ struct GapReport {
 };
 
 // The events of the capture `capturePath` dated from `from` to `to` (both included) that their
-// day files do not hold (same NumUte and Ora). A day file that cannot be read fails the report,
+// day files do not hold (eventIdentity). A day file that cannot be read fails the report,
 // naming it: an unreadable file must not be reported as a day that lost everything.
 Status findGaps(const QString& capturePath, const AppPaths& paths, const DbKey& key,
                 const QDate& today, const QByteArray& activated, const QDate& from, const QDate& to,

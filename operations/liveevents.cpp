@@ -10,11 +10,13 @@ void armLiveEvents(UnitLink& link, QObject* context, std::shared_ptr<LiveReader>
                    std::shared_ptr<EventStore> store, LiveReports reports) {
     auto hooks = [store, reports](LinkSession& s) {
         LiveReader::Hooks h;
-        h.store = [store](const EventRow& row) { return store->append(row); };
-        h.reported = [&s, reports](const QByteArray& line, const EventRow& row,
-                                   const Status& stored) {
-            s.post([reports, line, row, stored] {
-                if (reports.eventStored) reports.eventStored(line, row, stored);
+        // Whether the last line stored was new to its file; read when it is reported.
+        auto added = std::make_shared<bool>(false);
+        h.store = [store, added](const EventRow& row) { return store->append(row, added.get()); };
+        h.reported = [&s, reports, added](const QByteArray& line, const EventRow& row,
+                                          const Status& stored) {
+            s.post([reports, line, row, stored, isNew = *added] {
+                if (reports.eventStored) reports.eventStored(line, row, stored, isNew);
             });
         };
         return h;

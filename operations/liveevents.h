@@ -20,9 +20,10 @@ class UnitLink;
 
 // What the live-event path reports, each on the thread of the context object it was armed with.
 struct LiveReports {
-    // An event was stored in the day file (or could not be: `stored` says why): the line as the
-    // unit printed it and the row made of it.
-    std::function<void(const QByteArray& line, const EventRow& row, const Status& stored)>
+    // An event was stored in the day file of its date (`added`: the file did not hold it yet),
+    // or could not be (`stored` says why): the line as the unit printed it and the row made of it.
+    std::function<void(const QByteArray& line, const EventRow& row, const Status& stored,
+                       bool added)>
         eventStored;
     // The unit printed something: it is there, and a presence check can wait.
     std::function<void()> unitSpoke;

@@ -55,12 +55,12 @@ Status typeValue(Console& c, const QByteArray& item, const std::function<QByteAr
 
 }  // namespace
 
-QByteArray testoData(const QDateTime& now) {
+QByteArray dateText(const QDateTime& now) {
     // From the date written month-day-year: "05/03/26" for 5 March 2026.
     return ScambiaGiornoMeseBreve(now.date().toString(QStringLiteral("MM-dd-yyyy"))).toLatin1();
 }
 
-QByteArray testoOra(const QDateTime& now) {
+QByteArray timeText(const QDateTime& now) {
     return now.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
 }
 
@@ -68,8 +68,8 @@ Status allineaDataOra(Console& c, const QByteArray& password,
                       const std::function<QDateTime()>& now) {
     KVR_STEP(enterSettings(c, password));
     // The date, then the time, each read from the PC's clock right before it is typed.
-    KVR_STEP(typeValue(c, "1", [&] { return testoData(now()); }));
-    KVR_STEP(typeValue(c, "2", [&] { return testoOra(now()); }));
+    KVR_STEP(typeValue(c, "1", [&] { return dateText(now()); }));
+    KVR_STEP(typeValue(c, "2", [&] { return timeText(now()); }));
     // PC: ESC, ESC, ESC              unit: main menu ">>>", "\r\n]", nothing
     KVR_STEP(c.backOut(1));
     c.progress();

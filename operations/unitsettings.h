@@ -23,8 +23,8 @@ Status allineaDataOra(Console& console, const QByteArray& password,
                       const std::function<QDateTime()>& now);
 
 // The texts typed into the unit's date and time entries.
-QByteArray testoData(const QDateTime& now);  // dd/mm/yy
-QByteArray testoOra(const QDateTime& now);   // hh:mm:ss
+QByteArray dateText(const QDateTime& now);  // dd/mm/yy
+QByteArray timeText(const QDateTime& now);   // hh:mm:ss
 
 // Changes the unit's password from `current` to `next` (8 characters).
 Status cambiaPasswordUnita(Console& console, const QByteArray& current, const QByteArray& next);

@@ -1,11 +1,13 @@
 #include "registry/aggiornamento.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <vector>
 
 #include "base/lingua.h"
 #include "db/database.h"
+#include "db/usertable.h"
 #include "link/unitlink.h"
 
 namespace kvr {
@@ -47,29 +49,6 @@ bool isUserRow(const QByteArray& trimmed) {
     for (int k = 0; k < kNumberLength; ++k)
         if (trimmed[k] < '0' || trimmed[k] > '9') return false;
     return trimmed.size() == kNumberLength || trimmed[kNumberLength] == ' ';
-}
-
-// A row of Utenti as the rebuild writes it.
-struct RigaUtente {
-    QString numUte, uteAb, chA, chB, chC, chD, nome, cognome, note;
-};
-
-const QString kColumns = QStringLiteral("NumUte, UteAb, ChA, ChB, ChC, ChD, Nome, Cognome, Note");
-
-Status writeRows(Database& db, const std::vector<RigaUtente>& rows) {
-    if (Status s = db.Execute({QStringLiteral("DELETE FROM Utentitmp")}); !s) return s;
-    const QString insert =
-        QStringLiteral("INSERT INTO Utentitmp (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(kColumns);
-    for (const RigaUtente& r : rows) {
-        const Query q{insert,
-                      {r.numUte, r.uteAb, r.chA, r.chB, r.chC, r.chD, r.nome, r.cognome, r.note}};
-        if (Status s = db.Execute(q); !s) return s;
-    }
-    if (Status s = db.Execute({QStringLiteral("DELETE FROM Utenti")}); !s) return s;
-    return db.Execute({QStringLiteral("INSERT INTO Utenti (%1) SELECT %1 FROM Utentitmp ORDER BY "
-                                      "NumUte")
-                           .arg(kColumns)});
 }
 
 }  // namespace
@@ -115,7 +94,7 @@ std::optional<UnitUser> parseUserLine(QByteArrayView line, char yes, char enable
     return u;
 }
 
-Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& list) {
+Status readUserList(const QString& path, char yes, char enabled, UserList& list) {
     list = {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -167,10 +146,13 @@ Status ricostruisciUtenti(Database& db, const UserList& list, const QString& pro
 
     // The decisions first, with the questions; the registry is only read meanwhile.
     Status s;
-    auto registry = db.OpenRecordset({QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte")},
-                                     RecordsetType::Snapshot, &s);
-    if (!registry) return s;
-    std::vector<RigaUtente> rows;
+    const std::vector<UserRow> registry = readUsers(db, UserOrder::Number, &s);
+    if (!s) return s;
+    // The first row of a number is the one a look-up of the number finds.
+    QHash<QString, const UserRow*> known;
+    for (const UserRow& row : registry)
+        if (!known.contains(row.NumUte)) known.insert(row.NumUte, &row);
+    std::vector<UserRow> rows;
     rows.reserve(std::size_t(list.users.size()));
     QSet<QString> listed;
     bool siATutti = false;
@@ -196,50 +178,47 @@ Status ricostruisciUtenti(Database& db, const UserList& list, const QString& pro
             }
         }
         const bool prendi = !u.name.isEmpty() && (aggiorna || siATutti);
-        RigaUtente row{u.numUte, u.uteAb, u.chA, u.chB, u.chC, u.chD, {}, {}, {}};
-        // The number is a value of the look-up, never part of a statement.
-        if (registry->FindFirst({{QStringLiteral("NumUte"), u.numUte}})) {
+        // The texts typed on the PC are the registry's, or none for a user new to it.
+        UserRow row{.NumUte = u.numUte,
+                    .UteAb = u.uteAb,
+                    .ChA = u.chA,
+                    .ChB = u.chB,
+                    .ChC = u.chC,
+                    .ChD = u.chD,
+                    .Cognome = {},
+                    .Nome = {},
+                    .Note = {}};
+        if (const UserRow* before = known.value(u.numUte)) {
             ++r.known;
             if (!prendi) {
-                row.cognome = registry->Field(u"Cognome");
-                row.nome = registry->Field(u"Nome");
+                row.Cognome = before->Cognome;
+                row.Nome = before->Nome;
             }
-            row.note = registry->Field(u"Note");
+            row.Note = before->Note;
         } else {
             ++r.added;
         }
         if (prendi) {
-            row.cognome = u.name;
+            row.Cognome = u.name;
             ++r.namesTaken;
         }
         listed.insert(u.numUte);
         rows.push_back(std::move(row));
     }
-    const int numUte = registry->FieldIndex(u"NumUte");
-    for (int row = 0; row < registry->RecordCount(); ++row)
-        if (!listed.contains(registry->value(row, numUte))) ++r.removed;
-    registry.reset();
+    for (const UserRow& row : registry)
+        if (!listed.contains(row.NumUte)) ++r.removed;
 
     // Then the table, whole or not at all.
-    if (s = db.BeginTrans(); !s) return s;
-    // A rollback that fails commits nothing either: the first failure is the one to tell.
-    if (s = writeRows(db, rows); !s) {
-        (void)db.Rollback();
-        return s;
-    }
-    if (s = db.CommitTrans(); !s) {
-        (void)db.Rollback();
-        return s;
-    }
+    if (s = replaceUsers(db, rows); !s) return s;
     r.users = int(rows.size());
     return Status::ok();
 }
 
-Status aggiornaDaCattura(Database& db, const QString& capturePath, const UserUpdateTexts& texts,
+Status rebuildFromCapture(Database& db, const QString& capturePath, const UserUpdateTexts& texts,
                          const ChiediNome& ask, const RebuildProgress& progress,
                          RebuildResult* result) {
     UserList list;
-    if (Status s = leggiListaUtenti(capturePath, texts.yes, texts.enabled, list); !s) return s;
+    if (Status s = readUserList(capturePath, texts.yes, texts.enabled, list); !s) return s;
     if (Status s = ricostruisciUtenti(db, list, texts.processing, ask, progress, result); !s)
         return s;
     QFile::remove(capturePath);

@@ -23,7 +23,7 @@
 //
 // The dialogue runs on the link's thread (recuperaUtenti). The rebuild runs on the windows'
 // thread, as it may ask the operator whether a name stored in the unit becomes a surname
-// (aggiornaDaCattura).
+// (rebuildFromCapture).
 
 #include <QByteArray>
 #include <QList>
@@ -108,7 +108,7 @@ struct UserList {
 // other line is no user and is skipped. Anything else (a capture cut short, a user row that
 // lost characters) is Protocol: it says nothing reliable about the users, and the registry
 // must not be rebuilt from it.
-Status leggiListaUtenti(const QString& path, char yes, char enabled, UserList& list);
+Status readUserList(const QString& path, char yes, char enabled, UserList& list);
 
 // The operator's answer about a name stored in the unit (the question window's RitRisp).
 enum RispostaNome { RispSi = 1, RispNo = 2, RispSiATutti = 3, RispNoATutti = 4 };
@@ -140,7 +140,7 @@ Status ricostruisciUtenti(Database& db, const UserList& list, const QString& pro
 
 // Reads the capture `capturePath` and rebuilds Utenti from it; the capture is deleted when the
 // rebuild succeeded and stays otherwise (Utenti is then untouched).
-Status aggiornaDaCattura(Database& db, const QString& capturePath, const UserUpdateTexts& texts,
+Status rebuildFromCapture(Database& db, const QString& capturePath, const UserUpdateTexts& texts,
                          const ChiediNome& ask, const RebuildProgress& progress = {},
                          RebuildResult* result = nullptr);
 

@@ -1,57 +1,79 @@
 #include "registry/registro.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "base/fileops.h"
+#include "base/workfiles.h"
 #include "db/schema.h"
 
 namespace kvr {
 
-std::unique_ptr<RegistroLavoro> RegistroLavoro::apri(const AppPaths& paths, const DbKey& key,
+WorkingRegistry::Fingerprint WorkingRegistry::fingerprintOf(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
+    return {file.size(), hash.result()};
+}
+
+std::unique_ptr<WorkingRegistry> WorkingRegistry::open(const AppPaths& paths, const DbKey& key,
                                                      Status* status) {
-    const QString working = paths.path(kAnatmp);
-    if (*status = removeFile(working); !*status) return nullptr;
+    const QString working = newWorkFile(paths, WorkFileKind::RegistryCopy);
     if (*status = createFromTemplate(paths, Template::Registry, kAnagrafico, key); !*status)
         return nullptr;
     if (*status = copyFileAtomic(paths.path(kAnagrafico), working); !*status) return nullptr;
+    // The copy holds exactly what the registry held at that moment, even if the registry was
+    // being replaced meanwhile: what the save compares the registry with.
+    Fingerprint taken = fingerprintOf(working);
     auto db = Database::OpenDatabase(working, key, status);
-    if (!db) return nullptr;
-    return std::unique_ptr<RegistroLavoro>(new RegistroLavoro(paths, key, std::move(db)));
+    if (!db) {
+        (void)removeFile(working);
+        return nullptr;
+    }
+    return std::unique_ptr<WorkingRegistry>(
+        new WorkingRegistry(paths, key, working, std::move(taken), std::move(db)));
 }
 
-RegistroLavoro::~RegistroLavoro() {
+WorkingRegistry::~WorkingRegistry() {
     if (!closed_) scarta();
 }
 
-Status RegistroLavoro::reopen() {
+bool WorkingRegistry::registryChanged() const {
+    const Fingerprint now = fingerprintOf(paths_.path(kAnagrafico));
+    return now.hash.isEmpty() || !(now == taken_);
+}
+
+Status WorkingRegistry::reopen() {
     Status s;
-    db_ = Database::OpenDatabase(paths_.path(kAnatmp), key_, &s);
+    db_ = Database::OpenDatabase(working_, key_, &s);
     return s;
 }
 
-Status RegistroLavoro::salva() {
+Status WorkingRegistry::salva() {
     db_->Close();
     const QString backupFolder = QFileInfo(paths_.path(kAnaBack)).path();
     Status s =
         QDir().mkpath(backupFolder) ? Status::ok() : Status::fileFailure(Code::File, backupFolder);
     if (s) s = copyFileAtomic(paths_.path(kAnagrafico), paths_.path(kAnaBack));
-    if (s) s = copyFileAtomic(paths_.path(kAnatmp), paths_.path(kAnagrafico));
+    if (s) s = copyFileAtomic(working_, paths_.path(kAnagrafico));
     if (!s) {
         // The save's failure is the one to tell; aperto() says whether the copy opened again.
         (void)reopen();
         return s;
     }
-    // A working copy that cannot be deleted is deleted when the editor opens next.
-    (void)removeFile(paths_.path(kAnatmp));
+    // A working copy that cannot be deleted is deleted at a later start, once this process
+    // has ended.
+    (void)removeFile(working_);
     closed_ = true;
     return Status::ok();
 }
 
-void RegistroLavoro::scarta() {
+void WorkingRegistry::scarta() {
     if (db_) db_->Close();
-    // A working copy that cannot be deleted is deleted when the editor opens next.
-    (void)removeFile(paths_.path(kAnatmp));
+    // As after a save: one that cannot be deleted goes at a later start.
+    (void)removeFile(working_);
     closed_ = true;
 }
 

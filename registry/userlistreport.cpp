@@ -94,35 +94,19 @@ UserReportTexts UserReportTexts::current() {
     return t;
 }
 
-QString userReportNumbers(const UserReportRow& r) {
+QString userReportNumbers(const UserRow& r) {
     QString s = rightField(r.NumUte, 9) + space();
     for (const QString* ch : {&r.ChA, &r.ChB, &r.ChC, &r.ChD}) s += rightField(*ch, 2) + space();
     return s;
 }
 
-QString userReportTexts(const UserReportRow& r) {
+QString userReportTexts(const UserRow& r) {
     return fitField(r.Cognome, 16) + space() + fitField(r.Nome, 16) + space() +
            fitField(r.Note, 16) + space() + QString(7, u' ') + fitField(r.UteAb, 1);
 }
 
-std::vector<UserReportRow> readUserList(Database& db, Status* status) {
-    std::vector<UserReportRow> rows;
-    auto rs = db.OpenRecordset({QStringLiteral("SELECT NumUte, ChA, ChB, ChC, ChD, Cognome, "
-                                               "Nome, Note, UteAb FROM Utenti ORDER BY NumUte")},
-                               RecordsetType::Snapshot, status);
-    if (!rs) return rows;
-    rows.resize(std::size_t(rs->RecordCount()));
-    for (int i = 0; i < rs->RecordCount(); ++i) {
-        UserReportRow& u = rows[std::size_t(i)];
-        QString* fields[] = {&u.NumUte,   &u.ChA,  &u.ChB,  &u.ChC,  &u.ChD,
-                             &u.Cognome, &u.Nome, &u.Note, &u.UteAb};
-        for (int c = 0; c < int(std::size(fields)); ++c) *fields[c] = rs->value(i, c);
-    }
-    return rows;
-}
-
 Status layUserReport(ReportDevice& d, const UserReportTexts& texts,
-                     const std::vector<UserReportRow>& rows, ReportControl& control) {
+                     const std::vector<UserRow>& rows, ReportControl& control) {
     if (rows.empty()) return Status::ok();
     d.setFontName(QStringLiteral("Courier New"));
     d.setFontSize(10);

@@ -12,13 +12,9 @@
 #include <vector>
 
 #include "base/report.h"
-#include "db/database.h"
+#include "db/usertable.h"
 
 namespace kvr {
-
-struct UserReportRow {
-    QString NumUte, ChA, ChB, ChC, ChD, Cognome, Nome, Note, UteAb;
-};
 
 // The captions in the program's language, read before the report is laid out.
 struct UserReportTexts {
@@ -31,15 +27,13 @@ struct UserReportTexts {
 };
 
 // The two pieces of a row: 22 bold characters, then 59.
-QString userReportNumbers(const UserReportRow& row);
-QString userReportTexts(const UserReportRow& row);
+QString userReportNumbers(const UserRow& row);
+QString userReportTexts(const UserRow& row);
 
-// Every user of the registry `db` (the editor's working copy), in user-number order.
-std::vector<UserReportRow> readUserList(Database& db, Status* status);
-
-// Lays the list out and ends the document; an empty list prints nothing. Stops with Cancelled
-// when `control.stop` is set, or with the device's failure.
+// Lays the list out (the users in number order, db/usertable.h) and ends the document; an empty
+// list prints nothing. Stops with Cancelled when `control.stop` is set, or with the device's
+// failure.
 Status layUserReport(ReportDevice& d, const UserReportTexts& texts,
-                     const std::vector<UserReportRow>& rows, ReportControl& control);
+                     const std::vector<UserRow>& rows, ReportControl& control);
 
 }  // namespace kvr

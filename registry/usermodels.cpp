@@ -10,8 +10,9 @@ using Colonna = UserGridModel::Colonna;
 constexpr int kColumns = UserGridModel::NumColonne;
 
 // The field shown in each grid column, in column order.
-constexpr const char16_t* kFields[kColumns] = {u"NumUte",  u"ChA",  u"ChB",  u"ChC",  u"ChD",
-                                               u"Cognome", u"Nome", u"Note", u"UteAb"};
+constexpr UserField kFields[kColumns] = {UserField::NumUte, UserField::ChA,  UserField::ChB,
+                                         UserField::ChC,    UserField::ChD,  UserField::Cognome,
+                                         UserField::Nome,   UserField::Note, UserField::UteAb};
 
 Qt::Alignment alignment(int column) {
     return (UserGridModel::editable(column) || column == Colonna::NumUte ? Qt::AlignLeft
@@ -34,7 +35,7 @@ QString UserGridModel::header(int column) {
         case Colonna::ChC:
         case Colonna::ChD:
             // The table's "ChA".."ChD" in capitals.
-            return L(QStringView(kFields[column])).toUpper();
+            return L(userFieldName(kFields[column])).toUpper();
         case Colonna::Cognome:
             return L(u"Cognome Utente");
         case Colonna::Nome:
@@ -52,7 +53,8 @@ void UserGridModel::setRecordset(Recordset* rs, const std::function<void()>& cha
     beginResetModel();
     rs_ = rs;
     if (change) change();
-    for (int c = 0; c < kColumns; ++c) field_[c] = rs_ ? rs_->FieldIndex(kFields[c]) : -1;
+    for (int c = 0; c < kColumns; ++c)
+        field_[c] = rs_ ? rs_->FieldIndex(userFieldName(kFields[c])) : -1;
     endResetModel();
 }
 
@@ -108,21 +110,21 @@ QVariant UserGridModel::headerData(int section, Qt::Orientation orientation, int
     return role == Qt::DisplayRole ? QVariant(header(section)) : QVariant();
 }
 
-SearchListModel::SearchListModel(QStringView field, QObject* parent)
+SearchListModel::SearchListModel(UserField field, QObject* parent)
     : QAbstractListModel(parent), field_(field) {}
 
 void SearchListModel::setRecordset(Recordset* rs, const std::function<void()>& change) {
     beginResetModel();
     rs_ = rs;
     if (change) change();
-    text_ = rs_ ? rs_->FieldIndex(field_) : -1;
-    number_ = rs_ ? rs_->FieldIndex(u"NumUte") : -1;
+    text_ = rs_ ? rs_->FieldIndex(userFieldName(field_)) : -1;
+    number_ = rs_ ? rs_->FieldIndex(userFieldName(UserField::NumUte)) : -1;
     endResetModel();
 }
 
 int SearchListModel::rowOf(const QString& numUte) {
     // The number is a value to find among the entries, never part of a query.
-    if (!rs_ || !rs_->FindFirst({{QStringLiteral("NumUte"), numUte}})) return -1;
+    if (!rs_ || !rs_->FindFirst(userNumber(numUte))) return -1;
     return rs_->AbsolutePosition();
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/status.h"
 #include "db/database.h"
+#include "db/usertable.h"
 
 namespace kvr {
 
@@ -56,7 +57,7 @@ class UserGridModel : public QAbstractTableModel {
 class SearchListModel : public QAbstractListModel {
     Q_OBJECT
   public:
-    SearchListModel(QStringView field, QObject* parent = nullptr);
+    SearchListModel(UserField field, QObject* parent = nullptr);
 
     // Shows `rs` (nullptr: no entries) after `change` has run on it.
     void setRecordset(Recordset* rs, const std::function<void()>& change = {});
@@ -67,7 +68,7 @@ class SearchListModel : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:
-    QStringView field_;
+    UserField field_;
     Recordset* rs_ = nullptr;
     int text_ = -1, number_ = -1;
 };

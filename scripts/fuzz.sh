@@ -8,7 +8,7 @@
 # finds interesting in a working corpus outside the repository (build-fuzz/work/<target>/, or
 # $KVR_FUZZ_WORK/<target>/), which later runs start from too. A clean run exits 0. A finding (a
 # crash, a sanitizer report, a leak, a time-out, a property the target checks) fails the run;
-# its input is saved as build-fuzz/findings/<target>-crash-<hash> (see README: Fuzzing).
+# its input is saved as build-fuzz/findings/<target>-crash-<hash> (see docs/developing.md: Fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}

@@ -89,7 +89,7 @@ echo "kvr220 $version: ${debs[*]}"
 dpkg-deb -f "${debs[0]}" Depends
 
 say "lintian"
-# Errors fail the check; the warnings kept are listed in README ("Install").
+# Errors fail the check; the warnings kept are listed in docs/administering.md ("Install").
 lintian --fail-on error --display-level '>=warning' "${debs[@]}" || fail "lintian reports errors"
 if command -v desktop-file-validate >/dev/null; then
   dpkg-deb --fsys-tarfile "${debs[0]}" | tar -xO ./usr/share/applications/kvr220.desktop \

@@ -7,13 +7,13 @@
 #include "app/usersettings.h"
 #include "base/lingua.h"
 #include "base/printers.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 
 namespace kvr {
 
-FrmImpStampa::FrmImpStampa(Ambiente& env, QWidget* main)
+FrmImpStampa::FrmImpStampa(Environment& env, QWidget* main)
     : OverMainDialog(main, "frmImpStampa",
                      [](const QRect& m, const QSize& self) {
                          return QPoint(m.left() + (m.width() - self.width()) / 3,
@@ -27,37 +27,39 @@ FrmImpStampa::FrmImpStampa(Ambiente& env, QWidget* main)
     lblSostituita = new QLabel(L(u"La stampante scelta in precedenza non è più installata."), this);
     lblSostituita->setObjectName(QStringLiteral("lblSostituita"));
     lblSostituita->setWordWrap(true);
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
-    lblSelStampa = disponiFinestra(this, {}, {{L(u"Stampante") + QLatin1Char(':'), cmbStampanti}},
+    cmdAnnulla = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
+    lblSelStampa = layOutWindow(this, {}, {{L(u"Stampante") + QLatin1Char(':'), cmbStampanti}},
                                    {lblSostituita}, {cmdOk, cmdAnnulla})
                        .first();
     lblSelStampa->setObjectName(QStringLiteral("lblSelStampa"));
     connect(cmdOk, &QPushButton::clicked, this, &FrmImpStampa::cmdOk_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &FrmImpStampa::cmdAnnulla_Click);
 
-    const PrinterShown shown = printerToShow(env_.stampanti, env_.imp.IndiceStampante);
+    const PrinterShown shown =
+        printerToShow(env_.printers, env_.imp.IndiceStampante, env_.imp.printerName);
     lblSostituita->setVisible(shown.replaced);
     if (shown.index < 0) {
         cmdOk->setEnabled(false);
         cmdAnnulla->setDefault(true);
-        env_.messaggi.mostra(main, L(u"Nessuna stampante installata"), Icona::Nessuna);
+        env_.messages.show(main, L(u"Nessuna stampante installata"), Icon::None);
         return;
     }
-    cmbStampanti->addItems(env_.stampanti.deviceNames());
+    cmbStampanti->addItems(env_.printers.deviceNames());
     cmbStampanti->setCurrentIndex(shown.index);
 }
 
 void FrmImpStampa::cmdOk_Click() {
     const int index = cmbStampanti->currentIndex();
     if (index < 0) return;
-    if (!setPrinterIndex(env_.paths, env_.imp, index)) {
-        mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kImpostazioni),
+    const QString name = cmbStampanti->currentText();
+    if (!setPrinter(env_.paths, env_.imp, index, name)) {
+        showFileNotWritten(env_.messages, this, env_.paths.path(kImpostazioni),
                              L(u"L'impostazione non è stata modificata."));
         return;
     }
-    env_.stampanti.setCurrent(index);
+    env_.printers.setCurrent(name);
     close();
 }
 

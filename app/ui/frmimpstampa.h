@@ -1,9 +1,9 @@
 #pragma once
 // The printer the program prints to, chosen among the system's printers (in the system's
-// order). OK writes its index to the settings file and makes it current; ANNULLA, Escape and
-// the close box change nothing. With no printer installed the window says so and can only be
-// cancelled; when the settings name a printer that is no longer installed it says that too and
-// selects the one the program prints to now.
+// order). OK writes its index and its name to the settings file and makes it current; ANNULLA,
+// Escape and the close box change nothing. With no printer installed the window says so and can
+// only be cancelled; when the settings name a printer that is no longer installed it says that too
+// and selects the one the program prints to now.
 
 #include "app/ui/overmain.h"
 
@@ -13,13 +13,13 @@ class QPushButton;
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 
 class FrmImpStampa : public OverMainDialog {
     Q_OBJECT
   public:
     // Over `main`, at a third of its free width and a quarter of its free height.
-    FrmImpStampa(Ambiente& env, QWidget* main);
+    FrmImpStampa(Environment& env, QWidget* main);
 
     QLabel* lblSelStampa;
     QComboBox* cmbStampanti;
@@ -35,7 +35,7 @@ class FrmImpStampa : public OverMainDialog {
     void cmdAnnulla_Click();
 
   private:
-    Ambiente& env_;
+    Environment& env_;
 };
 
 }  // namespace kvr

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/ui/artwork.h"
 #include "base/ui/forms.h"
@@ -38,7 +38,7 @@ FrmInfo::FrmInfo(QWidget* main)
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
     lblVersione->setFont(big);
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
     connect(cmdOk, &QPushButton::clicked, this, &QWidget::close);
 
@@ -47,7 +47,7 @@ FrmInfo::FrmInfo(QWidget* main)
     layout->setSpacing(12);
     layout->addWidget(Picture1);
     layout->addWidget(lblVersione);
-    layout->addLayout(rigaPulsanti({cmdOk}, true));
+    layout->addLayout(buttonRow({cmdOk}, true));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

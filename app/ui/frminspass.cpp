@@ -10,17 +10,17 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/passwordprogramma.h"
 #include "app/ui/frmpassprog.h"
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 
 namespace kvr {
 
-FrmInsPass::FrmInsPass(Ambiente& env, QWidget* mainWindow, int statusBarHeight)
+FrmInsPass::FrmInsPass(Environment& env, QWidget* mainWindow, int statusBarHeight)
     : QDialog(mainWindow), env_(env), mainWindow_(mainWindow), statusBarHeight_(statusBarHeight) {
     setObjectName(QStringLiteral("frmInsPass"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -31,11 +31,11 @@ FrmInsPass::FrmInsPass(Ambiente& env, QWidget* mainWindow, int statusBarHeight)
     lblSpiegIns_->setObjectName(QStringLiteral("lblSpiegIns"));
     txtPass_ = CasellaPassword(QStringLiteral("txtPass"), this);
     txtConfPass_ = CasellaPassword(QStringLiteral("txtConfPass"), this);
-    cmdOk_ = pulsante(this, u"&OK", "cmdOk");
+    cmdOk_ = captionedButton(this, u"&OK", "cmdOk");
     cmdOk_->setDefault(true);
-    cmdAnnulla_ = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+    cmdAnnulla_ = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
     const QList<QLabel*> labels =
-        disponiFinestra(this, {lblSpiegIns_},
+        layOutWindow(this, {lblSpiegIns_},
                         {{L(u"Password:"), txtPass_}, {L(u"Conferma Password:"), txtConfPass_}}, {},
                         {cmdOk_, cmdAnnulla_});
     lblPass_ = labels[0];
@@ -51,7 +51,7 @@ FrmInsPass::FrmInsPass(Ambiente& env, QWidget* mainWindow, int statusBarHeight)
 void FrmInsPass::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!piazzata_ && mainWindow_) {
-        piazzaSopra(this, mainWindow_, 3, statusBarHeight_);
+        placeOver(this, mainWindow_, 3, statusBarHeight_);
         piazzata_ = true;
     }
 }
@@ -66,8 +66,8 @@ void FrmInsPass::cmdOk_Click() {
     // A character the 8-bit file cannot hold is a typing error too (the boxes refuse it as it
     // is typed; this covers text put there any other way).
     if (typed != txtConfPass_->text() || !PasswordRiempita(typed)) {
-        env_.messaggi.mostra(this, L(u"Attenzione! Errore nella digitazione della password"),
-                             Icona::Esclamazione);
+        env_.messages.show(this, L(u"Attenzione! Errore nella digitazione della password"),
+                             Icon::Exclamation);
         ripeti();
         return;
     }
@@ -79,7 +79,7 @@ void FrmInsPass::cmdOk_Click() {
                                : ScriviRigaPassword(env_.paths, line);
     QApplication::restoreOverrideCursor();
     if (!scritta) {
-        mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kPasswordFile),
+        showFileNotWritten(env_.messages, this, env_.paths.path(kPasswordFile),
                              L(u"La password non è stata impostata."));
         ripeti();
         return;

@@ -13,14 +13,14 @@ class QShowEvent;
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 
 class FrmInsPass : public QDialog {
     Q_OBJECT
   public:
     // Shown over `mainWindow`, centred across it and at a third of its height above the main
     // status bar, `statusBarHeight` pixels high.
-    FrmInsPass(Ambiente& env, QWidget* mainWindow, int statusBarHeight);
+    FrmInsPass(Environment& env, QWidget* mainWindow, int statusBarHeight);
 
   signals:
     // The new password is in the file.
@@ -40,7 +40,7 @@ class FrmInsPass : public QDialog {
   private:
     void ripeti();
 
-    Ambiente& env_;
+    Environment& env_;
     QWidget* const mainWindow_;
     const int statusBarHeight_;
     bool piazzata_ = false;

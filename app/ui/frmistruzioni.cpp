@@ -13,12 +13,12 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/routines.h"
-#include "base/ui/ambiente.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/environment.h"
+#include "base/ui/messages.h"
 
 namespace kvr {
 
-FrmIstruzioni::FrmIstruzioni(Ambiente& env, QMainWindow* main)
+FrmIstruzioni::FrmIstruzioni(Environment& env, QMainWindow* main)
     : QWidget(main), env_(env), main_(main) {
     setObjectName(QStringLiteral("frmIstruzioni"));
     setWindowTitle(TogliAmpersand(L(u"&Istruzioni KVR220")));
@@ -51,15 +51,15 @@ bool FrmIstruzioni::Form_Load() {
 
     const QString path = env_.paths.installed(manualFile(env_.imp.Lingua));
     if (!QFileInfo(path).isFile()) {
-        env_.messaggi.mostra(main_, MessaggioPercorso(L(u"File non trovato"), path),
-                             Icona::Critica);
+        env_.messages.show(main_, MessaggioPercorso(L(u"File non trovato"), path),
+                             Icon::Critical);
         chiudi();
         return false;
     }
     // A file that is no PDF, is cut short or is locked does not open, or opens with no page.
     if (documento->load(path) != QPdfDocument::Error::None || documento->pageCount() < 1) {
         documento->close();
-        env_.messaggi.mostra(main_, damagedFileMessage(path), Icona::Critica);
+        env_.messages.show(main_, damagedFileMessage(path), Icon::Critical);
         chiudi();
         return false;
     }

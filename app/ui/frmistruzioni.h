@@ -14,14 +14,14 @@ class QPdfView;
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 
 class FrmIstruzioni : public QWidget {
     Q_OBJECT
   public:
     // A window inside `main`'s window area (a window of its own when it has none); call
     // Form_Load() to show it.
-    FrmIstruzioni(Ambiente& env, QMainWindow* main);
+    FrmIstruzioni(Environment& env, QMainWindow* main);
 
     // Set by the opener before the window is shown, and given back in Chiudi.
     int Istruzioni = 0;
@@ -42,7 +42,7 @@ class FrmIstruzioni : public QWidget {
   private:
     void chiudi();
 
-    Ambiente& env_;
+    Environment& env_;
     QMainWindow* const main_;
     bool chiusa_ = false;
 };

@@ -6,13 +6,13 @@
 
 #include "app/usersettings.h"
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 
 namespace kvr {
 
-FrmNumEvOd::FrmNumEvOd(Ambiente& env, QWidget* main)
+FrmNumEvOd::FrmNumEvOd(Environment& env, QWidget* main)
     : OverMainDialog(main, "frmNumEvOd",
                      [main](const QRect& m, const QSize& self) {
                          return QPoint(m.left() + (m.width() - self.width()) / 3,
@@ -25,10 +25,10 @@ FrmNumEvOd::FrmNumEvOd(Ambiente& env, QWidget* main)
     txtNumEv->setFixedWidth(txtNumEv->fontMetrics().horizontalAdvance(QStringLiteral("000000")) +
                             12);
     keepDigitsUpTo(txtNumEv, kMaxNumEvOd);
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
-    lblNumEv = disponiFinestra(this, {}, {{L(u"Numero eventi:"), txtNumEv}}, {},
+    cmdAnnulla = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
+    lblNumEv = layOutWindow(this, {}, {{L(u"Numero eventi:"), txtNumEv}}, {},
                                {cmdOk, cmdAnnulla})
                    .first();
     lblNumEv->setObjectName(QStringLiteral("lblNumEv"));
@@ -42,15 +42,15 @@ FrmNumEvOd::FrmNumEvOd(Ambiente& env, QWidget* main)
 void FrmNumEvOd::cmdOk_Click() {
     const int numero = numberBoxValue(txtNumEv->text());
     if (numero < 1) {
-        env_.messaggi.mostra(
+        env_.messages.show(
             this, L(u"Il numero di eventi deve essere maggiore di 0 e non superiore a 1000!"),
-            Icona::Esclamazione);
+            Icon::Exclamation);
         txtNumEv->setFocus();
         txtNumEv->selectAll();
         return;
     }
     if (!setTodayEvents(env_.paths, env_.imp, numero)) {
-        mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kImpostazioni),
+        showFileNotWritten(env_.messages, this, env_.paths.path(kImpostazioni),
                              L(u"L'impostazione non è stata modificata."));
         return;
     }

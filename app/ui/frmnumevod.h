@@ -11,13 +11,13 @@ class QPushButton;
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 
 class FrmNumEvOd : public OverMainDialog {
     Q_OBJECT
   public:
     // Over `main`, 300 twips below its top, at a third of its free width.
-    FrmNumEvOd(Ambiente& env, QWidget* main);
+    FrmNumEvOd(Environment& env, QWidget* main);
 
     QLabel* lblNumEv;
     QLineEdit* txtNumEv;
@@ -31,7 +31,7 @@ class FrmNumEvOd : public OverMainDialog {
     void cmdAnnulla_Click();
 
   private:
-    Ambiente& env_;
+    Environment& env_;
 };
 
 }  // namespace kvr

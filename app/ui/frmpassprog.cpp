@@ -13,9 +13,9 @@
 
 #include "app/passwordprogramma.h"
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 
 namespace kvr {
 
@@ -31,7 +31,7 @@ QLineEdit* CasellaPassword(const QString& objectName, QWidget* parent) {
     return box;
 }
 
-FrmPassProg::FrmPassProg(Ambiente& env, bool disattivaPW, QWidget* parent)
+FrmPassProg::FrmPassProg(Environment& env, bool disattivaPW, QWidget* parent)
     : QDialog(parent), env_(env), disattivaPW_(disattivaPW) {
     setObjectName(QStringLiteral("frmPassProg"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -40,10 +40,10 @@ FrmPassProg::FrmPassProg(Ambiente& env, bool disattivaPW, QWidget* parent)
     setWindowTitle(QStringLiteral("Password"));
 
     txtPass_ = CasellaPassword(QStringLiteral("txtPass"), this);
-    cmdOk_ = pulsante(this, u"&OK", "cmdOk");
+    cmdOk_ = captionedButton(this, u"&OK", "cmdOk");
     cmdOk_->setDefault(true);
-    cmdAnnulla_ = pulsante(this, u"&ANNULLA", "cmdAnnulla");
-    lblPass_ = disponiFinestra(this, {}, {{L(u"Password programma:"), txtPass_}}, {},
+    cmdAnnulla_ = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
+    lblPass_ = layOutWindow(this, {}, {{L(u"Password programma:"), txtPass_}}, {},
                                {cmdOk_, cmdAnnulla_})[0];
     lblPass_->setObjectName(QStringLiteral("lblPass"));
 
@@ -63,7 +63,7 @@ void FrmPassProg::cmdOk_Click() {
     QApplication::restoreOverrideCursor();
 
     if (!giusta) {
-        env_.messaggi.mostra(this, L(u"Password errata!"), Icona::Critica);
+        env_.messages.show(this, L(u"Password errata!"), Icon::Critical);
         txtPass_->selectAll();
         txtPass_->setFocus();
         return;

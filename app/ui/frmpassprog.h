@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 
 // A password entry box as both password windows use it: characters shown as "*", at most ten
 // of them, Latin-1 characters only (the password file holds 8-bit text).
@@ -34,7 +34,7 @@ class FrmPassProg : public QDialog {
     Q_ENUM(Risultato)
 
     // `disattivaPW` false: login prompt; true: switch-off prompt.
-    FrmPassProg(Ambiente& env, bool disattivaPW, QWidget* parent = nullptr);
+    FrmPassProg(Environment& env, bool disattivaPW, QWidget* parent = nullptr);
 
     bool disattivaPW() const { return disattivaPW_; }
 
@@ -58,7 +58,7 @@ class FrmPassProg : public QDialog {
   private:
     void termina(Risultato risultato);
 
-    Ambiente& env_;
+    Environment& env_;
     const bool disattivaPW_;
     bool terminata_ = false;
     QLabel* lblPass_;

@@ -11,13 +11,13 @@
 
 #include "app/usersettings.h"
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 
 namespace kvr {
 
-FrmTempochk::FrmTempochk(Ambiente& env, QWidget* main, int statusBarHeight)
+FrmTempochk::FrmTempochk(Environment& env, QWidget* main, int statusBarHeight)
     : OverMainDialog(main, "frmTempochk",
                      [statusBarHeight](const QRect& m, const QSize& self) {
                          return QPoint(m.left() + (m.width() - self.width()) / 2,
@@ -37,9 +37,9 @@ FrmTempochk::FrmTempochk(Ambiente& env, QWidget* main, int statusBarHeight)
     lblMinuti = new QLabel(L(u"minuti."), this);
     lblMinuti->setObjectName(QStringLiteral("lblMinuti"));
     keepDigitsUpTo(txtMinuti, kMaxMinutiCheck);
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+    cmdAnnulla = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
 
     auto* minutes = new QHBoxLayout;
     minutes->addSpacing(20);
@@ -50,7 +50,7 @@ FrmTempochk::FrmTempochk(Ambiente& env, QWidget* main, int statusBarHeight)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chkAutomatico);
     layout->addLayout(minutes);
-    layout->addLayout(rigaPulsanti({cmdOk, cmdAnnulla}));
+    layout->addLayout(buttonRow({cmdOk, cmdAnnulla}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     if (env_.imp.MinutiCheck >= 1) {
@@ -74,8 +74,8 @@ void FrmTempochk::cmdOk_Click() {
     const std::optional<int> minuti =
         checkMinutesAtOk(chkAutomatico->isChecked(), txtMinuti->text());
     if (!minuti) {
-        env_.messaggi.mostra(this, L(u"I minuti devono essere compresi tra 1 e 1440"),
-                             Icona::Nessuna);
+        env_.messages.show(this, L(u"I minuti devono essere compresi tra 1 e 1440"),
+                             Icon::None);
         txtMinuti->setFocus();
         txtMinuti->selectAll();
         return;

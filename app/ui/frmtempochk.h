@@ -13,14 +13,14 @@ class QPushButton;
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 
 class FrmTempochk : public OverMainDialog {
     Q_OBJECT
   public:
     // Centred across `main`, at a third of its height above its status bar,
     // `statusBarHeight` pixels high.
-    FrmTempochk(Ambiente& env, QWidget* main, int statusBarHeight);
+    FrmTempochk(Environment& env, QWidget* main, int statusBarHeight);
 
     QCheckBox* chkAutomatico;
     QLabel* lblCheck;
@@ -45,7 +45,7 @@ class FrmTempochk : public OverMainDialog {
   private:
     void riporta(int minuti);
 
-    Ambiente& env_;
+    Environment& env_;
     bool riportato_ = false;
 };
 

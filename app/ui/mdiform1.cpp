@@ -8,11 +8,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/passwordprogramma.h"
 #include "app/usersettings.h"
 #include "app/ui/frmimpstampa.h"
 #include "app/ui/frminfo.h"
-#include "app/ui/frminspass.h"
 #include "app/ui/frmistruzioni.h"
 #include "app/ui/frmnumevod.h"
 #include "app/ui/frmtempochk.h"
@@ -21,7 +19,8 @@
 #include "base/routines.h"
 #include "base/settings.h"
 #include "base/ui/accesskeys.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/forms.h"
+#include "base/ui/messages.h"
 #include "base/ui/traduzioniqt.h"
 #include "events/eventstore.h"
 #include "events/ui/frmeventi.h"
@@ -30,6 +29,7 @@
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
+#include "operations/unitsupervisor.h"
 #include "operations/ui/frmalldata.h"
 #include "operations/ui/frmbaud.h"
 #include "operations/ui/frminspasskvr.h"
@@ -38,25 +38,25 @@
 
 namespace kvr {
 
+using namespace Qt::StringLiterals;
+
 // A window of type W is opened once: when one is open, it comes to the front instead.
 template <typename W, typename... Args>
 W* MDIForm1::openOnce(Args&&... args) {
-    for (W* open : findChildren<W*>()) {
-        if (!open->isVisible()) continue;  // closed, waiting to be deleted
-        open->raise();
-        open->activateWindow();
-        return open;
-    }
+    for (W* open : findChildren<W*>())
+        if (toFront(open)) return open;  // a closed one waits to be deleted
     auto* window = new W(std::forward<Args>(args)...);
     window->show();
     return window;
 }
 
-MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
+MDIForm1::MDIForm1(Environment& env, ProgramState& stato, QWidget* parent)
     : QMainWindow(parent),
       env_(env),
       stato_(stato),
-      store_(std::make_shared<EventStore>(env.paths, env.chiave)) {
+      supervisor_(new UnitSupervisor(
+          env.link, env.unitState, std::make_shared<EventStore>(env.paths, env.key), env.imp,
+          [&imp = env.imp] { return imp.MinutiCheck; }, env.now, {}, this)) {
     setObjectName(QStringLiteral("MDIForm1"));
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -73,6 +73,10 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
 
     buildMenus();
     buildStatusBars();
+    password_ = new ProgramPassword(env_, this, mnuAttPass, StatusBar1->height());
+    connect(mnuAttPass, &QAction::triggered, password_, &ProgramPassword::itemClicked);
+    connect(password_, &ProgramPassword::loggedIn, this, &MDIForm1::updateMenus);
+    connect(password_, &ProgramPassword::loginAbandoned, this, &MDIForm1::closeApplication);
     // Alt+letter presses the buttons of the window in front before it opens a menu.
     new AccessKeys(this);
     // No menu until the start-up sequence has run: a program password is asked for first.
@@ -81,8 +85,7 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
     // 1. The whole screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    // 2. The presence-check countdown and the three flags.
-    env_.unita.countdown = env_.imp.MinutiCheck;
+    // 2. The three flags (the presence check's countdown is the supervisor's).
     SetupAperto = IstruzioniAperte = lampeggio = false;
     // 3. The splash, without blocking: shown with the window (showEvent), so that it stands
     //    above it.
@@ -93,77 +96,84 @@ MDIForm1::MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent)
 
     tmrShow.setSingleShot(true);
     connect(&tmrShow, &QTimer::timeout, this, &MDIForm1::tmrShow_Timer);
-    connect(&env_.unita.tmrCheck, &QTimer::timeout, this, &MDIForm1::tmrCheck_Timer);
-    connect(&env_.unita, &UnitState::checkRequested, this, &MDIForm1::checkPresenceNow);
+    watchSupervisor();
     connect(&tmrFlash, &QTimer::timeout, this, &MDIForm1::tmrFlash_Timer);
     connect(&tmrRefresh, &QTimer::timeout, this, &MDIForm1::tmrRefresh_Timer);
     // 7. The start-up sequence, three seconds from now.
     tmrShow.start(3000);
-    // The windows that print the day's last events read the day whose file is open.
-    env_.liveDay = [this] { return currentDay_; };
 }
 
-MDIForm1::~MDIForm1() {
-    env_.liveDay = nullptr;
+MDIForm1::~MDIForm1() = default;
+
+const std::shared_ptr<EventStore>& MDIForm1::eventStore() const {
+    return supervisor_->store();
 }
 
+// Each menu and item gets its object name and the language row of its caption here, once;
+// AggiornaDidascalie sets every caption from its row.
 void MDIForm1::buildMenus() {
-    auto item = [this](QMenu* menu, const char* name, void (MDIForm1::*slot)() = nullptr) {
+    const char* const kCaption = "captionRow";
+    auto item = [&](QMenu* menu, const char* name, QString row, void (MDIForm1::*slot)() = nullptr) {
         QAction* a = menu->addAction(QString());
         a->setObjectName(QString::fromLatin1(name));
+        a->setProperty(kCaption, row);
         if (slot) connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    auto menu = [this](const char* name) {
+    auto menu = [&](const char* name, QString row) {
         QMenu* m = menuBar()->addMenu(QString());
         m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setProperty(kCaption, row);
         return m;
     };
-    mnuFile = menu("mnuFile");
-    mnuImpCom = item(mnuFile, "mnuImpCom", &MDIForm1::mnuImpCom_Click);
-    mnuImpPrn = item(mnuFile, "mnuImpPrn");
-    connect(mnuImpPrn, &QAction::triggered, this, [this] { openOnce<FrmImpStampa>(env_, this); });
+    const auto opens = [this](QAction* a, auto open) { connect(a, &QAction::triggered, this, open); };
+    mnuFile = menu("mnuFile", u"&File"_s);
+    mnuImpCom = item(mnuFile, "mnuImpCom", u"&Rileva KVR220"_s, &MDIForm1::mnuImpCom_Click);
+    mnuImpPrn = item(mnuFile, "mnuImpPrn", u"Imposta &Stampante"_s);
+    opens(mnuImpPrn, [this] { openOnce<FrmImpStampa>(env_, this); });
     mnuFile->addSeparator();
-    mnuExit = item(mnuFile, "mnuExit", &MDIForm1::mnuExit_Click);
+    mnuExit = item(mnuFile, "mnuExit", u"&Esci"_s, &MDIForm1::mnuExit_Click);
 
-    mnuAnagrafica = menu("mnuAnagrafica");
-    mnuUtenti = item(mnuAnagrafica, "mnuUtenti");
-    connect(mnuUtenti, &QAction::triggered, this, [this] { FrmLstUtenti::open(env_, this); });
+    mnuAnagrafica = menu("mnuAnagrafica", u"&Anagrafica"_s);
+    mnuUtenti = item(mnuAnagrafica, "mnuUtenti", u"&Lista Utenti"_s);
+    opens(mnuUtenti, [this] { FrmLstUtenti::open(env_, this); });
 
-    mnuConsult = menu("mnuConsult");
-    mnuEventi = item(mnuConsult, "mnuEventi");
-    connect(mnuEventi, &QAction::triggered, this, [this] { FrmEventi::open(env_, this); });
-    mnuEventiOdierni = item(mnuConsult, "mnuEventiOdierni");
-    connect(mnuEventiOdierni, &QAction::triggered, this,
-            [this] { FrmEventiOdierni::open(env_, this); });
-    mnuPrnLastEv = item(mnuConsult, "mnuPrnLastEv");
-    connect(mnuPrnLastEv, &QAction::triggered, this, [this] { openOnce<FrmPrnLastEv>(env_, this); });
+    mnuConsult = menu("mnuConsult", u"&Consultazioni"_s);
+    mnuEventi = item(mnuConsult, "mnuEventi", u"&Ricerca Eventi"_s);
+    opens(mnuEventi, [this] { FrmEventi::open(env_, this); });
+    mnuEventiOdierni = item(mnuConsult, "mnuEventiOdierni", u"&Ultimi Eventi"_s);
+    opens(mnuEventiOdierni, [this] { FrmEventiOdierni::open(env_, this); });
+    mnuPrnLastEv = item(mnuConsult, "mnuPrnLastEv", u"&Stampa Ultimi Eventi"_s);
+    opens(mnuPrnLastEv, [this] { openOnce<FrmPrnLastEv>(env_, this); });
 
-    mnuStrumenti = menu("mnuStrumenti");
-    mnuSetupchkKVR = item(mnuStrumenti, "mnuSetupchkKVR", &MDIForm1::mnuSetupchkKVR_Click);
-    mnuNumEvOdVis = item(mnuStrumenti, "mnuNumEvOdVis");
-    connect(mnuNumEvOdVis, &QAction::triggered, this,
-            [this] { openOnce<FrmNumEvOd>(env_, this); });
+    mnuStrumenti = menu("mnuStrumenti", u"&Strumenti"_s);
+    mnuSetupchkKVR = item(mnuStrumenti, "mnuSetupchkKVR", u"&Setup per controllo KVR220"_s,
+                          &MDIForm1::mnuSetupchkKVR_Click);
+    mnuNumEvOdVis =
+        item(mnuStrumenti, "mnuNumEvOdVis", u"&Numero eventi odierni da visualizzare"_s);
+    opens(mnuNumEvOdVis, [this] { openOnce<FrmNumEvOd>(env_, this); });
     mnuStrumenti->addSeparator();
-    mnuAllData = item(mnuStrumenti, "mnuAllData");
-    mnuImpBaud = item(mnuStrumenti, "mnuImpBaud");
-    mnuPassKvr220 = item(mnuStrumenti, "mnuPassKvr220");
-    mnuRecLastEv = item(mnuStrumenti, "mnuRecLastEv");
-    connect(mnuRecLastEv, &QAction::triggered, this,
-            [this] { openOnce<FrmRecLast>(env_, store_, this); });
-    connect(mnuAllData, &QAction::triggered, this, [this] { openOnce<FrmAllData>(env_, this); });
-    connect(mnuImpBaud, &QAction::triggered, this, [this] { openOnce<FrmBaud>(env_, this); });
-    connect(mnuPassKvr220, &QAction::triggered, this,
-            [this] { openOnce<FrmInsPassKvr>(env_, this); });
+    mnuAllData = item(mnuStrumenti, "mnuAllData", u"A&llineamento Data"_s);
+    opens(mnuAllData, [this] { openOnce<FrmAllData>(env_, this); });
+    mnuImpBaud = item(mnuStrumenti, "mnuImpBaud", u"Imposta &Baudrate"_s);
+    opens(mnuImpBaud, [this] { openOnce<FrmBaud>(env_, this); });
+    // The unit's own name: the same in every language.
+    mnuPassKvr220 = item(mnuStrumenti, "mnuPassKvr220", QString());
+    mnuPassKvr220->setText(QStringLiteral("Password &KVR220"));
+    opens(mnuPassKvr220, [this] { openOnce<FrmInsPassKvr>(env_, this); });
+    mnuRecLastEv = item(mnuStrumenti, "mnuRecLastEv", u"&Recupero ultimi eventi dell'KVR"_s);
+    opens(mnuRecLastEv, [this] { openOnce<FrmRecLast>(env_, eventStore(), this); });
     mnuStrumenti->addSeparator();
-    mnuAttPass = item(mnuStrumenti, "mnuAttPass", &MDIForm1::mnuAttPass_Click);
+    // Its caption says whether a password is set.
+    mnuAttPass = item(mnuStrumenti, "mnuAttPass", QString());
 
-    mnuHelp = menu("mnuHelp");
-    mnuIstruc = item(mnuHelp, "mnuIstruc", &MDIForm1::mnuIstruc_Click);
+    mnuHelp = menu("mnuHelp", u"&?"_s);
+    mnuIstruc = item(mnuHelp, "mnuIstruc", u"&Istruzioni KVR220"_s, &MDIForm1::mnuIstruc_Click);
     mnuHelp->addSeparator();
-    mnuAbout = item(mnuHelp, "mnuAbout");
-    connect(mnuAbout, &QAction::triggered, this, [this] { openOnce<FrmInfo>(this); });
+    mnuAbout = item(mnuHelp, "mnuAbout", u"In&formazioni su KVR220"_s);
+    opens(mnuAbout, [this] { openOnce<FrmInfo>(this); });
 }
+
 void MDIForm1::buildStatusBars() {
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -189,28 +199,11 @@ void MDIForm1::buildStatusBars() {
 void MDIForm1::AggiornaDidascalie() {
     applicaTraduzioniQt(Lingua().lingua());
     setWindowTitle(L(u"Visualizzatore di eventi per KVR220") + QStringLiteral(" - V") + kVersione);
-    mnuFile->setTitle(L(u"&File"));
-    mnuImpCom->setText(L(u"&Rileva KVR220"));
-    mnuImpPrn->setText(L(u"Imposta &Stampante"));
-    mnuExit->setText(L(u"&Esci"));
-    mnuAnagrafica->setTitle(L(u"&Anagrafica"));
-    mnuUtenti->setText(L(u"&Lista Utenti"));
-    mnuConsult->setTitle(L(u"&Consultazioni"));
-    mnuEventi->setText(L(u"&Ricerca Eventi"));
-    mnuEventiOdierni->setText(L(u"&Ultimi Eventi"));
-    mnuPrnLastEv->setText(L(u"&Stampa Ultimi Eventi"));
-    mnuStrumenti->setTitle(L(u"&Strumenti"));
-    mnuSetupchkKVR->setText(L(u"&Setup per controllo KVR220"));
-    mnuNumEvOdVis->setText(L(u"&Numero eventi odierni da visualizzare"));
-    mnuAllData->setText(L(u"A&llineamento Data"));
-    mnuImpBaud->setText(L(u"Imposta &Baudrate"));
-    mnuPassKvr220->setText(QStringLiteral("Password &KVR220"));
-    mnuRecLastEv->setText(L("&Recupero ultimi eventi dell'KVR"));
-    // The password item keeps its state (switch on or off) in the new language.
-    setPasswordShown(mnuAttPass->property("passwordSet").toBool());
-    mnuHelp->setTitle(L(u"&?"));
-    mnuIstruc->setText(L(u"&Istruzioni KVR220"));
-    mnuAbout->setText(L(u"In&formazioni su KVR220"));
+    for (QAction* a : menuBar()->findChildren<QAction*>()) {
+        const QString row = a->property("captionRow").toString();
+        if (!row.isEmpty()) a->setText(L(row));
+    }
+    if (password_) password_->retranslate();
     banner->setText(Lingua().banner());
 }
 
@@ -226,16 +219,11 @@ void MDIForm1::setMainMenusEnabled(bool on) {
 }
 
 void MDIForm1::updateMenus() {
-    setMainMenusEnabled(!detecting_ && !awaitingLogin_);
-}
-
-void MDIForm1::setPasswordShown(bool set) {
-    mnuAttPass->setProperty("passwordSet", set);
-    mnuAttPass->setText(set ? L(u"&Disabilitazione Password") : L(u"&Abilitazione Password"));
+    setMainMenusEnabled(!detecting_ && !(password_ && password_->awaitingLogin()));
 }
 
 void MDIForm1::refreshClockPanels() {
-    const QDateTime now = env_.adesso();
+    const QDateTime now = env_.now();
     pannello[0]->setText(DataEstesa(Lingua(), now.date()));
     pannello[1]->setText(now.time().toString(QStringLiteral("hh:mm")));
 }
@@ -244,76 +232,9 @@ void MDIForm1::refreshClockPanels() {
 // The program password
 
 void MDIForm1::checkProgramPassword() {
-    const std::optional<QByteArray> line = LeggiRigaPassword(env_.paths);
-    if (!line) {
-        env_.messaggi.mostra(this, L("File mancante o danneggiato!\r\nRieseguire l'installazione!"),
-                             Icona::Critica);
-        closeApplication();
-        emit avvioConcluso();
-        return;
-    }
-    if (PasswordImpostata(*line)) {
-        setPasswordShown(true);
-        awaitingLogin_ = true;
-        updateMenus();
-        showPasswordPrompt(false);
-    }
+    if (!password_->atStart()) closeApplication();
+    updateMenus();
     emit avvioConcluso();
-}
-
-void MDIForm1::showPasswordPrompt(bool switchOff) {
-    objPassProg = new FrmPassProg(env_, switchOff, this);
-    objPassProg->setAttribute(Qt::WA_DeleteOnClose);
-    connect(objPassProg, &FrmPassProg::Chiudi, this, &MDIForm1::objPassProg_Chiudi);
-    objPassProg->show();
-    piazzaSopra(objPassProg, this, 3);
-}
-
-void MDIForm1::objPassProg_Chiudi(FrmPassProg::Risultato result) {
-    switch (result) {
-        case FrmPassProg::Risultato::LoginAccettato:
-            awaitingLogin_ = false;
-            updateMenus();
-            break;
-        case FrmPassProg::Risultato::LoginAbbandonato:
-            closeApplication();
-            break;
-        case FrmPassProg::Risultato::PasswordDisattivata:
-            // The item goes on saying "a password is set" until the file says otherwise.
-            if (!DisattivaPassword(env_.paths)) {
-                mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kPasswordFile),
-                                     L(u"La password non è stata disattivata."));
-                break;
-            }
-            setPasswordShown(false);
-            env_.messaggi.mostra(this, L(u"Password del programma disattivata."),
-                                 Icona::Informazione);
-            break;
-        case FrmPassProg::Risultato::DisattivazioneAnnullata:
-            break;
-    }
-}
-
-void MDIForm1::mnuAttPass_Click() {
-    // One password window at a time: an open one comes to the front.
-    for (QWidget* open : {static_cast<QWidget*>(objInsPass), static_cast<QWidget*>(objPassProg)}) {
-        if (!open || !open->isVisible()) continue;
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    if (!mnuAttPass->property("passwordSet").toBool()) {
-        objInsPass = new FrmInsPass(env_, this, StatusBar1->height());
-        connect(objInsPass, &FrmInsPass::PasswordImpostata, this, [this] {
-            setPasswordShown(true);
-            env_.messaggi.mostra(
-                this, L(u"Password del programma attivata: verrà chiesta a ogni avvio."),
-                Icona::Informazione);
-        });
-        objInsPass->show();
-    } else {
-        showPasswordPrompt(true);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -322,10 +243,7 @@ void MDIForm1::mnuAttPass_Click() {
 void MDIForm1::mnuSetupchkKVR_Click() {
     // One check window at a time: a second click brings the open one forward.
     if (SetupAperto) {
-        if (objTempochk) {
-            objTempochk->raise();
-            objTempochk->activateWindow();
-        }
+        toFront(objTempochk);
         return;
     }
     objTempochk = new FrmTempochk(env_, this, StatusBar1->height());
@@ -339,11 +257,11 @@ void MDIForm1::objTempochk_ModificaMin(int minutes) {
     if (minutes == -1) return;
     // The interval in use changes only once the settings file holds it.
     if (!setCheckMinutes(env_.paths, env_.imp, minutes)) {
-        mostraFileNonScritto(env_.messaggi, this, SettingsFile(env_.paths).percorso(),
+        showFileNotWritten(env_.messages, this, SettingsFile(env_.paths).path(),
                              L(u"L'impostazione non è stata modificata."));
         return;
     }
-    env_.unita.countdown = minutes;
+    supervisor_->resetCountdown();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -400,16 +318,11 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    env_.unita.tmrCheck.stop();
     tmrRefresh.stop();
     tmrFlash.stop();
     if (objProbColl) objProbColl->close();
-    env_.link.run(
-        [store = store_](LinkSession&) {
-            store->close();
-            return Status::ok();
-        },
-        this, {});
+    // The line being received is let end and stored, the day files and the port are closed.
+    supervisor_->stop([] {});
     event->accept();
 }
 

@@ -4,8 +4,9 @@
 // connection state and reacts to what its child windows report.
 //
 // mdiform1.cpp builds the frame, its menus and captions and closes it; mdiform1_unit.cpp holds
-// what concerns the unit: the start-up sequence, the detections, the presence check, the live
-// events and the day file.
+// what concerns the unit: the start-up sequence, the detections, and what the window shows of
+// the unit's supervisor (operations/unitsupervisor.h), which owns the presence check, the
+// reconnection, the live events and the day file.
 
 #include <QLabel>
 #include <QMainWindow>
@@ -14,10 +15,10 @@
 
 #include <memory>
 
-#include "app/avvio.h"
-#include "app/ui/frmpassprog.h"
+#include "operations/avvio.h"
+#include "app/ui/programpassword.h"
 #include "base/status.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "link/detection.h"
 
 class QMenu;
@@ -28,18 +29,18 @@ namespace kvr {
 
 class EventStore;
 struct EventRow;
-class LiveReader;
 class FrmConKvr;
 class FrmInsPass;
 class FrmIstruzioni;
 class FrmProbColl;
 class FrmTempochk;
+class UnitSupervisor;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
   public:
     // `stato` is the program's state as the start routine left it; `env` holds its settings.
-    MDIForm1(Ambiente& env, StatoProgramma& stato, QWidget* parent = nullptr);
+    MDIForm1(Environment& env, ProgramState& stato, QWidget* parent = nullptr);
     ~MDIForm1() override;
 
     // Menus, in menu-bar order.
@@ -57,7 +58,7 @@ class MDIForm1 : public QMainWindow {
     QStatusBar* StatusBar2;
     QLabel* banner;
 
-    // The presence check's timer and countdown are the unit state's (env.unita).
+    // tmrRefresh: the clock panels, every four seconds.
     QTimer tmrShow, tmrFlash, tmrRefresh;
 
     bool SetupAperto = false;
@@ -65,28 +66,27 @@ class MDIForm1 : public QMainWindow {
     bool lampeggio = false;
 
     QPointer<FrmConKvr> objConKvr;
-    QPointer<FrmPassProg> objPassProg;
-    QPointer<FrmInsPass> objInsPass;
     QPointer<FrmProbColl> objProbColl;
     QPointer<FrmTempochk> objTempochk;
     QPointer<FrmIstruzioni> objIstruzioni;
 
+    // The program password: its prompt at start and its menu item.
+    ProgramPassword& password() { return *password_; }
+    // The supervisor of the unit session, which the window observes.
+    UnitSupervisor& supervisor() { return *supervisor_; }
     // The store of the day's events, for the windows that run link jobs on it.
-    const std::shared_ptr<EventStore>& eventStore() const { return store_; }
+    const std::shared_ptr<EventStore>& eventStore() const;
 
     bool mainMenusEnabled() const;
 
   public slots:
     void AggiornaDidascalie();
     void tmrShow_Timer();
-    void tmrCheck_Timer();
     void tmrFlash_Timer();
     void tmrRefresh_Timer();
     void mnuImpCom_Click();
-    void mnuAttPass_Click();
     void mnuExit_Click();
     void objConKvr_Chiudi(DetectionMode mode, const ScanResult& trovato);
-    void objPassProg_Chiudi(FrmPassProg::Risultato result);
     void objProbColl_OKRicoll(bool ricollegato);
     void mnuSetupchkKVR_Click();
     void objTempochk_ModificaMin(int minutes);
@@ -108,41 +108,30 @@ class MDIForm1 : public QMainWindow {
     void setMainMenusEnabled(bool on);
     // Enables the main menus only when no detection runs and no login is awaited.
     void updateMenus();
-    void setPasswordShown(bool set);
     void openDetection(DetectionMode mode);
-    void setConnected(bool on);
-    void startPresenceCheck();
+    void watchSupervisor();
+    void showLostUnit();
     void detectAtStart();
     // Says that another program holds the port and the day files, and that this one goes on
     // without the unit.
     void tellPortUnavailable();
     void afterStartDetection();
     void checkProgramPassword();
-    void showPasswordPrompt(bool switchOff);
     void refreshClockPanels();
     template <typename W, typename... Args>
     W* openOnce(Args&&... args);
-    void armLiveEvents();
-    void postponeCheck();
-    // A conversation failed: the presence check runs now (at the first tick after an operation
-    // that holds it stopped), unless the automatic check is off.
-    void checkPresenceNow();
     void openMenuDetection();
-    void liveEventStored(const EventRow& row, const Status& stored);
+    void liveEventStored(const QByteArray& line, const EventRow& row, const Status& stored);
     void closeApplication();
 
-    Ambiente& env_;
-    StatoProgramma& stato_;
-    // The current day file and the live-line reader; used on the link's thread only.
-    std::shared_ptr<EventStore> store_;
-    std::shared_ptr<LiveReader> reader_;
-    // The day whose file is open (DD-MM-YYYY).
-    QString currentDay_;
+    Environment& env_;
+    ProgramState& stato_;
+    UnitSupervisor* supervisor_;
+    ProgramPassword* password_ = nullptr;
     // From construction until the start-up detection has ended, and while a detection asked for
     // from the menu runs.
     bool detecting_ = true;
     // From the moment the login prompt is shown until the right password is given.
-    bool awaitingLogin_ = false;
     bool exitRequested_ = false;
     bool splashShown_ = false;
 };

@@ -33,7 +33,7 @@ bool captionIsOneOf(const QString& caption, std::initializer_list<QStringView> k
     const TabellaLingua& table = TabellaLingua::incorporata();
     for (QStringView key : keys) {
         for (int language : {kItaliano, kFrancese, kInglese})
-            if (caption == table.testo(key, language)) return true;
+            if (caption == table.text(key, language)) return true;
     }
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The product pictures: artwork/*.svg, drawn by the build into PNG resources under
-// :/kvr/artwork/ (README, "Pictures"). A high-density screen gets the "@2x" files by itself.
+// :/kvr/artwork/ (docs/developing.md, "Pictures"). A high-density screen gets the "@2x" files by itself.
 
 #include <QIcon>
 #include <QPixmap>

@@ -5,7 +5,7 @@
 
 namespace kvr {
 
-QList<QLabel*> disponiFinestra(QWidget* window, const QList<QWidget*>& top,
+QList<QLabel*> layOutWindow(QWidget* window, const QList<QWidget*>& top,
                                const QList<QPair<QString, QWidget*>>& fields,
                                const QList<QWidget*>& extra, const QList<QWidget*>& buttons) {
     QList<QLabel*> labels;

@@ -29,12 +29,12 @@ FrmStampaInCorso::FrmStampaInCorso(QWidget* over, int rows)
     prgStampa->setValue(0);
     prgStampa->setAccessibleName(L(u"Stampa in corso"));
     lblStampa->setBuddy(prgStampa);
-    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+    cmdAnnulla = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
     connect(cmdAnnulla, &QPushButton::clicked, this, &FrmStampaInCorso::cmdAnnulla_Click);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblStampa);
     layout->addWidget(prgStampa);
-    layout->addLayout(rigaPulsanti({cmdAnnulla}, true));
+    layout->addLayout(buttonRow({cmdAnnulla}, true));
     setMinimumWidth(fontMetrics().horizontalAdvance(lblStampa->text()) * 2);
 
     tmrStampa.setSingleShot(true);

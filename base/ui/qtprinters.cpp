@@ -11,7 +11,11 @@ QStringList QtPrinters::deviceNames() const {
 }
 
 QString QtPrinters::currentDeviceName() const {
-    return current_.isEmpty() ? QPrinterInfo::defaultPrinterName() : current_;
+    return current_.isEmpty() ? defaultDeviceName() : current_;
+}
+
+QString QtPrinters::defaultDeviceName() const {
+    return QPrinterInfo::defaultPrinterName();
 }
 
 std::unique_ptr<ReportDevice> QtPrinters::openPrinter(const QString& deviceName,
@@ -19,8 +23,8 @@ std::unique_ptr<ReportDevice> QtPrinters::openPrinter(const QString& deviceName,
     return QtReportDevice::printer(deviceName, status);
 }
 
-void QtPrinters::setCurrent(int index) {
-    current_ = deviceNames().value(index);
+void QtPrinters::setCurrent(const QString& deviceName) {
+    current_ = deviceName;
 }
 
 }  // namespace kvr

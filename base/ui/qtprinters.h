@@ -10,11 +10,12 @@ class QtPrinters final : public PrinterList {
   public:
     QStringList deviceNames() const override;
     QString currentDeviceName() const override;
+    QString defaultDeviceName() const override;
     // A document on the printer through Qt's print support (QtReportDevice).
     std::unique_ptr<ReportDevice> openPrinter(const QString& deviceName,
                                               Status* status) const override;
-    // Makes the printer at `index` of deviceNames() the program's current printer.
-    void setCurrent(int index) override;
+    // Makes the printer `deviceName` the program's current printer.
+    void setCurrent(const QString& deviceName) override;
 
   private:
     QString current_;

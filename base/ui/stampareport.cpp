@@ -1,11 +1,7 @@
 #include "base/ui/stampareport.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <memory>
@@ -13,7 +9,8 @@
 #include "base/lingua.h"
 #include "base/pdf/pdfreportdevice.h"
 #include "base/ui/frmstampaincorso.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
+#include "base/ui/savefile.h"
 
 namespace kvr {
 
@@ -24,12 +21,12 @@ constexpr int kProgressMs = 100;
 // One report on its way: the worker that lays it out, and the notice over the window.
 class ReportJob : public QObject {
   public:
-    ReportJob(Ambiente& env, QWidget* over, QString pdfPath, int rows, ReportLayout layout,
+    ReportJob(Environment& env, QWidget* over, QString pdfPath, int rows, ReportLayout layout,
               std::function<void(bool)> finished)
         : env_(env),
           over_(over),
           pdfPath_(std::move(pdfPath)),
-          printer_(env.stampanti.currentDeviceName()),
+          printer_(env.printers.currentDeviceName()),
           rows_(rows),
           layout_(std::move(layout)),
           finished_(std::move(finished)) {
@@ -70,7 +67,7 @@ class ReportJob : public QObject {
     void work() {
         Status s;
         std::unique_ptr<ReportDevice> device = pdfPath_.isEmpty()
-                                                   ? env_.stampanti.openPrinter(printer_, &s)
+                                                   ? env_.printers.openPrinter(printer_, &s)
                                                    : PdfReportDevice::pdf(pdfPath_, &s);
         if (device) s = layout_(*device, control_);
         // A document not ended is abandoned here: nothing of it goes out.
@@ -91,25 +88,25 @@ class ReportJob : public QObject {
         QWidget* parent = over_;
         switch (result_.code()) {
             case Code::File:
-                mostraFileNonScritto(env_.messaggi, parent, result_.file());
+                showFileNotWritten(env_.messages, parent, result_.file(), result_.reason());
                 break;
             case Code::NotFound:
-                env_.messaggi.mostra(
+                env_.messages.show(
                     parent, L(u"Stampante non disponibile:") + QStringLiteral("\r\n") + printer_,
-                    Icona::Critica);
+                    Icon::Critical);
                 break;
             default: {
                 // The printer's own reason, when it gave one.
                 QString text =
                     L(u"La stampante ha rifiutato la stampa:") + QStringLiteral("\r\n") + printer_;
                 if (!result_.detail().isEmpty()) text += QStringLiteral("\r\n") + result_.detail();
-                env_.messaggi.mostra(parent, text, Icona::Critica);
+                env_.messages.show(parent, text, Icon::Critical);
                 break;
             }
         }
     }
 
-    Ambiente& env_;
+    Environment& env_;
     QPointer<QWidget> over_;
     QString pdfPath_;
     QString printer_;
@@ -123,7 +120,7 @@ class ReportJob : public QObject {
     QTimer progress_;
 };
 
-void startJob(Ambiente& env, QWidget* over, const QString& pdfPath, int rows, ReportLayout layout,
+void startJob(Environment& env, QWidget* over, const QString& pdfPath, int rows, ReportLayout layout,
               std::function<void(bool)> finished) {
     static const bool hooked = [] {
         // A report still being produced when the program ends is stopped, not cut off.
@@ -137,28 +134,31 @@ void startJob(Ambiente& env, QWidget* over, const QString& pdfPath, int rows, Re
     job->start();
 }
 
-QString askPdfFile(Ambiente& env, QWidget* over, const QString& title) {
-    if (env.messaggi.mostra(over, L(u"Salvare la stampa in un file PDF ?"), Icona::Domanda,
-                            Pulsanti::SiNo) != Risposta::Si)
+// The PDF file the operator names, with its suffix; empty when the operator gives up, or keeps
+// a file of that name.
+QString askPdfFile(Environment& env, QWidget* over, const QString& title) {
+    if (env.messages.show(over, L(u"Salvare la stampa in un file PDF ?"), Icon::Question,
+                            Buttons::YesNo) != Answer::Yes)
         return {};
     const QString suggested = title + QStringLiteral(".pdf");
-    if (env.choosePdfFile) return env.choosePdfFile(over, suggested);
-    // The user's documents (the home folder without one), never the program's own folder.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
-    return QFileDialog::getSaveFileName(over, title, folder + u'/' + suggested,
-                                        L(u"Documento PDF (*.pdf)"));
+    const QString chosen =
+        env.choosePdfFile ? env.choosePdfFile(over, suggested)
+                          : chooseFileToSave(over, title, suggested, {L(u"Documento PDF (*.pdf)")});
+    if (chosen.isEmpty()) return {};
+    // The question is about the file the report will replace: the name with its suffix.
+    const QString path = withPdfSuffix(chosen);
+    return replaceConfirmed(env.messages, over, path) ? path : QString();
 }
 
 }  // namespace
 
-bool stampantePresente(Ambiente& env, QWidget* over) {
+bool printerPresent(Environment& env, QWidget* over) {
     if (env.imp.IndiceStampante >= 0) return true;
-    env.messaggi.mostra(over, L(u"Nessuna stampante installata"), Icona::Nessuna);
+    env.messages.show(over, L(u"Nessuna stampante installata"), Icon::None);
     return false;
 }
 
-void stampaReport(Ambiente& env, QWidget* over, const QString& title, int rows, ReportLayout layout,
+void printReport(Environment& env, QWidget* over, const QString& title, int rows, ReportLayout layout,
                   std::function<void(bool)> finished) {
     if (env.imp.IndiceStampante >= 0) {
         startJob(env, over, {}, rows, std::move(layout), std::move(finished));
@@ -169,10 +169,10 @@ void stampaReport(Ambiente& env, QWidget* over, const QString& title, int rows, 
         if (finished) finished(false);
         return;
     }
-    stampaReportPdf(env, over, path, rows, std::move(layout), std::move(finished));
+    printReportPdf(env, over, path, rows, std::move(layout), std::move(finished));
 }
 
-void stampaReportPdf(Ambiente& env, QWidget* over, const QString& path, int rows,
+void printReportPdf(Environment& env, QWidget* over, const QString& path, int rows,
                      ReportLayout layout, std::function<void(bool)> finished) {
     startJob(env, over, withPdfSuffix(path), rows, std::move(layout), std::move(finished));
 }

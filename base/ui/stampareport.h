@@ -6,15 +6,15 @@
 // button that stops the report.
 //
 // A print command of a window runs:
-//   1. stampantePresente(): with no printer installed, "Nessuna stampante installata";
+//   1. printerPresent(): with no printer installed, "Nessuna stampante installata";
 //   2. its own check of the data (an empty list prints nothing);
-//   3. stampaReport() with the rows read: the layout gets its own copy of them.
+//   3. printReport() with the rows read: the layout gets its own copy of them.
 
 #include <QString>
 #include <functional>
 
 #include "base/report.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 
 namespace kvr {
 
@@ -23,19 +23,21 @@ namespace kvr {
 using ReportLayout = std::function<Status(ReportDevice&, ReportControl&)>;
 
 // False, after the message "Nessuna stampante installata", when the settings hold no printer.
-bool stampantePresente(Ambiente& env, QWidget* over);
+bool printerPresent(Environment& env, QWidget* over);
 
 // Prints a report of `rows` rows on the program's printer. With no printer installed the
 // operator is asked whether to save it as a PDF file instead, and where (`title` names the
-// file proposed). A failure (a printer removed or refusing the job, a file that cannot be
-// written) is told to the operator; a stopped report prints nothing. `finished(printed)` runs
-// on the interface thread once it is all over, whatever the outcome, unless `over` is gone.
-void stampaReport(Ambiente& env, QWidget* over, const QString& title, int rows,
+// file proposed); the name gets the suffix ".pdf" when it lacks it, and a file of the name
+// that results is replaced only after a Yes. A failure (a printer removed or refusing the job, a
+// file that cannot be written) is told to the operator; a stopped report prints nothing.
+// `finished(printed)` runs on the interface thread once it is all over, whatever the outcome,
+// unless `over` is gone.
+void printReport(Environment& env, QWidget* over, const QString& title, int rows,
                   ReportLayout layout, std::function<void(bool)> finished = {});
 
 // The same into the PDF file `path`, without asking. A path without the suffix ".pdf" gets it,
 // so that a report never takes the place of a data file.
-void stampaReportPdf(Ambiente& env, QWidget* over, const QString& path, int rows,
+void printReportPdf(Environment& env, QWidget* over, const QString& path, int rows,
                      ReportLayout layout, std::function<void(bool)> finished = {});
 
 // The reports being produced now.

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <algorithm>
 
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 
 namespace kvr {
 

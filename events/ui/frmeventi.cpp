@@ -2,22 +2,22 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/fileops.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/routines.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
+#include "base/ui/savefile.h"
+#include "base/workfiles.h"
 #include "events/resultgridmodel.h"
 #include "events/searchresult.h"
 #include "events/ui/backgroundjob.h"
@@ -44,24 +44,16 @@ QString quando(const QDate& d) {
 
 // The save dialog of the export, the system's own.
 QString saveDialog(QWidget* parent, const QStringList& filters, int* chosen) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    // The window asks its own question about a file that exists.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    *chosen = int(filters.indexOf(dialog.selectedNameFilter()));
-    return dialog.selectedFiles().constFirst();
+    return chooseFileToSave(parent, {}, {}, filters, chosen);
 }
 
 }  // namespace
 
-FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
+FrmEventi::FrmEventi(Environment& env, QWidget* parent)
     : QWidget(parent),
       env_(env),
-      users_(std::make_unique<UserDirectory>(env.paths, env.chiave)),
+      users_(std::make_unique<UserDirectory>(env.paths, env.key)),
+      resultFile_(newWorkFile(env.paths, WorkFileKind::SearchResult)),
       grid_(new ResultGridModel(this)),
       job_(new BackgroundJob(this)) {
     setObjectName(QStringLiteral("frmEventi"));
@@ -70,10 +62,10 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
     buildCriteria();
     buildGrid();
 
-    cmdRicerca = pulsante(this, u"&RICERCA", "cmdRicerca");
-    cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
-    cmdToExcel = pulsante(this, u"ESPORTA IN &EXCEL", "cmdToExcel");
-    cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
+    cmdRicerca = captionedButton(this, u"&RICERCA", "cmdRicerca");
+    cmdStampa = captionedButton(this, u"STAM&PA", "cmdStampa");
+    cmdToExcel = captionedButton(this, u"ESPORTA IN &EXCEL", "cmdToExcel");
+    cmdChiudi = captionedButton(this, u"&CHIUDI", "cmdChiudi");
     connect(cmdRicerca, &QPushButton::clicked, this, &FrmEventi::cmdRicerca_Click);
     connect(cmdStampa, &QPushButton::clicked, this, &FrmEventi::cmdStampa_Click);
     connect(cmdToExcel, &QPushButton::clicked, this, &FrmEventi::cmdToExcel_Click);
@@ -94,13 +86,13 @@ FrmEventi::FrmEventi(Ambiente& env, QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(dbgrdDati, 1);
 
-    if (Status s = users_->apri(); !s)
-        env_.messaggi.mostra(parent, damagedFileMessage(s.detail()), Icona::Critica);
+    if (Status s = users_->open(); !s)
+        env_.messages.show(parent, damagedFileMessage(s.detail()), Icon::Critical);
     fillUserLists();
-    if (Status s = resetResultFile(env_.paths, env_.chiave); !s)
-        mostraFileNonScritto(env_.messaggi, parent, env_.paths.path(kRisultatoRicerca), s.detail());
+    if (Status s = resetResultFile(env_.paths, env_.key, resultFile_); !s)
+        showFileNotWritten(env_.messages, parent, resultFile_, s.detail());
 
-    const QString today = quando(env_.adesso().date());
+    const QString today = quando(env_.now().date());
     txtDataOrig->setText(today);
     txtDataFine->setText(today);
     txtOraIn->setText(QStringLiteral("06:00:00"));
@@ -122,11 +114,11 @@ void FrmEventi::release() {
     job_->wait();
     if (objRicercaPr_) objRicercaPr_->chiudi();
     grid_->setReader(nullptr);
-    users_->chiudi();
-    (void)removeResultFile(env_.paths);
+    users_->close();
+    (void)removeFile(resultFile_);
 }
 
-FrmEventi* FrmEventi::open(Ambiente& env, QMainWindow* main) {
+FrmEventi* FrmEventi::open(Environment& env, QMainWindow* main) {
     FrmEventi* frm = nullptr;
     for (FrmEventi* f : main->findChildren<FrmEventi*>())
         if (!f->closed_) frm = f;
@@ -210,7 +202,7 @@ void FrmEventi::buildGrid() {
     dbgrdDati->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgrdDati->horizontalHeader()->setStretchLastSection(true);
     connect(grid_, &ResultGridModel::readFailed, this, [this](const Status& s) {
-        env_.messaggi.mostra(this, damagedFileMessage(s.detail()), Icona::Critica);
+        env_.messages.show(this, damagedFileMessage(s.detail()), Icon::Critical);
     });
 }
 
@@ -284,16 +276,16 @@ SearchCriteria FrmEventi::criteri() const {
 // ---------------------------------------------------------------------------------------------
 // Search
 
-bool FrmEventi::occupato() const {
+bool FrmEventi::busy() const {
     return job_->running();
 }
 
-void FrmEventi::attendi() {
+void FrmEventi::waitForJob() {
     job_->wait();
 }
 
 void FrmEventi::cmdRicerca_Click() {
-    if (occupato()) return;
+    if (busy()) return;
     const SearchCriteria criteria = criteri();
     if (const std::optional<CriteriaProblem> problem = checkCriteria(criteria, *users_)) {
         QLineEdit* boxes[] = {txtDataOrig, txtDataFine, txtOraIn, txtOraFine};
@@ -302,7 +294,7 @@ void FrmEventi::cmdRicerca_Click() {
             box->setFocus();
             box->selectAll();
         }
-        env_.messaggi.mostra(this, problem->message, Icona::Esclamazione);
+        env_.messages.show(this, problem->message, Icon::Exclamation);
         return;
     }
     // The grid lets go of the result file, which the search makes afresh.
@@ -322,9 +314,10 @@ void FrmEventi::cmdRicerca_Click() {
         },
         [this] { return job_->cancelled(); }};
     const AppPaths paths = env_.paths;
-    const DbKey key = env_.chiave;
+    const DbKey key = env_.key;
     const UserDirectory* users = users_.get();
-    job_->start([=] { *outcome = runSearch(paths, key, criteria, *users, callbacks); },
+    const QString resultFile = resultFile_;
+    job_->start([=] { *outcome = runSearch(paths, key, criteria, *users, resultFile, callbacks); },
                 [this, outcome] { searchDone(*outcome); });
 }
 
@@ -337,24 +330,23 @@ void FrmEventi::searchDone(const SearchOutcome& outcome) {
     showResult();
     endJob();
     if (!outcome.status) {
-        mostraFileNonScritto(env_.messaggi, this, env_.paths.path(kRisultatoRicerca),
-                             outcome.status.detail());
+        showFileNotWritten(env_.messages, this, resultFile_, outcome.status.detail());
     } else if (!outcome.unreadable.isEmpty()) {
         // The days that could be read are in the grid; these were skipped, left as they are.
         QStringList files;
         for (const QString& f : outcome.unreadable) files << QDir::toNativeSeparators(f);
-        env_.messaggi.mostra(this, damagedFileMessage(files.join(QStringLiteral("\r\n"))),
-                             Icona::Critica);
+        env_.messages.show(this, damagedFileMessage(files.join(QStringLiteral("\r\n"))),
+                             Icon::Critical);
     }
     emit lavoroConcluso();
 }
 
 void FrmEventi::showResult() {
     Status s;
-    auto reader = ResultReader::open(env_.paths, env_.chiave, &s);
+    auto reader = ResultReader::open(resultFile_, env_.key, &s);
     grid_->setReader(std::move(reader));
     if (!s) {
-        env_.messaggi.mostra(this, damagedFileMessage(s.detail()), Icona::Critica);
+        env_.messages.show(this, damagedFileMessage(s.detail()), Icon::Critical);
         return;
     }
     if (grid_->hasRows()) {
@@ -373,7 +365,7 @@ void FrmEventi::showProgress(const QString& caption, bool cancellable) {
     // Disabling moves the focus away; it comes back where it was when the job ends.
     focusBefore_ = focusWidget();
     setEnabled(false);
-    objRicercaPr_->mostraSopra(this);
+    objRicercaPr_->showOver(this);
 }
 
 void FrmEventi::endJob() {
@@ -387,9 +379,9 @@ void FrmEventi::endJob() {
 // Export
 
 void FrmEventi::cmdToExcel_Click() {
-    if (occupato()) return;
+    if (busy()) return;
     if (!grid_->hasRows()) {
-        env_.messaggi.mostra(this, L(u"Nessun evento disponibile"), Icona::Informazione);
+        env_.messages.show(this, L(u"Nessun evento disponibile"), Icon::Information);
         return;
     }
     QString workbook = L(u"Cartella di lavoro Microsoft Excel (*.xls)");
@@ -405,12 +397,9 @@ void FrmEventi::cmdToExcel_Click() {
         path +=
             *format == FormatoEsportazione::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
     }
-    if (QFileInfo::exists(path) &&
-        env_.messaggi.mostra(this,
-                             L(u"Il file '") + QDir::toNativeSeparators(path) +
-                                 L("' esiste già!\r\nSovrascriverlo ?"),
-                             Icona::Domanda, Pulsanti::SiNo) != Risposta::Si)
-        return;
+    // A result a workbook cannot hold is told now, not once every row has been written.
+    if (!resultFits(*format)) return;
+    if (!replaceConfirmed(env_.messages, this, path)) return;
 
     showProgress(*format == FormatoEsportazione::Xlsx ? L(u"Creazione file Excel")
                                                       : L(u"Esportazione in corso"),
@@ -429,12 +418,21 @@ void FrmEventi::cmdToExcel_Click() {
         },
         [this] { return job_->cancelled(); }};
     const ExportTexts texts{L(u"Eventi"), resultHeadings()};
-    const AppPaths paths = env_.paths;
-    const DbKey key = env_.chiave;
+    const QString resultFile = resultFile_;
+    const DbKey key = env_.key;
     const FormatoEsportazione f = *format;
     auto status = std::make_shared<Status>();
-    job_->start([=] { *status = exportResult(paths, key, path, f, texts, callbacks); },
+    job_->start([=] { *status = exportResult(resultFile, key, path, f, texts, callbacks); },
                 [this, status] { exportDone(*status); });
+}
+
+bool FrmEventi::resultFits(FormatoEsportazione format) {
+    Status s;
+    const std::unique_ptr<ResultReader> reader = ResultReader::open(resultFile_, env_.key, &s);
+    // A result that cannot be read is the export's to tell.
+    if (!reader || rowsFit(format, reader->count())) return true;
+    env_.messages.show(this, tooManyRowsMessage(reader->count()), Icon::Exclamation);
+    return false;
 }
 
 void FrmEventi::exportDone(const Status& status) {
@@ -443,9 +441,9 @@ void FrmEventi::exportDone(const Status& status) {
     // No message after an export that went well.
     if (!status && status.code() != Code::Cancelled) {
         if (status.code() == Code::File && !status.file().isEmpty())
-            mostraFileNonScritto(env_.messaggi, this, status.file(), status.detail());
+            showFileNotWritten(env_.messages, this, status.file(), status.reason());
         else
-            env_.messaggi.mostra(this, damagedFileMessage(status.detail()), Icona::Critica);
+            env_.messages.show(this, damagedFileMessage(status.detail()), Icon::Critical);
     }
     emit lavoroConcluso();
 }
@@ -454,17 +452,16 @@ void FrmEventi::exportDone(const Status& status) {
 // Printing and closing
 
 void FrmEventi::cmdStampa_Click() {
-    if (!occupato()) stampaRisultato();
+    if (!busy()) printResult();
 }
 
-void FrmEventi::stampaRisultato() {
+void FrmEventi::printResult() {
     // The window stays disabled while the report reads the result file, so that no new search
     // remakes the file under it.
     setEnabled(false);
-    stampaRisultatoRicerca(env_, this, env_.paths.path(kRisultatoRicerca),
-                           [w = QPointer<FrmEventi>(this)](bool) {
-                               if (w) w->setEnabled(true);
-                           });
+    printSearchResult(env_, this, resultFile_, [w = QPointer<FrmEventi>(this)](bool) {
+        if (w) w->setEnabled(true);
+    });
 }
 
 void FrmEventi::cmdChiudi_Click() {

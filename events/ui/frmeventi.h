@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "events/eventexport.h"
 #include "events/eventsearch.h"
 #include "events/ui/frmricercapr.h"
@@ -37,13 +37,13 @@ class UserDirectory;
 class FrmEventi : public QWidget {
     Q_OBJECT
   public:
-    // Takes the registry snapshot, makes the result file afresh and sets the initial values.
-    explicit FrmEventi(Ambiente& env, QWidget* parent = nullptr);
+    // Takes the registry snapshot, makes the window's result file and sets the initial values.
+    explicit FrmEventi(Environment& env, QWidget* parent = nullptr);
     ~FrmEventi() override;
 
     // The menu action: brings up the open window, or opens one in the main window's MDI area,
     // 100 twips from the top and centred.
-    static FrmEventi* open(Ambiente& env, QMainWindow* main);
+    static FrmEventi* open(Environment& env, QMainWindow* main);
 
     QGroupBox* FrameRic;
     QLabel *lblDataOrig, *lblDataFine, *lblOraPart, *lblOraFine, *lblNumUte, *lblCognome, *lblNome,
@@ -58,14 +58,16 @@ class FrmEventi : public QWidget {
     std::function<QString(QWidget* parent, const QStringList& filters, int* chosen)> ComDial;
 
     // A search or an export runs.
-    bool occupato() const;
+    bool busy() const;
     // The progress window, while a search or an export runs.
-    FrmRicercapr* progresso() const { return objRicercaPr_; }
+    FrmRicercapr* progressWindow() const { return objRicercaPr_; }
     // Waits for the search or export that runs to end (its ending included).
-    void attendi();
+    void waitForJob();
 
-    const ResultGridModel& griglia() const { return *grid_; }
-    const UserDirectory& utenti() const { return *users_; }
+    const ResultGridModel& gridModel() const { return *grid_; }
+    const UserDirectory& users() const { return *users_; }
+    // The platform path of the window's result file.
+    const QString& resultFile() const { return resultFile_; }
     // The criteria as the boxes hold them.
     SearchCriteria criteri() const;
 
@@ -94,16 +96,20 @@ class FrmEventi : public QWidget {
     void showProgress(const QString& caption, bool cancellable);
     void endJob();
     void searchDone(const SearchOutcome& outcome);
+    // Whether the result fits a file of `format`; when not, says so and what to do instead.
+    bool resultFits(FormatoEsportazione format);
     void exportDone(const Status& status);
     void showResult();
     // Stops a job that runs, closes the progress window, and removes the result file and the
     // registry snapshot. Once the window is closing.
     void release();
     // Prints the result; the report comes with the printing of events.
-    void stampaRisultato();
+    void printResult();
 
-    Ambiente& env_;
+    Environment& env_;
     std::unique_ptr<UserDirectory> users_;
+    // The window's result file, a work file of its own (base/workfiles.h).
+    const QString resultFile_;
     ResultGridModel* grid_;
     BackgroundJob* job_;
     QPointer<FrmRicercapr> objRicercaPr_;

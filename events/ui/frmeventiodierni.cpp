@@ -8,7 +8,7 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/stampareport.h"
 #include "events/eventline.h"
 #include "events/ui/stampaeventi.h"
@@ -29,8 +29,8 @@ constexpr int kVisibleRows = 25;
 
 }  // namespace
 
-FrmEventiOdierni::FrmEventiOdierni(Ambiente& env, QWidget* parent)
-    : QWidget(parent), env_(env), content_(env.paths, env.chiave) {
+FrmEventiOdierni::FrmEventiOdierni(Environment& env, QWidget* parent)
+    : QWidget(parent), env_(env), content_(env.paths, env.key) {
     setObjectName(QStringLiteral("frmEventiOdierni"));
     setWindowTitle(L(u"Ultimi Eventi"));
 
@@ -51,13 +51,13 @@ FrmEventiOdierni::FrmEventiOdierni(Ambiente& env, QWidget* parent)
     for (int twipsWide : kColumnWidths) minimum << twips(this, twipsWide);
     setUpEventGrid(flxgrdEventi, longest, minimum, kVisibleRows);
 
-    cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
+    cmdStampa = captionedButton(this, u"STAM&PA", "cmdStampa");
     connect(cmdStampa, &QPushButton::clicked, this, &FrmEventiOdierni::cmdStampa_Click);
-    cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
+    cmdChiudi = captionedButton(this, u"&CHIUDI", "cmdChiudi");
     connect(cmdChiudi, &QPushButton::clicked, this, &FrmEventiOdierni::cmdChiudi_Click);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(flxgrdEventi, 1);
-    layout->addLayout(rigaPulsanti({cmdStampa, cmdChiudi}));
+    layout->addLayout(buttonRow({cmdStampa, cmdChiudi}));
 
     tmrLoad.setSingleShot(true);
     tmrRefresh.setSingleShot(true);
@@ -65,11 +65,11 @@ FrmEventiOdierni::FrmEventiOdierni(Ambiente& env, QWidget* parent)
     connect(&tmrRefresh, &QTimer::timeout, this, &FrmEventiOdierni::tmrRefresh_Timer);
 
     // The day of the PC date now: after midnight the window keeps showing this day.
-    const QDate today = env_.adesso().date();
-    const Status s = content_.apri(dayKey(today.day(), today.month(), today.year()));
+    const QDate today = env_.now().date();
+    const Status s = content_.open(dayKey(today.day(), today.month(), today.year()));
     if (!s) showError(parent);
     // Without a day file the grid keeps only its header and no timer runs.
-    if (content_.haGiorno()) tmrLoad.start(kLoadMs);
+    if (content_.hasDay()) tmrLoad.start(kLoadMs);
 }
 
 FrmEventiOdierni::~FrmEventiOdierni() {
@@ -78,21 +78,21 @@ FrmEventiOdierni::~FrmEventiOdierni() {
     delete grid_;
 }
 
-FrmEventiOdierni* FrmEventiOdierni::open(Ambiente& env, QMainWindow* main) {
+FrmEventiOdierni* FrmEventiOdierni::open(Environment& env, QMainWindow* main) {
     FrmEventiOdierni* frm = nullptr;
     for (FrmEventiOdierni* f : main->findChildren<FrmEventiOdierni*>())
         if (!f->closed_) frm = f;
     const bool isNew = !frm;
     if (isNew) frm = new FrmEventiOdierni(env, main);
     showEventWindow(main, frm, isNew);
-    frm->setNumRighe(env.imp.NumEvOd);
+    frm->setRowCount(env.imp.NumEvOd);
     return frm;
 }
 
-void FrmEventiOdierni::setNumRighe(int n) {
-    content_.setNumRighe(n);
+void FrmEventiOdierni::setRowCount(int n) {
+    content_.setRowCount(n);
     if (!loaded_) return;  // the first fill gives the grid its rows
-    grid_->setRows(content_.numRighe());
+    grid_->setRows(content_.rowCount());
     fill();
 }
 
@@ -100,7 +100,7 @@ void FrmEventiOdierni::tmrLoad_Timer() {
     tmrLoad.stop();
     if (closed_) return;
     loaded_ = true;
-    grid_->setRows(content_.numRighe());
+    grid_->setRows(content_.rowCount());
     fill();
     if (!closed_) tmrRefresh.start(kFirstRefreshMs);
 }
@@ -114,7 +114,7 @@ void FrmEventiOdierni::tmrRefresh_Timer() {
 
 void FrmEventiOdierni::fill() {
     Status s;
-    if (content_.aggiorna(&s)) {
+    if (content_.refresh(&s)) {
         grid_->refilled();
     } else if (!s && !errorShown_) {
         // A day file that stops being readable is said once; the refresh keeps trying.
@@ -124,7 +124,7 @@ void FrmEventiOdierni::fill() {
 }
 
 void FrmEventiOdierni::showError(QWidget* parent) {
-    env_.messaggi.mostra(parent, damagedFileMessage(content_.fileInErrore()), Icona::Critica);
+    env_.messages.show(parent, damagedFileMessage(content_.failedFile()), Icon::Critical);
 }
 
 void FrmEventiOdierni::cmdChiudi_Click() {
@@ -139,17 +139,17 @@ void FrmEventiOdierni::cmdStampa_Click() {
         cmdStampa->setEnabled(true);
         if (loaded_ && !closed_) tmrRefresh.start(kRefreshMs);
     };
-    (void)stampantePresente(env_, this);
-    if (content_.eventi().empty()) return resume();
+    (void)printerPresent(env_, this);
+    if (content_.events().empty()) return resume();
     cmdStampa->setEnabled(false);
-    stampaEventi(env_, this, L(u"Ultimi eventi"), content_.eventi(), [resume](bool) { resume(); });
+    stampaEventi(env_, this, L(u"Ultimi eventi"), content_.events(), [resume](bool) { resume(); });
 }
 
 void FrmEventiOdierni::closeEvent(QCloseEvent* event) {
     tmrLoad.stop();
     tmrRefresh.stop();
     closed_ = true;
-    content_.chiudi();
+    content_.close();
     event->accept();
 }
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "events/todayevents.h"
 
 class QMainWindow;
@@ -19,21 +19,21 @@ class TodayGridModel;
 
 class FrmEventiOdierni : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(int NumRighe READ NumRighe WRITE setNumRighe)
+    Q_PROPERTY(int NumRighe READ NumRighe WRITE setRowCount)
   public:
     // Takes the registry snapshot and opens the day file of the PC date; `parent` (the main
     // window) is where a failure to open is reported.
-    explicit FrmEventiOdierni(Ambiente& env, QWidget* parent = nullptr);
+    explicit FrmEventiOdierni(Environment& env, QWidget* parent = nullptr);
     ~FrmEventiOdierni() override;
 
     // The menu action: brings up the open window, or opens one in the main window's MDI area
     // (a separate window when there is none), placed 100 twips from the top and centred, then
     // gives it NUMEVOD rows.
-    static FrmEventiOdierni* open(Ambiente& env, QMainWindow* main);
+    static FrmEventiOdierni* open(Environment& env, QMainWindow* main);
 
     // Event rows of the grid; set by the opener once the window is shown.
-    int NumRighe() const { return content_.numRighe(); }
-    void setNumRighe(int n);
+    int NumRighe() const { return content_.rowCount(); }
+    void setRowCount(int n);
 
     QTableView* flxgrdEventi;
     QPushButton *cmdChiudi, *cmdStampa;
@@ -55,7 +55,7 @@ class FrmEventiOdierni : public QWidget {
     void fill();
     void showError(QWidget* parent);
 
-    Ambiente& env_;
+    Environment& env_;
     TodayEvents content_;
     TodayGridModel* grid_;
     bool loaded_ = false;  // the first fill has run

@@ -9,15 +9,15 @@
 #include "base/lingua.h"
 #include "base/routines.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/stampareport.h"
 #include "events/eventline.h"
 #include "events/ui/stampaeventi.h"
 
 namespace kvr {
 
-FrmPrnLastEv::FrmPrnLastEv(Ambiente& env, QWidget* parent)
-    : QDialog(parent), env_(env), content_(env.paths, env.chiave) {
+FrmPrnLastEv::FrmPrnLastEv(Environment& env, QWidget* parent)
+    : QDialog(parent), env_(env), content_(env.paths, env.key) {
     setObjectName(QStringLiteral("frmPrnLastEv"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(L(u"Stampa degli ultimi eventi"));
@@ -33,9 +33,9 @@ FrmPrnLastEv::FrmPrnLastEv(Ambiente& env, QWidget* parent)
     lblPrnEv->setObjectName(QStringLiteral("lblPrnEv"));
     // The field reads as the sentence it stands in.
     txtNumEv->setAccessibleName(lblPrnLast->text() + QStringLiteral(" N ") + lblPrnEv->text());
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdAnnulla = pulsante(this, u"&CHIUDI", "cmdAnnulla");
+    cmdAnnulla = captionedButton(this, u"&CHIUDI", "cmdAnnulla");
     connect(txtNumEv, &QLineEdit::textChanged, this, &FrmPrnLastEv::txtNumEv_Change);
     connect(cmdOk, &QPushButton::clicked, this, &FrmPrnLastEv::cmdOk_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &FrmPrnLastEv::cmdAnnulla_Click);
@@ -47,26 +47,23 @@ FrmPrnLastEv::FrmPrnLastEv(Ambiente& env, QWidget* parent)
     sentence->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(sentence);
-    layout->addLayout(rigaPulsanti({cmdOk, cmdAnnulla}));
+    layout->addLayout(buttonRow({cmdOk, cmdAnnulla}));
 
     // The names are read once from the snapshot; without them the events still print.
-    if (const Status s = content_.apri(); !s)
+    if (const Status s = content_.open(); !s)
         qWarning("Registry snapshot not read: %s", qPrintable(s.detail()));
     txtNumEv->clear();
     adjustSize();
     // Wide enough for its title beside the title bar's buttons.
     setFixedSize(std::max(width(), fontMetrics().horizontalAdvance(windowTitle()) + 160),
                  height());
-    if (parent) piazzaSopra(this, parent, 3);
+    if (parent) placeOver(this, parent, 3);
 }
 
 FrmPrnLastEv::~FrmPrnLastEv() = default;
 
 QString FrmPrnLastEv::giorno() const {
-    if (env_.liveDay) {
-        if (const QString day = env_.liveDay(); !day.isEmpty()) return day;
-    }
-    const QDate today = env_.adesso().date();
+    const QDate today = env_.now().date();
     return dayKey(today.day(), today.month(), today.year());
 }
 
@@ -86,18 +83,18 @@ void FrmPrnLastEv::cmdOk_Click() {
         txtNumEv->clear();
         return;
     }
-    const bool printer = stampantePresente(env_, this);
+    const bool printer = printerPresent(env_, this);
     Status s;
-    std::vector<EventReportRow> rows = content_.ultimi(giorno(), n, &s);
+    std::vector<EventReportRow> rows = content_.last(giorno(), n, &s);
     if (!s) {
-        env_.messaggi.mostra(this, damagedFileMessage(s.file().isEmpty() ? s.detail() : s.file()),
-                             Icona::Critica);
+        env_.messages.show(this, damagedFileMessage(s.file().isEmpty() ? s.detail() : s.file()),
+                             Icon::Critical);
         return;
     }
     if (rows.empty()) {
         // Without a printer the command has already ended with its message.
         if (printer)
-            env_.messaggi.mostra(this, L(u"Nessun evento registrato"), Icona::Informazione);
+            env_.messages.show(this, L(u"Nessun evento registrato"), Icon::Information);
         return;
     }
     cmdOk->setEnabled(false);
@@ -114,7 +111,7 @@ void FrmPrnLastEv::reject() {
 }
 
 void FrmPrnLastEv::closeEvent(QCloseEvent* event) {
-    content_.chiudi();
+    content_.close();
     event->accept();
 }
 

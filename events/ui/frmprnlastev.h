@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "events/lastevents.h"
 
 namespace kvr {
@@ -18,7 +18,7 @@ class FrmPrnLastEv : public QDialog {
     Q_OBJECT
   public:
     // Not modal; placed over `parent` (the main window) at a third of the free space.
-    explicit FrmPrnLastEv(Ambiente& env, QWidget* parent = nullptr);
+    explicit FrmPrnLastEv(Environment& env, QWidget* parent = nullptr);
     ~FrmPrnLastEv() override;
 
     QLabel *lblPrnLast, *lblPrnEv;
@@ -37,7 +37,7 @@ class FrmPrnLastEv : public QDialog {
   private:
     QString giorno() const;
 
-    Ambiente& env_;
+    Environment& env_;
     LastEvents content_;
 };
 

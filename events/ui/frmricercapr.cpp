@@ -23,16 +23,16 @@ FrmRicercapr::FrmRicercapr(QWidget* parent) : QDialog(parent) {
     prgBarRic->setMinimumWidth(fontMetrics().averageCharWidth() * 45);
     lblGiorno->setBuddy(prgBarRic);
     prgBarRic->setAccessibleName(TogliAmpersand(windowTitle()));
-    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+    cmdAnnulla = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
     connect(cmdAnnulla, &QPushButton::clicked, this, &FrmRicercapr::cmdAnnulla_Click);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblGiorno);
     layout->addWidget(prgBarRic);
-    layout->addLayout(rigaPulsanti({cmdAnnulla}, true));
+    layout->addLayout(buttonRow({cmdAnnulla}, true));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void FrmRicercapr::mostraSopra(const QWidget* over) {
+void FrmRicercapr::showOver(const QWidget* over) {
     // The search window may sit inside the main window's area: its place on the screen counts.
     adjustSize();
     const QRect r(over->mapToGlobal(QPoint(0, 0)), over->size());

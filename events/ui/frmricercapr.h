@@ -17,7 +17,7 @@ class FrmRicercapr : public QDialog {
     explicit FrmRicercapr(QWidget* parent = nullptr);
 
     // Shows the window over `over` (at half of the free width and a third of the free height).
-    void mostraSopra(const QWidget* over);
+    void showOver(const QWidget* over);
     // Closes the window for good (its close box does nothing).
     void chiudi();
 

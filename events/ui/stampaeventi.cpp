@@ -2,17 +2,17 @@
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/stampareport.h"
 #include "events/searchresult.h"
 
 namespace kvr {
 
-void stampaEventi(Ambiente& env, QWidget* over, const QString& title,
+void stampaEventi(Environment& env, QWidget* over, const QString& title,
                   std::vector<EventReportRow> rows, std::function<void(bool)> finished) {
     const EventReportTexts texts = EventReportTexts::current(title);
     const int count = int(rows.size());
-    stampaReport(
+    printReport(
         env, over, texts.title, count,
         [texts, rows = std::move(rows)](ReportDevice& d, ReportControl& control) {
             return layEventReport(d, texts, rows, control);
@@ -20,17 +20,17 @@ void stampaEventi(Ambiente& env, QWidget* over, const QString& title,
         std::move(finished));
 }
 
-void stampaRisultatoRicerca(Ambiente& env, QWidget* over, const QString& resultFile,
+void printSearchResult(Environment& env, QWidget* over, const QString& resultFile,
                             std::function<void(bool)> finished) {
     auto end = [&finished] {
         if (finished) finished(false);
     };
-    (void)stampantePresente(env, over);
+    (void)printerPresent(env, over);
     Status s;
-    std::vector<EventReportRow> rows = readSearchResult(resultFile, env.chiave, &s);
+    std::vector<EventReportRow> rows = readSearchResult(resultFile, env.key, &s);
     if (!s) {
-        env.messaggi.mostra(over, damagedFileMessage(s.file().isEmpty() ? resultFile : s.file()),
-                            Icona::Critica);
+        env.messages.show(over, damagedFileMessage(s.file().isEmpty() ? resultFile : s.file()),
+                            Icon::Critical);
         return end();
     }
     if (rows.empty()) return end();

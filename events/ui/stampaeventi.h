@@ -6,23 +6,23 @@
 #include <functional>
 #include <vector>
 
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "events/eventreport.h"
 
 namespace kvr {
 
 // Prints `rows` as the event report titled `title` (a row of the language table, printed in
-// capitals) from the window `over` (see stampaReport). The rows are the report's own copy.
-void stampaEventi(Ambiente& env, QWidget* over, const QString& title,
+// capitals) from the window `over` (see printReport). The rows are the report's own copy.
+void stampaEventi(Environment& env, QWidget* over, const QString& title,
                   std::vector<EventReportRow> rows, std::function<void(bool)> finished = {});
 
 // The STAMPA of the event search window: prints every event of the search result file
-// `resultFile` (the platform path of "\Archivi\Eventitmp.$$$") as "RICERCA EVENTI", in the
+// `resultFile` (the platform path of the window's result file) as "RICERCA EVENTI", in the
 // window's order. With no printer installed: "Nessuna stampante installata", then the offer of
 // a PDF file. An empty result prints nothing; a result file that cannot be read is named in a
 // message. The file is only read: a new search may start while the report is produced.
 // `finished(printed)` runs when the command is over, whatever the outcome, while `over` exists.
-void stampaRisultatoRicerca(Ambiente& env, QWidget* over, const QString& resultFile,
+void printSearchResult(Environment& env, QWidget* over, const QString& resultFile,
                             std::function<void(bool)> finished = {});
 
 }  // namespace kvr

@@ -24,9 +24,25 @@ bool within(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+std::optional<int> referenceYear(int day, int month, const QDate& pc) {
+    std::optional<int> best;
+    qint64 bestDistance = 0;
+    for (int y = pc.year() - 10; y <= pc.year() + 1; ++y) {
+        const QDate d(y, month, day);
+        if (y < 1 || !d.isValid() || pc.daysTo(d) > 1) continue;
+        const qint64 distance = std::abs(pc.daysTo(d));
+        if (!best || distance < bestDistance) {
+            best = y;
+            bestDistance = distance;
+        }
+    }
+    if (best && *best > 9999) return std::nullopt;
+    return best;
+}
+
 }  // namespace
 
-std::optional<EventRow> referenceEvent(const QByteArray& raw, int year,
+std::optional<EventRow> referenceEvent(const QByteArray& raw, const QDate& pcDate,
                                        const QByteArray& activated) {
     const QByteArray line = raw.endsWith('.') ? raw.chopped(1) : raw;
     if (line.size() < 10 || raw.size() < 10) return std::nullopt;
@@ -37,8 +53,10 @@ std::optional<EventRow> referenceEvent(const QByteArray& raw, int year,
         !within(number2(time, 0), 0, 23) || !within(number2(time, 3), 0, 59) ||
         !within(number2(time, 6), 0, 59))
         return std::nullopt;
+    const std::optional<int> year = referenceYear(number2(line, 0), number2(line, 3), pcDate);
+    if (!year) return std::nullopt;
 
-    const QString yyyy = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    const QString yyyy = QStringLiteral("%1").arg(*year, 4, 10, QLatin1Char('0'));
     EventRow row;
     row.NumUte = QString::fromLatin1(line.mid(line.indexOf('#') + 1, 4));
     row.Data = QString::fromLatin1(line.left(5)) + u'/' + yyyy;
@@ -51,6 +69,11 @@ std::optional<EventRow> referenceEvent(const QByteArray& raw, int year,
     }
     row.DataOrd = yyyy + QString::fromLatin1(line.mid(3, 2) + line.left(2));
     return row;
+}
+
+bool sameEvent(const EventRow& a, const EventRow& b) {
+    return a.NumUte == b.NumUte && a.Data == b.Data && a.Ora == b.Ora && a.AbUte == b.AbUte &&
+           a.Canale == b.Canale && a.AbCh == b.AbCh;
 }
 
 void checkStoredRow(const EventRow& row) {

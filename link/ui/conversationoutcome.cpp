@@ -1,16 +1,16 @@
 #include "link/ui/conversationoutcome.h"
 
 #include "base/status.h"
-#include "base/ui/ambiente.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/environment.h"
+#include "base/ui/messages.h"
 #include "link/unitstate.h"
 
 namespace kvr {
 
-bool reportConversationOutcome(Ambiente& env, QWidget* parent, const Status& status) {
-    const bool shown = mostraEsitoOperazione(env.messaggi, parent, status);
+bool reportConversationOutcome(Environment& env, QWidget* parent, const Status& status) {
+    const bool shown = showOperationOutcome(env.messages, parent, status);
     // A refused password is an answer: the unit is there.
-    if (shown && status.code() != Code::Refused) env.unita.requestCheck();
+    if (shown && status.code() != Code::Refused) env.unitState.requestCheck();
     return shown;
 }
 

@@ -5,12 +5,12 @@ class QWidget;
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 class Status;
 
-// The message of a failed unit operation (mostraEsitoOperazione); after the connection message
+// The message of a failed unit operation (showOperationOutcome); after the connection message
 // the unit's presence is checked at once (UnitState::requestCheck), so that the status bar
 // and a later "Rileva KVR220" learn that it may be gone. Returns whether a message was shown.
-bool reportConversationOutcome(Ambiente& env, QWidget* parent, const Status& status);
+bool reportConversationOutcome(Environment& env, QWidget* parent, const Status& status);
 
 }  // namespace kvr

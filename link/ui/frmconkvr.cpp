@@ -11,13 +11,13 @@
 #include "base/lingua.h"
 #include "base/ui/artwork.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
 
 namespace kvr {
 
-FrmConKvr::FrmConKvr(Ambiente& env, DetectionMode mode, QWidget* parent)
+FrmConKvr::FrmConKvr(Environment& env, DetectionMode mode, QWidget* parent)
     : QDialog(parent), env_(env), mode_(mode) {
     setObjectName(QStringLiteral("frmConKvr"));
     setWindowTitle(L(u"Impostazione Porta Seriale"));
@@ -29,7 +29,7 @@ FrmConKvr::FrmConKvr(Ambiente& env, DetectionMode mode, QWidget* parent)
     prgFind->setObjectName(QStringLiteral("prgFind"));
     prgFind->setRange(0, 0);
     prgFind->setTextVisible(false);
-    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+    cmdAnnulla = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
     connect(cmdAnnulla, &QPushButton::clicked, this, &FrmConKvr::cmdAnnulla_Click);
 
     auto* text = new QVBoxLayout;
@@ -40,7 +40,7 @@ FrmConKvr::FrmConKvr(Ambiente& env, DetectionMode mode, QWidget* parent)
     top->addLayout(text, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(rigaPulsanti({cmdAnnulla}));
+    layout->addLayout(buttonRow({cmdAnnulla}));
     setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
 
     tmrShow.setSingleShot(true);
@@ -94,10 +94,10 @@ void FrmConKvr::tmrShow_Timer() {
 
 void FrmConKvr::cmdAnnulla_Click() {
     const QPointer<FrmConKvr> self(this);
-    const Risposta risposta = env_.messaggi.mostra(
-        this, L(u"Interrompere la procedura di rilevamento ?"), Icona::Domanda, Pulsanti::SiNo);
+    const Answer risposta = env_.messages.show(
+        this, L(u"Interrompere la procedura di rilevamento ?"), Icon::Question, Buttons::YesNo);
     if (!self) return;
-    if (risposta == Risposta::Si) goingOn_->store(false);
+    if (risposta == Answer::Yes) goingOn_->store(false);
     // The scan ended while the question was open: the form closes now that it is answered.
     if (closeDeferred_) unload();
 }
@@ -109,7 +109,7 @@ void FrmConKvr::objImpKvr_Chiudi() {
 
 void FrmConKvr::unload() {
     // Never under an open question: it is answered first (cmdAnnulla_Click closes the form).
-    if (domandaAperta(this)) {
+    if (questionOpen(this)) {
         closeDeferred_ = true;
         return;
     }
@@ -152,7 +152,7 @@ FrmImpKvr::FrmImpKvr(int ImpNumCom, const QString& ImpSettings, int ImpLingua, Q
     txtBaud = field(ImpSettings.left(4), "txtBaud");
     txtLingua =
         field(ImpLingua >= 1 && ImpLingua <= 3 ? languages[ImpLingua] : QString(), "txtLingua");
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::close);
 
@@ -162,7 +162,7 @@ FrmImpKvr::FrmImpKvr(int ImpNumCom, const QString& ImpSettings, int ImpLingua, Q
     form->addRow(L(u"Lingua:"), txtLingua);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(rigaPulsanti({cmdOk}));
+    layout->addLayout(buttonRow({cmdOk}));
 }
 
 void FrmImpKvr::closeEvent(QCloseEvent* event) {

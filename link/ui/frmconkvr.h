@@ -13,7 +13,7 @@
 #include <atomic>
 #include <memory>
 
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "link/detection.h"
 
 namespace kvr {
@@ -24,7 +24,7 @@ class FrmConKvr : public QDialog {
     Q_OBJECT
   public:
     // `mode`: FirstRun (no settings of the program's own yet) or FromMenu.
-    FrmConKvr(Ambiente& env, DetectionMode mode, QWidget* parent = nullptr);
+    FrmConKvr(Environment& env, DetectionMode mode, QWidget* parent = nullptr);
 
     QLabel* lblConnessione;
     QProgressBar* prgFind;
@@ -52,7 +52,7 @@ class FrmConKvr : public QDialog {
   private:
     void unload();
 
-    Ambiente& env_;
+    Environment& env_;
     DetectionMode mode_;
     ScanResult trovato_;
     bool scanning_ = false;

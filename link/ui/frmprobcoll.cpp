@@ -6,12 +6,11 @@
 
 #include "base/lingua.h"
 #include "base/ui/forms.h"
-#include "link/detection.h"
-#include "link/unitlink.h"
+#include "link/unitstate.h"
 
 namespace kvr {
 
-FrmProbColl::FrmProbColl(Ambiente& env, QWidget* parent) : QDialog(parent), env_(env) {
+FrmProbColl::FrmProbColl(Environment& env, QWidget* parent) : QDialog(parent), env_(env) {
     setObjectName(QStringLiteral("frmProbColl"));
     setWindowTitle(QStringLiteral("KVR220"));
     Label1 = new QLabel(QStringLiteral("KVR220"), this);
@@ -22,26 +21,16 @@ FrmProbColl::FrmProbColl(Ambiente& env, QWidget* parent) : QDialog(parent), env_
     Label1->setFont(big);
     lblProb->setFont(big);
     lblProb->setStyleSheet(QStringLiteral("color: #b00000"));
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     connect(cmdOk, &QPushButton::clicked, this, &FrmProbColl::cmdOk_Click);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1, 0, Qt::AlignCenter);
     layout->addWidget(lblProb, 0, Qt::AlignCenter);
-    layout->addLayout(rigaPulsanti({cmdOk}, true));
+    layout->addLayout(buttonRow({cmdOk}, true));
 
-    tmrRicoll.setSingleShot(true);
-    connect(&tmrRicoll, &QTimer::timeout, this, &FrmProbColl::tmrRicoll_Timer);
-    tmrRicoll.start(4000);
-}
-
-void FrmProbColl::tmrRicoll_Timer() {
-    tmrRicoll.stop();
-    chkConKVR(env_.link, env_.imp, this, [this](bool found) {
-        if (done_) return;
-        if (found)
-            finish(true);
-        else
-            tmrRicoll.start(4000);
+    // The unit answers again.
+    connect(&env_.unitState, &UnitState::collegatoChanged, this, [this](bool on) {
+        if (on) finish(true);
     });
 }
 
@@ -62,7 +51,6 @@ void FrmProbColl::closeEvent(QCloseEvent* event) {
 void FrmProbColl::report(bool ricollegato) {
     if (done_) return;
     done_ = true;
-    tmrRicoll.stop();
     emit OKRicoll(ricollegato);
 }
 

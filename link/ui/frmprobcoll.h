@@ -1,27 +1,25 @@
 #pragma once
-// The connection-problem window: shown when the presence check lost the unit; looks for it
-// again every four seconds until it answers or the user gives up.
+// The connection-problem window: shown when the presence check lost the unit, while the unit's
+// supervisor looks for it again; closes by itself when the unit answers, or when the user gives
+// up.
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 
 namespace kvr {
 
 class FrmProbColl : public QDialog {
     Q_OBJECT
   public:
-    FrmProbColl(Ambiente& env, QWidget* parent = nullptr);
+    FrmProbColl(Environment& env, QWidget* parent = nullptr);
 
     QLabel *Label1, *lblProb;
     QPushButton* cmdOk;
-    QTimer tmrRicoll;
 
   public slots:
-    void tmrRicoll_Timer();
     void cmdOk_Click();
     // Escape: the user closes the window, as with OK.
     void reject() override;
@@ -38,7 +36,7 @@ class FrmProbColl : public QDialog {
     void report(bool ricollegato);
     void finish(bool ricollegato);
 
-    Ambiente& env_;
+    Environment& env_;
     bool done_ = false;
 };
 

@@ -1,20 +1,20 @@
 #include "operations/ui/frmalldata.h"
 
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "operations/unitsettings.h"
 
 namespace kvr {
 
-FrmAllData::FrmAllData(Ambiente& env, QWidget* parent)
-    : FinestraOperazione(env, parent, "frmAllData", L(u"Allineamento data e ora")) {
+FrmAllData::FrmAllData(Environment& env, QWidget* parent)
+    : OperationWindow(env, parent, "frmAllData", L(u"Allineamento data e ora")) {
     txtPassword = casellaPassword("txtPassword", 8);
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdOk->setEnabled(env_.unita.Collegato());
-    cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
+    cmdOk->setEnabled(env_.unitState.Collegato());
+    cmdChiudi = captionedButton(this, u"&CHIUDI", "cmdChiudi");
     prgbarAll = barra("prgbarAll", 16);
     // What will be sent: the PC's date and time at the moment of OK, shown as it runs.
     lblDataOra = new QLabel(this);
@@ -23,7 +23,7 @@ FrmAllData::FrmAllData(Ambiente& env, QWidget* parent)
     bold.setBold(true);
     lblDataOra->setFont(bold);
     lblDataOra->setAlignment(Qt::AlignCenter);
-    disponi(spiegazione(L(u"Data e ora del PC che verranno inviate al KVR220:")),
+    layOut(explanation(L(u"Data e ora del PC che verranno inviate al KVR220:")),
             {{QString(), lblDataOra}, {L(u"Password:"), txtPassword}}, {prgbarAll},
             {cmdOk, cmdChiudi});
     connect(cmdOk, &QPushButton::clicked, this, &FrmAllData::cmdOk_Click);
@@ -34,24 +34,24 @@ FrmAllData::FrmAllData(Ambiente& env, QWidget* parent)
 }
 
 void FrmAllData::tmrDataOra_Timer() {
-    const QDateTime now = env_.adesso();
+    const QDateTime now = env_.now();
     lblDataOra->setText(now.toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss")));
 }
 
 void FrmAllData::cmdOk_Click() {
     if (busy()) return;
-    if (!passwordData(txtPassword)) return;
+    if (!passwordGiven(txtPassword)) return;
     const QByteArray password = txtPassword->text().toLatin1();
-    dialoga(
+    runDialogue(
         prgbarAll, 16,
-        [password, now = env_.adesso](Console& console) {
+        [password, now = env_.now](Console& console) {
             return allineaDataOra(console, password, now);
         },
         [this](Status status) {
-            if (!status) return esitoNegativo(status, prgbarAll, txtPassword);
+            if (!status) return showFailure(status, prgbarAll, txtPassword);
             txtPassword->clear();
             prgbarAll->setValue(0);
-            env_.messaggi.mostra(this, L(u"Data e ora aggiornate!"), Icona::Informazione);
+            env_.messages.show(this, L(u"Data e ora aggiornate!"), Icon::Information);
             close();
         });
 }

@@ -4,14 +4,14 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "operations/ui/finestraoperazione.h"
+#include "operations/ui/operationwindow.h"
 
 namespace kvr {
 
-class FrmAllData : public FinestraOperazione {
+class FrmAllData : public OperationWindow {
     Q_OBJECT
   public:
-    FrmAllData(Ambiente& env, QWidget* parent);
+    FrmAllData(Environment& env, QWidget* parent);
 
     QLineEdit* txtPassword;
     QPushButton *cmdOk, *cmdChiudi;

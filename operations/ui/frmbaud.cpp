@@ -6,16 +6,16 @@
 
 #include "base/lingua.h"
 #include "base/settings.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "link/ui/conversationoutcome.h"
 #include "operations/unitsettings.h"
 
 namespace kvr {
 
-FrmBaud::FrmBaud(Ambiente& env, QWidget* parent)
-    : FinestraOperazione(env, parent, "frmBaud", L(u"Imposta Baudrate")) {
+FrmBaud::FrmBaud(Environment& env, QWidget* parent)
+    : OperationWindow(env, parent, "frmBaud", L(u"Imposta Baudrate")) {
     auto* rates = new QGroupBox(L(u"Nuova velocità (baud)"), this);
     auto* row = new QHBoxLayout(rates);
     auto* group = new QButtonGroup(this);
@@ -30,12 +30,12 @@ FrmBaud::FrmBaud(Ambiente& env, QWidget* parent)
         optBaud[i]->setChecked(current == i + 1);
     }
     txtPassword = casellaPassword("txtPassword", 8);
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdOk->setEnabled(env_.unita.Collegato());
-    cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
+    cmdOk->setEnabled(env_.unitState.Collegato());
+    cmdChiudi = captionedButton(this, u"&CHIUDI", "cmdChiudi");
     prgbarAll = barra("prgbarAll", 10);
-    disponi(spiegazione(L(u"Il KVR220 userà la nuova velocità dopo la pressione del suo tasto RESET.")),
+    layOut(explanation(L(u"Il KVR220 userà la nuova velocità dopo la pressione del suo tasto RESET.")),
             {{QString(), rates}, {L(u"Password:"), txtPassword}}, {prgbarAll}, {cmdOk, cmdChiudi});
     connect(cmdOk, &QPushButton::clicked, this, &FrmBaud::cmdOk_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &QDialog::close);
@@ -49,21 +49,21 @@ int FrmBaud::scelta() const {
 
 void FrmBaud::cmdOk_Click() {
     if (busy()) return;
-    if (!passwordData(txtPassword)) return;
+    if (!passwordGiven(txtPassword)) return;
     const QByteArray password = txtPassword->text().toLatin1();
     const int choice = scelta();
-    dialoga(
+    runDialogue(
         prgbarAll, 10,
         [password, choice](Console& console) { return cambiaBaudrate(console, password, choice); },
         [this, choice](Status status) {
             // Nothing changes on the program's side then: its port keeps its speed.
-            if (!status) return esitoNegativo(status, prgbarAll, txtPassword);
+            if (!status) return showFailure(status, prgbarAll, txtPassword);
             txtPassword->clear();
             prgbarAll->setValue(0);
-            env_.messaggi.mostra(
+            env_.messages.show(
                 this,
                 L("Buadrate aggiornato!\r\nPremere il tasto di RESET sull'KVR220 e poi premere il tasto 'OK'"),
-                Icona::Informazione);
+                Icon::Information);
             adoptNewSpeed(choice);
         });
 }
@@ -76,11 +76,11 @@ void FrmBaud::adoptNewSpeed(int choice) {
     // learns when the next start will not know it.
     SettingsFile file(env_.paths);
     if (!writeLineSpeed(file, stored)) {
-        mostraFileNonScritto(env_.messaggi, this, file.percorso(),
+        showFileNotWritten(env_.messages, this, file.path(),
                              L(u"Le impostazioni valgono solo fino alla chiusura del programma."));
     }
     // The open port changes speed without closing.
-    esegui(
+    runJob(
         prgbarAll, 1, [stored](LinkSession& s) { return s.conKvr.setSettings(stored); },
         [this](Status status) {
             prgbarAll->setValue(0);

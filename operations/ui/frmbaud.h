@@ -4,14 +4,14 @@
 
 #include <QRadioButton>
 
-#include "operations/ui/finestraoperazione.h"
+#include "operations/ui/operationwindow.h"
 
 namespace kvr {
 
-class FrmBaud : public FinestraOperazione {
+class FrmBaud : public OperationWindow {
     Q_OBJECT
   public:
-    FrmBaud(Ambiente& env, QWidget* parent);
+    FrmBaud(Environment& env, QWidget* parent);
 
     QRadioButton* optBaud[4];  // 1200, 2400, 4800, 9600
     QLineEdit* txtPassword;

@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "operations/unitsettings.h"
 
 namespace kvr {
@@ -16,17 +16,17 @@ namespace {
 constexpr int kLength = 8;
 }
 
-FrmInsPassKvr::FrmInsPassKvr(Ambiente& env, QWidget* parent)
-    : FinestraOperazione(env, parent, "frmInsPassKvr", L(u"Password KVR220")) {
+FrmInsPassKvr::FrmInsPassKvr(Environment& env, QWidget* parent)
+    : OperationWindow(env, parent, "frmInsPassKvr", L(u"Password KVR220")) {
     // The current password may have any length; the new one must have exactly eight
     // characters, which OK checks (so that a wrong length gets its message).
     txtPassAtt = casellaPassword("txtPassAtt", 32);
     txtPass = casellaPassword("txtPass", 32);
     txtConfPass = casellaPassword("txtConfPass", 32);
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdOk->setEnabled(env_.unita.Collegato());
-    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+    cmdOk->setEnabled(env_.unitState.Collegato());
+    cmdAnnulla = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
     prgbarPass = barra("prgbarPass", 12);
 
     auto* frmNewPass = new QGroupBox(L(u"Nuova Password"), this);
@@ -39,7 +39,7 @@ FrmInsPassKvr::FrmInsPassKvr(Ambiente& env, QWidget* parent)
     auto* lblSpiegIns =
         new QLabel(L(u"Scrivere e poi confermare la password (8 caratteri)"), this);
     lblSpiegIns->setObjectName(QStringLiteral("lblSpiegIns"));
-    disponi(FinestraOperazione::spiegazione(
+    layOut(OperationWindow::explanation(
                 L(u"La password del KVR220 verrà sostituita da quella nuova.")),
             {{L(u"Password Attuale:"), txtPassAtt}}, {frmNewPass, lblSpiegIns, prgbarPass},
             {cmdOk, cmdAnnulla});
@@ -49,29 +49,29 @@ FrmInsPassKvr::FrmInsPassKvr(Ambiente& env, QWidget* parent)
 
 void FrmInsPassKvr::cmdOk_Click() {
     if (busy()) return;
-    auto refuse = [this](const QString& message, Icona icon, QLineEdit* box) {
-        env_.messaggi.mostra(this, message, icon);
+    auto refuse = [this](const QString& message, Icon icon, QLineEdit* box) {
+        env_.messages.show(this, message, icon);
         box->setFocus();
         box->selectAll();
     };
     // The checks, in this order: length, confirmation, current password given.
     if (txtPass->text().size() != kLength)
         return refuse(L(u"La lunghezza della password deve essere di 8 caratteri!"),
-                      Icona::Esclamazione, txtPass);
+                      Icon::Exclamation, txtPass);
     if (txtConfPass->text() != txtPass->text())
         return refuse(L(u"Attenzione! Errore nella digitazione della password"),
-                      Icona::Esclamazione, txtPass);
+                      Icon::Exclamation, txtPass);
     if (txtPassAtt->text().isEmpty())
-        return refuse(L(u"Inserire la password!"), Icona::Informazione, txtPassAtt);
+        return refuse(L(u"Inserire la password!"), Icon::Information, txtPassAtt);
 
     const QByteArray current = txtPassAtt->text().toLatin1();
     const QByteArray next = txtPass->text().toLatin1();
-    dialoga(
+    runDialogue(
         prgbarPass, 12,
         [current, next](Console& console) { return cambiaPasswordUnita(console, current, next); },
         [this](Status status) {
-            if (!status) return esitoNegativo(status, prgbarPass, txtPassAtt);
-            env_.messaggi.mostra(this, L(u"Password modificata!"), Icona::Informazione);
+            if (!status) return showFailure(status, prgbarPass, txtPassAtt);
+            env_.messages.show(this, L(u"Password modificata!"), Icon::Information);
             prgbarPass->setValue(0);
             close();
         });

@@ -1,14 +1,14 @@
 #pragma once
 // Changes the unit's eight-character console password.
 
-#include "operations/ui/finestraoperazione.h"
+#include "operations/ui/operationwindow.h"
 
 namespace kvr {
 
-class FrmInsPassKvr : public FinestraOperazione {
+class FrmInsPassKvr : public OperationWindow {
     Q_OBJECT
   public:
-    FrmInsPassKvr(Ambiente& env, QWidget* parent);
+    FrmInsPassKvr(Environment& env, QWidget* parent);
 
     QLineEdit *txtPassAtt, *txtPass, *txtConfPass;
     QPushButton *cmdOk, *cmdAnnulla;

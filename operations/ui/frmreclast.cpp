@@ -5,9 +5,9 @@
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "link/unitlink.h"
 #include "operations/download.h"
 
@@ -18,19 +18,19 @@ constexpr int kPasswordLength = 8;
 constexpr int kDialogueSteps = 8;
 }  // namespace
 
-FrmRecLast::FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QWidget* parent)
-    : FinestraOperazione(env, parent, "frmRecLast", L(u"Recupero ultimi eventi dell'KVR")),
+FrmRecLast::FrmRecLast(Environment& env, std::shared_ptr<EventStore> store, QWidget* parent)
+    : OperationWindow(env, parent, "frmRecLast", L(u"Recupero ultimi eventi dell'KVR")),
       store_(std::move(store)) {
     txtPassword = casellaPassword("txtPassword", kPasswordLength);
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdOk->setEnabled(env_.unita.Collegato());
-    cmdChiudi = pulsante(this, u"&CHIUDI", "cmdChiudi");
+    cmdOk->setEnabled(env_.unitState.Collegato());
+    cmdChiudi = captionedButton(this, u"&CHIUDI", "cmdChiudi");
     prgbarSca = barra("prgbarSca", kDialogueSteps);
     lblTrasfEv = new QLabel(this);
     lblTrasfEv->setObjectName(QStringLiteral("lblTrasfEv"));
     lblTrasfEv->setMinimumWidth(twips(this, 3000));
-    lblPassword = disponi(spiegazione(L(u"Gli eventi memorizzati nel KVR220 verranno copiati nei file dei loro giorni; quelli già copiati non vengono ripetuti.")),
+    lblPassword = layOut(explanation(L(u"Gli eventi memorizzati nel KVR220 verranno copiati nei file dei loro giorni; quelli già copiati non vengono ripetuti.")),
                           {{L(u"Password:"), txtPassword}}, {prgbarSca, lblTrasfEv},
                           {cmdOk, cmdChiudi})[0];
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
@@ -50,12 +50,12 @@ void FrmRecLast::cmdOk_Click() {
     // Everything the link's thread needs is read here, on the windows' thread.
     DownloadRequest request;
     request.password = txtPassword->text().toLatin1();
-    request.today = env_.adesso().date();
+    request.today = env_.now().date();
     request.words = ConsoleWords::from(Lingua());
     request.texts = DownloadTexts::from(Lingua());
     auto outcome = std::make_shared<DownloadOutcome>();
 
-    esegui(
+    runJob(
         prgbarSca, kDialogueSteps,
         [this, store = store_, request, outcome](LinkSession& s) {
             DownloadHooks hooks;
@@ -86,22 +86,22 @@ void FrmRecLast::finished(const Status& status, const DownloadOutcome& outcome) 
         lblTrasfEv->clear();
         txtPassword->clear();
         // What the download brought: the events that were new, and how many days they fill.
-        env_.messaggi.mostra(this,
+        env_.messages.show(this,
                              L(u"Eventi recuperati!") + QStringLiteral("\r\n") +
                                  L(u"Nuovi eventi: %1 (file giornalieri aggiornati: %2).")
                                      .arg(outcome.store.stored)
                                      .arg(outcome.store.days),
-                             Icona::Informazione);
+                             Icon::Information);
         close();
         return;
     }
     if (outcome.fileProblem) {
         // The unit answered, but a file did not take the events: say which one. The capture
         // file stays; a new download stores what is missing and nothing twice.
-        env_.messaggi.mostra(this, damagedFileMessage(status.file()), Icona::Critica);
+        env_.messages.show(this, damagedFileMessage(status.file()), Icon::Critical);
         return;
     }
-    esitoNegativo(status, prgbarSca, txtPassword);
+    showFailure(status, prgbarSca, txtPassword);
 }
 
 }  // namespace kvr

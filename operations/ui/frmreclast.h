@@ -8,19 +8,19 @@
 #include <QLabel>
 #include <memory>
 
-#include "operations/ui/finestraoperazione.h"
+#include "operations/ui/operationwindow.h"
 
 namespace kvr {
 
 class EventStore;
 struct DownloadOutcome;
 
-class FrmRecLast : public FinestraOperazione {
+class FrmRecLast : public OperationWindow {
     Q_OBJECT
   public:
     // `store` is the store of the day's events that live events go to (used on the link's
     // thread).
-    FrmRecLast(Ambiente& env, std::shared_ptr<EventStore> store, QWidget* parent);
+    FrmRecLast(Environment& env, std::shared_ptr<EventStore> store, QWidget* parent);
 
     QLabel* lblPassword;
     QLineEdit* txtPassword;

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
 #include "registry/aggiornamento.h"
 
@@ -34,15 +34,15 @@ FrmAggUte::FrmAggUte(const QString& numUte, const QString& nome, QWidget* parent
     lblMessage->setWordWrap(true);
     lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->setMinimumWidth(twips(this, kMessageTwips));
-    cmdSi = pulsante(this, u"&SI", "cmdSi");
-    cmdNo = pulsante(this, u"&NO", "cmdNo");
-    cmdSiATutti = pulsante(this, u"SI &a tutti", "cmdSiATutti");
-    cmdNoATutti = pulsante(this, u"NO a &tutti", "cmdNoATutti");
+    cmdSi = captionedButton(this, u"&SI", "cmdSi");
+    cmdNo = captionedButton(this, u"&NO", "cmdNo");
+    cmdSiATutti = captionedButton(this, u"SI &a tutti", "cmdSiATutti");
+    cmdNoATutti = captionedButton(this, u"NO a &tutti", "cmdNoATutti");
     cmdSi->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
-    layout->addLayout(rigaPulsanti({cmdSi, cmdNo, cmdSiATutti, cmdNoATutti}, true));
+    layout->addLayout(buttonRow({cmdSi, cmdNo, cmdSiATutti, cmdNoATutti}, true));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdSi, &QPushButton::clicked, this, [this] { risposta(RispSi); });
@@ -51,7 +51,7 @@ FrmAggUte::FrmAggUte(const QString& numUte, const QString& nome, QWidget* parent
     connect(cmdNoATutti, &QPushButton::clicked, this, [this] { risposta(RispNoATutti); });
 }
 
-RispostaNome FrmAggUte::chiedi(const QString& numUte, const QString& nome, QWidget* parent) {
+RispostaNome FrmAggUte::ask(const QString& numUte, const QString& nome, QWidget* parent) {
     FrmAggUte frm(numUte, nome, parent);
     frm.exec();
     // The window ends only through one of its four answers.

@@ -25,7 +25,7 @@ class FrmAggUte : public QDialog {
     int RitRisp() const { return ritRisp_; }
 
     // Shows the question and waits for the answer.
-    static RispostaNome chiedi(const QString& numUte, const QString& nome, QWidget* parent);
+    static RispostaNome ask(const QString& numUte, const QString& nome, QWidget* parent);
 
     QLabel* lblMessage;
     QPushButton *cmdSi, *cmdNo, *cmdSiATutti, *cmdNoATutti;

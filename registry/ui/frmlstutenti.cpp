@@ -19,10 +19,11 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/stampareport.h"
+#include "db/usertable.h"
 #include "link/unitstate.h"
-#include "registry/ui/aggiornautenti.h"
+#include "registry/ui/userupdate.h"
 #include "registry/ui/celltextdelegate.h"
 #include "registry/userlistreport.h"
 
@@ -37,16 +38,9 @@ constexpr int kColumns = UserGridModel::NumColonne;
 constexpr int kColumnWidths[kColumns] = {1300, 600, 600, 600, 600, 2200, 2200, 2500, 1200};
 constexpr int kVisibleRows = 16;
 
-const QString kGridQuery = QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte");
-// Users with the same surname (or name) keep the order of their numbers.
-const QString kSurnameQuery =
-    QStringLiteral("SELECT * FROM Utenti WHERE Cognome<>'' ORDER BY Cognome, NumUte");
-const QString kNameQuery =
-    QStringLiteral("SELECT * FROM Utenti WHERE Nome<>'' ORDER BY Nome, NumUte");
-
 }  // namespace
 
-FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), env_(env) {
+FrmLstUtenti::FrmLstUtenti(Environment& env, QWidget* parent) : QWidget(parent), env_(env) {
     setObjectName(QStringLiteral("frmLstUtenti"));
     setWindowTitle(L(u"Lista Utenti"));
 
@@ -98,8 +92,8 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     // The search frame: each box lists one column and yields the user number of its entry.
     FrameRicerca = new QGroupBox(L(u"Ricerca"), this);
     FrameRicerca->setObjectName(QStringLiteral("FrameRicerca"));
-    surnameList_ = new SearchListModel(u"Cognome", this);
-    nameList_ = new SearchListModel(u"Nome", this);
+    surnameList_ = new SearchListModel(UserField::Cognome, this);
+    nameList_ = new SearchListModel(UserField::Nome, this);
     auto makeBox = [this](const char* name, SearchListModel* list) {
         auto* box = new QComboBox(FrameRicerca);
         box->setObjectName(QString::fromLatin1(name));
@@ -143,11 +137,11 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     lblMessage->setWordWrap(true);
     lblMessage->setAlignment(Qt::AlignCenter);
 
-    cmdChiudi = pulsante(this, u"&ANNULLA", "cmdChiudi");
-    cmdSalva = pulsante(this, u"&SALVA", "cmdSalva");
-    cmdScaTx = pulsante(this, u"AGGIORNA &UTENTI", "cmdScaTx");
-    cmdStampa = pulsante(this, u"STAM&PA", "cmdStampa");
-    cmdRicTx = pulsante(this, u"  &RICONOSCIMENTO                   TX", "cmdRicTx");
+    cmdChiudi = captionedButton(this, u"&ANNULLA", "cmdChiudi");
+    cmdSalva = captionedButton(this, u"&SALVA", "cmdSalva");
+    cmdScaTx = captionedButton(this, u"AGGIORNA &UTENTI", "cmdScaTx");
+    cmdStampa = captionedButton(this, u"STAM&PA", "cmdStampa");
+    cmdRicTx = captionedButton(this, u"  &RICONOSCIMENTO                   TX", "cmdRicTx");
     // The caption's run of spaces is where it breaks into two lines on a narrow button.
     static const QRegularExpression lineBreak(QStringLiteral(" {3,}"));
     cmdRicTx->setText(cmdRicTx->text().trimmed().replace(lineBreak, QStringLiteral("\n")));
@@ -172,7 +166,7 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     layout->addWidget(dbgrdDati, 1);
     layout->addLayout(bottom);
 
-    recognition_ = new TxRecognition(env_.unita, this);
+    recognition_ = new TxRecognition(env_.unitState, this);
     connect(recognition_, &TxRecognition::recognised, this, &FrmLstUtenti::showRecognisedUser);
     connect(recognition_, &TxRecognition::countdown, this, [this](int seconds) {
         lblMessage->setText(L(u"Azionare ora il trasmettitore (%1 s)").arg(seconds));
@@ -183,7 +177,7 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     });
 
     Status s;
-    working_ = RegistroLavoro::apri(env_.paths, env_.chiave, &s);
+    working_ = WorkingRegistry::open(env_.paths, env_.key, &s);
     if (working_) s = openRecordsets();
     if (!s) showFileError(s);
     updateEmptyHint();
@@ -192,19 +186,19 @@ FrmLstUtenti::FrmLstUtenti(Ambiente& env, QWidget* parent) : QWidget(parent), en
     dbcmbNome->setCurrentIndex(-1);
     syncing_ = false;
 
-    if (!env_.unita.Collegato()) {
+    if (!env_.unitState.Collegato()) {
         cmdScaTx->setEnabled(false);
         cmdRicTx->setEnabled(false);
     }
     // Without a working copy there is nothing for the update to rewrite.
     if (!working_) cmdScaTx->setEnabled(false);
-    auto* update = new AggiornaUtenti(
+    auto* update = new UserUpdate(
         *this, env_, [this] { return working_ ? &working_->database() : nullptr; },
         [this] {
             reloadData();
             setModified();
         });
-    connect(this, &FrmLstUtenti::aggiornaUtentiRichiesto, update, &AggiornaUtenti::start);
+    connect(this, &FrmLstUtenti::userUpdateRequested, update, &UserUpdate::start);
 }
 
 FrmLstUtenti::~FrmLstUtenti() {
@@ -213,7 +207,7 @@ FrmLstUtenti::~FrmLstUtenti() {
     closeRecordsets();
 }
 
-FrmLstUtenti* FrmLstUtenti::open(Ambiente& env, QMainWindow* main) {
+FrmLstUtenti* FrmLstUtenti::open(Environment& env, QMainWindow* main) {
     for (FrmLstUtenti* open : main->findChildren<FrmLstUtenti*>()) {
         if (open->closed_) continue;  // closed, waiting to be deleted
         if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) {
@@ -263,9 +257,10 @@ bool FrmLstUtenti::closeOpen(QMainWindow* main) {
 Status FrmLstUtenti::openRecordsets() {
     Database& db = working_->database();
     Status s;
-    rsData_ = db.OpenRecordset({kGridQuery}, RecordsetType::Dynaset, &s);
-    if (s) rsSurnames_ = db.OpenRecordset({kSurnameQuery}, RecordsetType::Snapshot, &s);
-    if (s) rsNames_ = db.OpenRecordset({kNameQuery}, RecordsetType::Snapshot, &s);
+    rsData_ = db.OpenRecordset(usersQuery(UserOrder::Number), RecordsetType::Dynaset, &s);
+    if (s)
+        rsSurnames_ = db.OpenRecordset(usersQuery(UserOrder::Surname), RecordsetType::Snapshot, &s);
+    if (s) rsNames_ = db.OpenRecordset(usersQuery(UserOrder::Name), RecordsetType::Snapshot, &s);
     grid_->setRecordset(rsData_.get());
     syncing_ = true;
     surnameList_->setRecordset(rsSurnames_.get());
@@ -359,8 +354,9 @@ void FrmLstUtenti::cellWritten(const QString& field) {
     modified_ = true;
     // The search list of the edited field follows the edit (a new surname is found, a cleared
     // one is gone); a note is in neither list.
-    const bool surnames = field.compare(u"Cognome", Qt::CaseInsensitive) == 0;
-    const bool names = field.compare(u"Nome", Qt::CaseInsensitive) == 0;
+    const bool surnames =
+        field.compare(userFieldName(UserField::Cognome), Qt::CaseInsensitive) == 0;
+    const bool names = field.compare(userFieldName(UserField::Nome), Qt::CaseInsensitive) == 0;
     if (surnames || names) {
         const Position p = position();
         requeryLists(surnames, names);
@@ -412,7 +408,7 @@ void FrmLstUtenti::showUser(QComboBox* other, const QString& numUte) {
 
 void FrmLstUtenti::goToUser(const QString& numUte, int column) {
     // The number is a value to find among the rows, never part of a query.
-    if (!rsData_ || !rsData_->FindFirst({{QStringLiteral("NumUte"), numUte}})) return;
+    if (!rsData_ || !rsData_->FindFirst(userNumber(numUte))) return;
     const QModelIndex index = grid_->index(rsData_->AbsolutePosition(), column);
     dbgrdDati->setCurrentIndex(index);
     dbgrdDati->scrollTo(index);
@@ -436,12 +432,20 @@ void FrmLstUtenti::commitEdit() {
 void FrmLstUtenti::showFileError(const Status& s) {
     // The file and the system's reason: the operator learns that nothing was written, and what
     // to fix.
-    env_.messaggi.mostra(this, damagedFileMessage(s.detail()), Icona::Critica);
+    env_.messages.show(this, damagedFileMessage(s.detail()), Icon::Critical);
 }
 
 bool FrmLstUtenti::save() {
     commitEdit();
     if (!working_) return true;
+    // Another program (a second copy of this one, kvr220-cli users pull) has replaced the
+    // registry since this window took its copy: replacing it again loses what that one wrote.
+    if (working_->registryChanged() &&
+        env_.messages.show(
+            this,
+            L("L'anagrafica è stata modificata da un altro programma dopo l'apertura di questa finestra.\r\nSalvando, quelle modifiche andranno perse.\r\nSostituirla comunque ?"),
+            Icon::Exclamation, Buttons::YesNo) != Answer::Yes)
+        return false;
     const Position p = position();
     // The record sets belong to the database that the save closes.
     closeRecordsets();
@@ -486,9 +490,9 @@ void FrmLstUtenti::cmdSalva_Click() {
 void FrmLstUtenti::cmdChiudi_Click() {
     commitEdit();
     if (modified_ &&
-        env_.messaggi.mostra(
+        env_.messages.show(
             this, L("Attenzione: tutti i cambiamenti verranno annullati!\r\nContinuare ?"),
-            Icona::Domanda, Pulsanti::SiNo) != Risposta::Si)
+            Icon::Question, Buttons::YesNo) != Answer::Yes)
         return;
     discard();
     closeWindow();
@@ -499,15 +503,15 @@ void FrmLstUtenti::closeEvent(QCloseEvent* event) {
         // The close box, or the main window closing.
         commitEdit();
         if (modified_) {
-            switch (env_.messaggi.mostra(this, L(u"Salvare i cambiamenti alla lista utenti ?"),
-                                         Icona::Domanda, Pulsanti::SiNoAnnulla)) {
-                case Risposta::Si:
+            switch (env_.messages.show(this, L(u"Salvare i cambiamenti alla lista utenti ?"),
+                                         Icon::Question, Buttons::YesNoCancel)) {
+                case Answer::Yes:
                     if (!save()) {
                         event->ignore();
                         return;
                     }
                     break;
-                case Risposta::No:
+                case Answer::No:
                     discard();
                     break;
                 default:
@@ -525,16 +529,16 @@ void FrmLstUtenti::closeEvent(QCloseEvent* event) {
 
 void FrmLstUtenti::cmdStampa_Click() {
     commitEdit();
-    (void)stampantePresente(env_, this);
+    (void)printerPresent(env_, this);
     if (!working_) return;
     Status s;
-    std::vector<UserReportRow> rows = readUserList(working_->database(), &s);
+    std::vector<UserRow> rows = readUsers(working_->database(), UserOrder::Number, &s);
     if (!s) return showFileError(s);
     if (rows.empty()) return;
     const UserReportTexts texts = UserReportTexts::current();
     const int count = int(rows.size());
     cmdStampa->setEnabled(false);
-    stampaReport(
+    printReport(
         env_, this, texts.title, count,
         [texts, rows = std::move(rows)](ReportDevice& d, ReportControl& control) {
             return layUserReport(d, texts, rows, control);
@@ -546,14 +550,14 @@ void FrmLstUtenti::cmdStampa_Click() {
 // The user update and the transmitter recognition
 
 void FrmLstUtenti::cmdScaTx_Click() {
-    if (!env_.unita.Collegato()) {
-        env_.messaggi.mostra(this, L("Non c'è nessun KVR220 collegato!\r\nImpossibile continuare!"),
-                             Icona::Critica);
+    if (!env_.unitState.Collegato()) {
+        env_.messages.show(this, L("Non c'è nessun KVR220 collegato!\r\nImpossibile continuare!"),
+                             Icon::Critical);
         return;
     }
     if (!working_) return;
     commitEdit();
-    emit aggiornaUtentiRichiesto();
+    emit userUpdateRequested();
 }
 
 void FrmLstUtenti::cmdRicTx_Click() {
@@ -564,14 +568,14 @@ void FrmLstUtenti::cmdRicTx_Click() {
 
 void FrmLstUtenti::showRecognisedUser(const QString& numUte) {
     lblMessage->clear();
-    if (rsData_ && rsData_->FindFirst({{QStringLiteral("NumUte"), numUte}})) {
+    if (rsData_ && rsData_->FindFirst(userNumber(numUte))) {
         goToUser(numUte, Colonna::NumUte);
     } else {
-        env_.messaggi.mostra(
+        env_.messages.show(
             this,
             L(u"Il numero utente ") + numUte +
                 L(" non è ancora presente in anagrafica!\r\nSi consiglia di eseguire un 'AGGIORNAMENTO UTENTI'"),
-            Icona::Informazione);
+            Icon::Information);
         goToColumn(Colonna::NumUte);
     }
     cmdRicTx->setEnabled(true);

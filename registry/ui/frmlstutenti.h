@@ -16,7 +16,7 @@
 
 #include <memory>
 
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "db/database.h"
 #include "registry/registro.h"
 #include "registry/txrecognition.h"
@@ -33,12 +33,12 @@ class FrmLstUtenti : public QWidget {
   public:
     // Opens the working copy of the registry and fills the grid and the search lists. A
     // registry that cannot be opened is reported, and the window stays empty.
-    explicit FrmLstUtenti(Ambiente& env, QWidget* parent = nullptr);
+    explicit FrmLstUtenti(Environment& env, QWidget* parent = nullptr);
     ~FrmLstUtenti() override;
 
     // The menu action: brings up the open editor, or opens one in the main window's MDI area
     // (a separate window when there is none) at a third of the free width and height.
-    static FrmLstUtenti* open(Ambiente& env, QMainWindow* main);
+    static FrmLstUtenti* open(Environment& env, QMainWindow* main);
     // Closes the open editor of `main`, asking about unsaved changes as its close box does.
     // False when the operator chose to keep it open (the main window must then stay too).
     static bool closeOpen(QMainWindow* main);
@@ -77,7 +77,7 @@ class FrmLstUtenti : public QWidget {
 
   signals:
     // "AGGIORNA UTENTI" was pressed with the unit connected: the user update takes over.
-    void aggiornaUtentiRichiesto();
+    void userUpdateRequested();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,8 +121,8 @@ class FrmLstUtenti : public QWidget {
     // there are users.
     void updateEmptyHint();
 
-    Ambiente& env_;
-    std::unique_ptr<RegistroLavoro> working_;
+    Environment& env_;
+    std::unique_ptr<WorkingRegistry> working_;
     // The grid's rows and the two search lists, on the working copy.
     std::unique_ptr<Recordset> rsData_, rsSurnames_, rsNames_;
     UserGridModel* grid_;

@@ -32,16 +32,16 @@ FrmPass::FrmPass(QWidget* parent) : QDialog(parent) {
     txtPass->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[\\x{0020}-\\x{00FF}]*")), txtPass));
     lblPass->setBuddy(txtPass);
-    cmdOk = pulsante(this, u"&OK", "cmdOk");
+    cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
-    cmdAnnulla = pulsante(this, u"&ANNULLA", "cmdAnnulla");
+    cmdAnnulla = captionedButton(this, u"&ANNULLA", "cmdAnnulla");
 
     auto* campi = new QGridLayout;
     campi->addWidget(lblPass, 0, 0);
     campi->addWidget(txtPass, 0, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(campi);
-    layout->addLayout(rigaPulsanti({cmdOk, cmdAnnulla}));
+    layout->addLayout(buttonRow({cmdOk, cmdAnnulla}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOk, &QPushButton::clicked, this, &FrmPass::cmdOk_Click);

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 
 namespace kvr {
 

@@ -64,7 +64,7 @@ class UserUpdateTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(createFromTemplate(dir.paths(), Template::Registry, kAnagrafico, testKey()));
         Status s;
-        registro = RegistroLavoro::apri(dir.paths(), testKey(), &s);
+        registro = WorkingRegistry::open(dir.paths(), testKey(), &s);
         ASSERT_TRUE(registro) << s.detail().toStdString();
     }
 
@@ -101,7 +101,7 @@ class UserUpdateTest : public ::testing::Test {
         dir.writeFile(kFileCodTx, text);
         questions.clear();
         progress.clear();
-        return aggiornaDaCattura(
+        return rebuildFromCapture(
             db(), capturePath(), kTexts,
             [&](const QString& numUte, const QString& name) {
                 questions.append(numUte + u' ' + name);
@@ -111,7 +111,7 @@ class UserUpdateTest : public ::testing::Test {
     }
 
     test::TempProgramDir dir;
-    std::unique_ptr<RegistroLavoro> registro;
+    std::unique_ptr<WorkingRegistry> registro;
     QStringList questions;
     QStringList progress;
     RebuildResult result;
@@ -258,7 +258,7 @@ TEST_F(UserUpdateTest, LinesOfTheListThatAreNoUserRowsAreSkipped) {
         seed(kRegistry);
         UserList list;
         dir.writeFile(kFileCodTx, capture(c.lines));
-        ASSERT_TRUE(leggiListaUtenti(capturePath(), 'S', 'A', list));
+        ASSERT_TRUE(readUserList(capturePath(), 'S', 'A', list));
         EXPECT_EQ(list.skipped, 1);
         ASSERT_TRUE(rebuild(capture(c.lines), {RispNo}));
         EXPECT_EQ(table(), (QList<Row>{{"0001", " ", "X   ", "Rossi", "Mario", "portineria"},
@@ -300,7 +300,7 @@ TEST_F(UserUpdateTest, ABrokenCaptureLeavesUtentiAndTheCaptureAlone) {
 
 TEST_F(UserUpdateTest, AMissingCaptureChangesNothing) {
     seed(kRegistry);
-    EXPECT_EQ(aggiornaDaCattura(db(), capturePath(), kTexts, {}).code(), Code::NotFound);
+    EXPECT_EQ(rebuildFromCapture(db(), capturePath(), kTexts, {}).code(), Code::NotFound);
     EXPECT_EQ(table(), kRegistry);
 }
 
@@ -376,7 +376,7 @@ TEST_F(UserUpdateTest, ADuplicateNumberKeepsItsFirstLineAndAsksNothingAboutTheOt
     dir.writeFile(kFileCodTx,
                   capture({line("0001", "SNNN", 'A', "ROSSI M"), line("0002", "NSNN", 'A'),
                            line("0001", "SSSS", 'D', "ALTRO"), line("0001", "NNNN", 'A')}));
-    ASSERT_TRUE(leggiListaUtenti(capturePath(), 'S', 'A', list));
+    ASSERT_TRUE(readUserList(capturePath(), 'S', 'A', list));
     EXPECT_EQ(list.duplicates, QStringList({"0001", "0001"}));
 
     ASSERT_TRUE(rebuild(dir.readFile(kFileCodTx), {RispSi}));
@@ -502,7 +502,7 @@ TEST_F(UserUpdateDialogue, ADialogueThatFailsLeavesNoUserList) {
         if (c.captureFile) {
             // What came is not a user list: the rebuild refuses it and Utenti stays.
             seed(kRegistry);
-            EXPECT_EQ(aggiornaDaCattura(db(), capturePath(), kTexts, {}).code(), Code::Protocol);
+            EXPECT_EQ(rebuildFromCapture(db(), capturePath(), kTexts, {}).code(), Code::Protocol);
             EXPECT_EQ(table(), kRegistry);
             ASSERT_TRUE(db().Execute({QStringLiteral("DELETE FROM Utenti")}));
         }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "db/database.h"
 #include "db/schema.h"
@@ -17,15 +17,17 @@ namespace {
 class FakePrinters : public PrinterList {
   public:
     QStringList names;
+    QString chosen;
     QStringList deviceNames() const override { return names; }
-    QString currentDeviceName() const override { return names.value(0); }
+    QString currentDeviceName() const override { return chosen; }
+    void setCurrent(const QString& deviceName) override { chosen = deviceName; }
 };
 
 TEST(AvvioTest, AFirstRunPreparesTheDataFolderAndTheEmptyPasswordFile) {
     test::TempProgramDir dir;
     QDir(dir.path(u"\\Archivi")).removeRecursively();  // even the data folder is gone
     BasLingua lingua;
-    StatoProgramma stato;
+    ProgramState stato;
     ASSERT_TRUE(Avvio(dir.paths(), kFrancese, lingua, stato));
 
     EXPECT_EQ(stato.PrimoAvvio, DetectionMode::FirstRun);
@@ -37,7 +39,7 @@ TEST(AvvioTest, AFirstRunPreparesTheDataFolderAndTheEmptyPasswordFile) {
     for (QStringView file : {u"\\Archivi\\Eventiorg.kvr", u"\\Archivi\\Eventitmp.kvr",
                              u"\\Archivi\\AnagraficoOrg.kvr", u"\\Archivi\\Anagrafico.kvr"}) {
         Status s;
-        EXPECT_TRUE(Database::OpenDatabase(dir.path(file), stato.chiave(), &s))
+        EXPECT_TRUE(Database::OpenDatabase(dir.path(file), stato.key(), &s))
             << s.detail().toStdString();
     }
 }
@@ -47,7 +49,7 @@ TEST(AvvioTest, ExistingFilesAreNeverReplaced) {
     dir.writeFile(kPasswordFile, "scrambled password line\r\n");
     dir.writeFile(u"\\Archivi\\Anagrafico.kvr", "not even a database");
     BasLingua lingua;
-    StatoProgramma stato;
+    ProgramState stato;
     ASSERT_TRUE(Avvio(dir.paths(), kItaliano, lingua, stato));
     EXPECT_EQ(dir.readFile(kPasswordFile), "scrambled password line\r\n");
     EXPECT_EQ(dir.readFile(u"\\Archivi\\Anagrafico.kvr"), "not even a database");
@@ -59,7 +61,7 @@ TEST(AvvioTest, ALaterRunReadsTheSettingsAndTheDatabaseKey) {
                   "COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=3\r\nCHECK=15\r\nNUMEVOD=40\r\nPRN=1\r\n"
                   "DBKEY=site secret\r\n");
     BasLingua lingua;
-    StatoProgramma stato;
+    ProgramState stato;
     ASSERT_TRUE(Avvio(dir.paths(), kItaliano, lingua, stato));
     EXPECT_EQ(stato.PrimoAvvio, DetectionMode::None);
     EXPECT_EQ(stato.imp.NumCom, 3);
@@ -82,7 +84,7 @@ struct Started {
     }
     test::TempProgramDir dir;
     BasLingua lingua;
-    StatoProgramma stato;
+    ProgramState stato;
     Status status;
 };
 
@@ -122,31 +124,69 @@ TEST(AvvioTest, AFileWithoutACOMLineIsAFirstRun) {
     }
 }
 
-// The settings choose a printer only when they name an installed one; a first run has no PRN
-// line yet, so the system's default printer stays current (and is what the first detection
-// writes).
-TEST(AvvioTest, TheSystemsDefaultPrinterStaysCurrentUnlessTheSettingsNameAnother) {
+// The settings' printer at start. With a name (PRNNAME) it is found by its name wherever the
+// system's list now has it, and PRN is corrected in the file without a word; a named printer
+// that is gone stays the one printed to, so that printing says it is not available instead of
+// sending the report to whatever printer now stands at its index. Without a name the index
+// chooses, as before names were kept; a first run has no PRN line yet, so the system's default
+// printer stays current (and is what the first detection writes).
+TEST(AvvioTest, TheSettingsPrinterIsFoundByItsNameAndTheIndexFollows) {
     struct Case {
         const char* name;
         QByteArray settings;  // empty: no file
-        int printer;
+        QStringList installed;
+        QString current;     // made current; empty: the system's default stays
+        QByteArray prnLine;  // the file's PRN line afterwards; empty: no file
     };
+    const QStringList two = {"A", "B"};
     const std::vector<Case> cases = {
-        {"first run", {}, -1},
-        {"first run, only the site's key", "DBKEY=k\r\n", -1},
-        {"PRN=1", "COM=1\r\nPRN=1\r\n", 1},
-        {"PRN=0", "COM=1\r\nPRN=0\r\n", 0},
-        {"PRN empty: index 0", "COM=1\r\nPRN=\r\n", 0},
-        {"PRN beyond the list", "COM=1\r\nPRN=2\r\n", -1},
-        {"PRN=-1", "COM=1\r\nPRN=-1\r\n", -1},
+        {"first run", {}, two, "", ""},
+        {"first run, only the site's key", "DBKEY=k\r\n", two, "", ""},
+        {"no name, PRN=1", "COM=1\r\nPRN=1\r\n", two, "B", "PRN=1"},
+        {"no name, PRN=0", "COM=1\r\nPRN=0\r\n", two, "A", "PRN=0"},
+        {"no name, PRN empty: index 0", "COM=1\r\nPRN=\r\n", two, "A", "PRN="},
+        {"no name, PRN beyond the list", "COM=1\r\nPRN=2\r\n", two, "", "PRN=2"},
+        {"no name, PRN=-1", "COM=1\r\nPRN=-1\r\n", two, "", "PRN=-1"},
+        {"an empty name: the index", "COM=1\r\nPRN=1\r\nPRNNAME=\r\n", two, "B", "PRN=1"},
+        {"index and name agree", "COM=1\r\nPRN=1\r\nPRNNAME=B\r\n", two, "B", "PRN=1"},
+        {"a printer added before it",
+         "COM=1\r\nPRN=1\r\nPRNNAME=B\r\n",
+         {"New", "A", "B"},
+         "B",
+         "PRN=2"},
+        {"a printer removed before it", "COM=1\r\nPRN=1\r\nPRNNAME=B\r\n", {"B"}, "B", "PRN=0"},
+        {"an index beyond the list", "COM=1\r\nPRN=7\r\nPRNNAME=A\r\n", two, "A", "PRN=0"},
+        {"the named printer gone, another at its index", "COM=1\r\nPRN=1\r\nPRNNAME=Old\r\n", two,
+         "Old", "PRN=1"},
+        {"no printers, a name", "COM=1\r\nPRN=0\r\nPRNNAME=A\r\n", {}, "A", "PRN=0"},
+        {"no printers, no name", "COM=1\r\nPRN=0\r\n", {}, "", "PRN=0"},
+        {"a name with blanks, '=' and a degree sign",
+         "COM=1\r\nPRN=0\r\nPRNNAME=Piano%203%C2%B0%3DUfficio\r\n",
+         {"A", "Piano 3°=Ufficio"},
+         "Piano 3°=Ufficio",
+         "PRN=1"},
     };
-    FakePrinters printers;
-    printers.names = {QStringLiteral("A"), QStringLiteral("B")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Started start(c.settings, kItaliano);
+        // The site's key line is kept by the correction, as by every write.
+        const QByteArray settings =
+            c.settings.contains("COM=") ? c.settings + "DBKEY=k\r\n" : c.settings;
+        Started start(settings, kItaliano);
         ASSERT_TRUE(start.status);
-        EXPECT_EQ(StampanteIniziale(printers, start.stato), c.printer);
+        FakePrinters printers;
+        printers.names = c.installed;
+        EXPECT_EQ(StampanteIniziale(start.dir.paths(), printers, start.stato), c.current);
+        EXPECT_EQ(printers.chosen, c.current);
+        if (c.prnLine.isEmpty()) {
+            EXPECT_EQ(start.dir.readFile(kImpostazioni), settings);
+            continue;
+        }
+        // Only the PRN line may change.
+        QByteArray wanted = settings;
+        const qsizetype at = wanted.indexOf("PRN=");
+        wanted.replace(at, wanted.indexOf("\r\n", at) - at, c.prnLine);
+        EXPECT_EQ(start.dir.readFile(kImpostazioni), wanted);
+        EXPECT_EQ(start.stato.imp.IndiceStampante, c.prnLine.mid(4).toInt());
     }
 }
 
@@ -161,15 +201,15 @@ TEST(AvvioTest, AFileWhereAFolderBelongsIsNamedInTheProgramsLanguage) {
         if (folder != u"\\Archivi") QDir().mkpath(dir.path(u"\\Archivi"));
         dir.writeFile(folder, "not a folder");
         BasLingua lingua;
-        StatoProgramma stato;
+        ProgramState stato;
         const Status s = Avvio(dir.paths(), kFrancese, lingua, stato);
         ASSERT_FALSE(s);
         const TabellaLingua& t = TabellaLingua::incorporata();
         const QStringList lines = s.detail().split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 3) << s.detail().toStdString();
-        EXPECT_EQ(lines[0], t.testo(u"Impossibile creare la cartella:", kFrancese));
+        EXPECT_EQ(lines[0], t.text(u"Impossibile creare la cartella:", kFrancese));
         EXPECT_EQ(lines[1], QDir::toNativeSeparators(dir.path(folder)));
-        EXPECT_EQ(lines[2], t.testo(u"Al suo posto c'è un file con lo stesso nome: spostarlo o "
+        EXPECT_EQ(lines[2], t.text(u"Al suo posto c'è un file con lo stesso nome: spostarlo o "
                                     u"rinominarlo, poi riavviare il programma.",
                                     kFrancese));
         EXPECT_EQ(dir.readFile(folder), "not a folder");
@@ -197,7 +237,7 @@ TEST(AvvioTest, AFirstStartApartFromTheInstallationCopiesTheInstalledTemplates) 
             f.write("DBKEY=site secret\r\n");
         }
         BasLingua lingua;
-        StatoProgramma stato;
+        ProgramState stato;
         ASSERT_TRUE(Avvio(paths, kItaliano, lingua, stato));
         for (Template t : kAllTemplates) {
             QFile made(paths.path(templatePath(t)));
@@ -206,7 +246,7 @@ TEST(AvvioTest, AFirstStartApartFromTheInstallationCopiesTheInstalledTemplates) 
             EXPECT_EQ(made.readAll() == installed.readAll(), !siteKey)
                 << made.fileName().toStdString();
             Status s;
-            EXPECT_TRUE(Database::OpenDatabase(made.fileName(), stato.chiave(), &s))
+            EXPECT_TRUE(Database::OpenDatabase(made.fileName(), stato.key(), &s))
                 << s.detail().toStdString();
         }
         // Nothing is written where the program was installed.

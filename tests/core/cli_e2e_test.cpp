@@ -2,13 +2,18 @@
 // program folder of its own, as a script on a site's PC would run it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
+#include "base/printers.h"
+#include "cli/program.h"
 #include "db/database.h"
+#include "registry/registro.h"
 #include "support/cliprogram.h"
 #include "support/simprogram.h"
 #include "support/support.h"
@@ -179,6 +184,12 @@ TEST_F(CliEndToEnd, ExitCodesTellScriptsWhatHappened) {
          kWithPassword,
          2,
          L(u"Formato data non corretto! (gg/mm/aaaa)")},
+        {"a time window that ends before it starts",
+         {"search", "--from", "01/12/2026", "--to", "02/12/2026", "--start", "23:00:00",
+          "--end", "06:00:00"},
+         {},
+         2,
+         L(u"L'ora di partenza deve venire prima di quella di arrivo!")},
         {"no password",
          {"download"},
          {},
@@ -211,7 +222,7 @@ TEST_F(CliEndToEnd, ExitCodesTellScriptsWhatHappened) {
 
     // The window program holds the port and the day files.
     PortLock window(dir.paths());
-    StatoProgramma stato;
+    ProgramState stato;
     takePortLock(window, stato);
     ASSERT_TRUE(stato.portUnavailable.isEmpty());
     r = cli({"download"}, kWithPassword);
@@ -220,6 +231,72 @@ TEST_F(CliEndToEnd, ExitCodesTellScriptsWhatHappened) {
     EXPECT_TRUE(r.err.contains(QByteArray::number(QCoreApplication::applicationPid())));
     // Reading needs no lock.
     EXPECT_EQ(cli({"users", "list"}).exitCode, 0);
+}
+
+// `detect --save` on a first run writes the system's default printer, its index and its name,
+// as the window program's first detection does; PRN=-1 only where there is no printer. The
+// program runs in this process, with the system's printers as the test sets them.
+TEST_F(CliEndToEnd, DetectSaveWritesTheSystemsDefaultPrinter) {
+    class Printers final : public PrinterList {
+      public:
+        Printers(QStringList names, QString standard)
+            : names_(std::move(names)), default_(std::move(standard)) {}
+        QStringList deviceNames() const override { return names_; }
+        QString currentDeviceName() const override { return default_; }
+        QString defaultDeviceName() const override { return default_; }
+
+      private:
+        QStringList names_;
+        QString default_;
+    };
+    const struct {
+        const char* name;
+        QStringList installed;
+        QString standard;
+        QByteArray printerLines;
+    } cases[] = {
+        {"printers installed", {"Laser", "Ink", "PDF"}, "Ink", "PRN=1\r\nPRNNAME=Ink\r\n"},
+        {"no printer", {}, "", "PRN=-1\r\nPRNNAME=\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.path(kImpostazioni));  // a first run
+        const Printers printers(c.installed, c.standard);
+        testing::internal::CaptureStdout();
+        const int code = cli::run({"--folder", dir.paths().programDir(), "detect", "--save"},
+                                  QCoreApplication::applicationDirPath(), QString(), printers);
+        const std::string said = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(code, 0) << said;
+        EXPECT_EQ(dir.readFile(kImpostazioni),
+                  "COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=60\r\nNUMEVOD=25\r\n" +
+                      c.printerLines);
+    }
+    Lingua().CaricaLingua(kItaliano);
+}
+
+// The window program saves the user list while `users pull` reads the unit's (a slow line): the
+// pull leaves the registry the window saved and fails, saying so, rather than replace it.
+TEST_F(CliEndToEndInPieces, APullKeepsARegistryThatAnotherProgramSavedMeanwhile) {
+    laterRun();
+    CliProgram pull({"--folder", dir.paths().programDir(), "users", "pull"}, kWithPassword);
+    ASSERT_TRUE(dir.hasWorkFile(WorkFileKind::RegistryCopy, pull.pid(), 30000));
+    pull.send(SIGSTOP);
+    {
+        Status s;
+        auto window = WorkingRegistry::open(dir.paths(), dbKey, &s);
+        ASSERT_TRUE(window) << s.detail().toStdString();
+        ASSERT_TRUE(window->database().Execute(
+            {QStringLiteral("INSERT INTO Utenti (NumUte, Cognome) VALUES ('0042', 'Finestra')")}));
+        ASSERT_TRUE(window->salva());
+    }
+    const QByteArray saved = dir.readFile(kAnagrafico);
+    const CliProgram::Result r = pull.stop(SIGCONT, 60000);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(L(
+        u"L'anagrafica è stata modificata da un altro programma durante l'aggiornamento e non è stata sostituita: ripetere il comando.")))
+        << r.err.toStdString();
+    EXPECT_EQ(dir.readFile(kAnagrafico), saved);
+    EXPECT_EQ(dir.workFiles(), QStringList());
 }
 
 TEST_F(CliEndToEnd, AFolderWithoutSettingsAsksForADetectionFirst) {

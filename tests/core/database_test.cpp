@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 
 #include "db/database.h"
 #include "db/preparedstatement.h"
 #include "db/schema.h"
+#include "support/eventfiles.h"
 #include "support/support.h"
+#include "support/unprivileged.h"
 
 namespace kvr {
 namespace {
@@ -172,6 +175,56 @@ TEST_F(DatabaseTest, BadFilesAreReportedAndLeftUntouched) {
     EXPECT_EQ(Database::OpenDatabase(dir.path(u"\\Archivi\\Missing.kvr"), testKey(), &s), nullptr);
     EXPECT_EQ(s.code(), Code::NotFound);
     EXPECT_FALSE(QFile::exists(dir.path(u"\\Archivi\\Missing.kvr")));
+}
+
+// A writer that died mid-transaction leaves its journal beside the file. A reader sees the file as
+// it was last committed, never as damaged: recovered in place where it may write, and from a copy
+// where it may not, which leaves the file and its journal as they are.
+TEST_F(DatabaseTest, AReaderRecoversAFileWhoseWriterDiedMidTransaction) {
+    const QString path = dir.path(u"\\Archivi\\Eventi_05-12-2026.kvr");
+    const QString journal = path + QStringLiteral("-journal");
+    {
+        auto db = open(u"\\Archivi\\Eventi_05-12-2026.kvr");
+        Status s;
+        auto rs = db->OpenRecordset({kEvents}, RecordsetType::Dynaset, &s);
+        addEvent(*rs, QStringLiteral("0007"), QStringLiteral("05/12/2026"),
+                 QStringLiteral("08:00:00"));
+    }
+    ASSERT_TRUE(test::leaveJournal(path, testKey(), QStringLiteral("05/12/2026")));
+    const auto bytes = [](const QString& f) {
+        QFile file(f);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray fileBefore = bytes(path), journalBefore = bytes(journal);
+    const auto readsAsCommitted = [&] {
+        Status s;
+        auto db = Database::OpenDatabase(path, testKey(), &s, OpenMode::ReadOnly);
+        QString count;
+        return db && db->recovered() &&
+               db->QueryValue({QStringLiteral("SELECT count(*) FROM Eventi")}, &count) &&
+               count == QStringLiteral("1") && db->path() == path;
+    };
+
+    // A folder the reader may not write: an archive on a read-only share.
+    const QString archive = dir.path(u"\\Archivi");
+    const auto open = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    const QString root = QFileInfo(dir.path(u"\\Impost.stp")).absolutePath();
+    QFile::setPermissions(root, open | QFile::WriteOwner);
+    QFile::setPermissions(archive, open);
+    for (const QString& f : {path, journal})
+        QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    EXPECT_TRUE(test::asUnprivilegedUser(readsAsCommitted));
+    EXPECT_EQ(bytes(path), fileBefore);
+    EXPECT_EQ(bytes(journal), journalBefore);
+
+    // A folder it may write: the journal is rolled back once, and the file reads as committed.
+    QFile::setPermissions(archive, open | QFile::WriteOwner);
+    EXPECT_TRUE(readsAsCommitted());
+    EXPECT_FALSE(QFile::exists(journal));
+    Status s;
+    auto again = Database::OpenDatabase(path, testKey(), &s, OpenMode::ReadOnly);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->recovered());
 }
 
 TEST_F(DatabaseTest, TemplatesAreRemadeWhenMissingAndCopiesNeverOverwrite) {

@@ -310,7 +310,7 @@ TEST_F(DownloadTest, TheYearComesFromTheRunsOfTheList) {
     EXPECT_EQ(rows(kTodayKey),
               (QList<EventRow>{{"0005", "05/12/2026", "07:45:00", "X", "", "", "20261205"}}));
     EXPECT_EQ(store.today()->key(), kTodayKey);
-    EXPECT_EQ(store.today()->contains(QStringLiteral("0005"), QStringLiteral("07:45:00")), true);
+    EXPECT_EQ(store.today()->contains(rows(kTodayKey).value(0)), true);
     EXPECT_FALSE(QFile::exists(dir.path(u"\\Archivi\\Eventi_20-12-2026.kvr")));
     // Counters, the bar's range and the texts; the capture is gone.
     EXPECT_EQ(storeMaximum, 5);
@@ -321,11 +321,12 @@ TEST_F(DownloadTest, TheYearComesFromTheRunsOfTheList) {
 }
 
 TEST_F(DownloadTest, EveryEventGoesToTheFileOfItsOwnDate) {
-    // Lines that come after the first line of today: an earlier day listed late, a day after
-    // today (the unit's clock ahead), and today again. Each goes to its own day of this year.
+    // Lines that come after the first line of today: an earlier day listed late, tomorrow (the
+    // unit's clock a little ahead), and today again, each in its own day of this year; a day
+    // further ahead is last year's, wherever it is listed.
     plug(unitWith({ev(4, 12, "18:30:00", "0001"), ev(5, 12, "07:45:00", "0002"),
-                   ev(3, 12, "12:00:00", "0003"), ev(7, 12, "09:00:00", "0004"),
-                   ev(5, 12, "08:00:00", "0005")}));
+                   ev(3, 12, "12:00:00", "0003"), ev(6, 12, "09:00:00", "0004"),
+                   ev(5, 12, "08:00:00", "0005"), ev(7, 12, "09:00:00", "0006")}));
     ASSERT_TRUE(download());
     auto users = [this](const char* key) {
         QStringList numbers;
@@ -336,9 +337,11 @@ TEST_F(DownloadTest, EveryEventGoesToTheFileOfItsOwnDate) {
     EXPECT_EQ(users("04-12-2026"), QStringList{"0001 04/12/2026"});
     EXPECT_EQ(users("05-12-2026"), (QStringList{"0002 05/12/2026", "0005 05/12/2026"}));
     EXPECT_EQ(users("03-12-2026"), QStringList{"0003 03/12/2026"});
-    EXPECT_EQ(users("07-12-2026"), QStringList{"0004 07/12/2026"});
+    EXPECT_EQ(users("06-12-2026"), QStringList{"0004 06/12/2026"});
+    EXPECT_EQ(users("07-12-2025"), QStringList{"0006 07/12/2025"});
+    EXPECT_TRUE(users("07-12-2026").isEmpty());
     // Today's file, taken up twice, counts once.
-    EXPECT_EQ(outcome.store.days, 4);
+    EXPECT_EQ(outcome.store.days, 5);
 }
 
 TEST_F(DownloadTest, DownloadingTwiceStoresEachEventOnce) {
@@ -356,6 +359,20 @@ TEST_F(DownloadTest, DownloadingTwiceStoresEachEventOnce) {
     EXPECT_EQ(rows(QStringLiteral("20-12-2025")).size(), 1);
     EXPECT_EQ(rows(QStringLiteral("04-12-2026")).size(), 2);
     EXPECT_EQ(rows(kTodayKey).size(), 1);
+}
+
+TEST_F(DownloadTest, EventsOfOneSecondAreOneEventOnlyWhenEveryFieldAgrees) {
+    // One user in one second: channel A, channel B, channel B refused, and channel B again.
+    plug(unitWith({ev(4, 12, "11:00:00", "0007", 'A'), ev(4, 12, "11:00:00", "0007", 'B'),
+                   ev(4, 12, "11:00:00", "0007", 'B', false), ev(4, 12, "11:00:00", "0007", 'B'),
+                   ev(4, 12, "11:00:00", "0007", 0)}));
+    ASSERT_TRUE(download());
+    EXPECT_EQ(outcome.store.stored, 4);
+    EXPECT_EQ(outcome.store.duplicates, 1);
+    QStringList stored;
+    for (const EventRow& r : rows(QStringLiteral("04-12-2026")))
+        stored << r.Canale + u'|' + r.AbCh + u'|' + r.AbUte;
+    EXPECT_EQ(stored, (QStringList{"A| | ", "B| | ", "B|X| ", "||X"}));
 }
 
 TEST_F(DownloadTest, AnEmptyListStoresNothing) {
@@ -484,7 +501,8 @@ TEST_F(DownloadTest, AFileThatRefusesAnEventKeepsNoneOfItsBatch) {
         EXPECT_EQ(rowsOf(fresh.paths(), QStringLiteral("03-12-2026")).size(), 1);
         EXPECT_TRUE(QFile::exists(fresh.path(kFileScarico)));
         ASSERT_TRUE(freshStore.today());
-        EXPECT_EQ(freshStore.today()->contains(QStringLiteral("0001"), QStringLiteral("10:00:00")),
+        EXPECT_EQ(freshStore.today()->contains({"0001", "05/12/2026", "10:00:00", " ", "B", " ",
+                                                "20261205"}),
                   false);
         line.close();
         port.attach(1, nullptr);

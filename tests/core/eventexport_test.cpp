@@ -13,6 +13,7 @@
 #include <QProcess>
 
 #include "base/lingua.h"
+#include "base/workfiles.h"
 #include "db/database.h"
 #include "events/eventexport.h"
 #include "events/searchresult.h"
@@ -83,9 +84,9 @@ class EventExportTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Lingua().CaricaLingua(kItaliano);
-        ASSERT_TRUE(resetResultFile(dir.paths(), testKey()));
+        ASSERT_TRUE(resetResultFile(dir.paths(), testKey(), result));
         Status s;
-        auto db = Database::OpenDatabase(dir.path(kRisultatoRicerca), testKey(), &s);
+        auto db = Database::OpenDatabase(result, testKey(), &s);
         ASSERT_TRUE(db);
         for (const QStringList& r : kRows)
             ASSERT_TRUE(db->Execute({QStringLiteral("INSERT INTO Eventi (NumUte, Cognome, Nome, "
@@ -97,8 +98,8 @@ class EventExportTest : public ::testing::Test {
 
     Status exportTo(const QString& target, FormatoEsportazione format,
                     const ExportCallbacks& callbacks = {}) {
-        return exportResult(dir.paths(), testKey(), target, format,
-                            {L(u"Eventi"), resultHeadings()}, callbacks);
+        return exportResult(result, testKey(), target, format, {L(u"Eventi"), resultHeadings()},
+                            callbacks);
     }
     QString out(const char* name) const {
         return QDir(outDir.path()).filePath(QString::fromUtf8(name));
@@ -108,6 +109,7 @@ class EventExportTest : public ::testing::Test {
     }
 
     test::TempProgramDir dir;
+    const QString result = newWorkFile(dir.paths(), WorkFileKind::SearchResult);
     QTemporaryDir outDir;
 };
 

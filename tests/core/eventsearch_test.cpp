@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "base/lingua.h"
+#include "base/workfiles.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "events/eventsearch.h"
@@ -30,6 +31,9 @@ DbKey testKey() {
 // Every test day holds the same five events (test::kSampleDay). 0007 is registered, 0009 is a
 // disabled code, 0042 is nobody's.
 const std::vector<test::StoredEvent>& kDayEvents = test::kSampleDay;
+// The users of a test day, in time order.
+const QStringList kInTimeOrder = {QStringLiteral("0007"), QStringLiteral("0009"),
+                                  QStringLiteral("0042")};
 const QStringList kDays = {QStringLiteral("31/12/2003"), QStringLiteral("28/02/2004"),
                            QStringLiteral("29/02/2004"), QStringLiteral("01/03/2004"),
                            QStringLiteral("02/03/2005")};
@@ -44,7 +48,7 @@ class EventSearchTest : public ::testing::Test {
                                   QStringLiteral("Bianchi"), QString()));
         for (const QString& day : kDays)
             ASSERT_TRUE(test::writeDay(paths(), testKey(), day, kDayEvents));
-        ASSERT_TRUE(users.apri());
+        ASSERT_TRUE(users.open());
     }
     AppPaths paths() const { return dir.paths(); }
 
@@ -56,10 +60,11 @@ class EventSearchTest : public ::testing::Test {
         c.oraFine = QStringLiteral("23:00:00");
         return c;
     }
-    // The result file's rows as "DD/MM NumUte", in their order.
-    QStringList found() {
+    // The rows of a result file (the fixture's when not given) as "DD/MM NumUte", in their
+    // order.
+    QStringList found(const QString& file = {}) {
         Status s;
-        auto reader = ResultReader::open(paths(), testKey(), &s);
+        auto reader = ResultReader::open(file.isEmpty() ? result : file, testKey(), &s);
         EXPECT_TRUE(reader) << s.detail().toStdString();
         std::vector<std::array<QString, kResultColumns>> rows;
         EXPECT_TRUE(reader->read(0, 1000, &rows));
@@ -70,6 +75,7 @@ class EventSearchTest : public ::testing::Test {
 
     test::TempProgramDir dir;
     UserDirectory users{paths(), testKey()};
+    const QString result = newWorkFile(paths(), WorkFileKind::SearchResult);
 };
 
 // "DD/MM NumUte" for each of `days`, then each of `users` within the day.
@@ -86,6 +92,8 @@ TEST_F(EventSearchTest, CriteriaAreCheckedInOrderWithTheirMessages) {
     const QString order =
         QStringLiteral("La data di partenza deve venire prima di quella di arrivo!");
     const QString user = QStringLiteral("Codice o nominativo non presente in anagrafica!");
+    const QString timeOrder =
+        QStringLiteral("L'ora di partenza deve venire prima di quella di arrivo!");
     using F = CriteriaProblem::Field;
     const struct {
         const char* what;
@@ -99,10 +107,15 @@ TEST_F(EventSearchTest, CriteriaAreCheckedInOrderWithTheirMessages) {
          [](SearchCriteria& c) { c.dataOrig = QStringLiteral("31/02/2004"); },
          std::nullopt,
          {}},
-        {"reversed times pass",
-         [](SearchCriteria& c) { std::swap(c.oraIn, c.oraFine); },
-         std::nullopt,
-         {}},
+        {"equal times", [](SearchCriteria& c) { c.oraFine = c.oraIn; }, std::nullopt, {}},
+        {"reversed times", [](SearchCriteria& c) { std::swap(c.oraIn, c.oraFine); }, F::OraIn,
+         timeOrder},
+        {"reversed days and times: the days are named",
+         [](SearchCriteria& c) {
+             std::swap(c.dataOrig, c.dataFine);
+             std::swap(c.oraIn, c.oraFine);
+         },
+         F::DataOrig, order},
         {"empty first day", [](SearchCriteria& c) { c.dataOrig.clear(); }, F::DataOrig, date},
         {"9 characters", [](SearchCriteria& c) { c.dataOrig = QStringLiteral("1/03/2004"); },
          F::DataOrig, date},
@@ -152,9 +165,10 @@ TEST_F(EventSearchTest, CriteriaAreCheckedInOrderWithTheirMessages) {
     }
 }
 
-TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTheOrderOfItsFile) {
-    const QStringList all = {QStringLiteral("0042"), QStringLiteral("0007"),
-                             QStringLiteral("0009")};
+// The day files hold their events in the order they were stored (a download fills a gap after
+// later live events); the result holds them in time order.
+TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTimeOrder) {
+    const QStringList& all = kInTimeOrder;
     const struct {
         const char* what;
         QString from, to;
@@ -189,11 +203,6 @@ TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTheOrderOfItsFile) 
          rows({QStringLiteral("31/12"), QStringLiteral("28/02"), QStringLiteral("29/02"),
                QStringLiteral("01/03"), QStringLiteral("02/03")},
               all)},
-        {"reversed times",
-         QStringLiteral("28/02/2004"),
-         QStringLiteral("01/03/2004"),
-         [](SearchCriteria& c) { std::swap(c.oraIn, c.oraFine); },
-         {}},
         {"one user", QStringLiteral("28/02/2004"), QStringLiteral("29/02/2004"),
          [](SearchCriteria& c) { c.numUte = QStringLiteral("0007"); },
          rows({QStringLiteral("28/02"), QStringLiteral("29/02")}, {QStringLiteral("0007")})},
@@ -202,11 +211,11 @@ TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTheOrderOfItsFile) 
          rows({QStringLiteral("29/02")}, {QStringLiteral("0009")})},
         {"enabled users only", QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"),
          [](SearchCriteria& c) { c.utenti = FiltroAbilitazione::SoloAbilitati; },
-         rows({QStringLiteral("29/02")}, {QStringLiteral("0042"), QStringLiteral("0007")})},
+         rows({QStringLiteral("29/02")}, {QStringLiteral("0007"), QStringLiteral("0042")})},
         // A disabled code has no channel flag at all: it is not a disabled channel.
         {"enabled channels only", QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"),
          [](SearchCriteria& c) { c.canali = FiltroAbilitazione::SoloAbilitati; },
-         rows({QStringLiteral("29/02")}, {QStringLiteral("0042"), QStringLiteral("0009")})},
+         rows({QStringLiteral("29/02")}, {QStringLiteral("0009"), QStringLiteral("0042")})},
         {"disabled channels only", QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"),
          [](SearchCriteria& c) { c.canali = FiltroAbilitazione::SoloDisabilitati; },
          rows({QStringLiteral("29/02")}, {QStringLiteral("0007")})},
@@ -224,7 +233,7 @@ TEST_F(EventSearchTest, ARangeFindsItsDaysInOrderAndEachDayInTheOrderOfItsFile) 
         SCOPED_TRACE(t.what);
         SearchCriteria c = criteria(t.from, t.to);
         if (t.change) t.change(c);
-        const SearchOutcome outcome = runSearch(paths(), testKey(), c, users);
+        const SearchOutcome outcome = runSearch(paths(), testKey(), c, users, result);
         ASSERT_TRUE(outcome.status) << outcome.status.detail().toStdString();
         EXPECT_FALSE(outcome.cancelled);
         EXPECT_TRUE(outcome.unreadable.isEmpty());
@@ -237,12 +246,12 @@ TEST_F(EventSearchTest, EachRowCarriesTheEventAsStoredAndTheUsersNamesOfTheSnaps
     // A name changed in the registry after the window opened is not seen.
     ASSERT_TRUE(test::addUser(paths(), testKey(), QStringLiteral("0042"), QStringLiteral("Late"),
                               QStringLiteral("Comer")));
-    const SearchOutcome outcome =
-        runSearch(paths(), testKey(),
-                  criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004")), users);
+    const SearchOutcome outcome = runSearch(
+        paths(), testKey(), criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004")),
+        users, result);
     ASSERT_TRUE(outcome.status);
     Status s;
-    auto db = Database::OpenDatabase(dir.path(kRisultatoRicerca), testKey(), &s);
+    auto db = Database::OpenDatabase(result, testKey(), &s);
     ASSERT_TRUE(db);
     auto rs = db->OpenRecordset({QStringLiteral("SELECT * FROM Eventi ORDER BY rowid")},
                                 RecordsetType::Snapshot, &s);
@@ -255,9 +264,9 @@ TEST_F(EventSearchTest, EachRowCarriesTheEventAsStoredAndTheUsersNamesOfTheSnaps
             fields << rs->Field(f);
         rows << fields.join(u'|');
     }
-    EXPECT_EQ(rows, QStringList({QStringLiteral("0042||| |C| |29/02/2004|23:00:00|"),
-                                 QStringLiteral("0007|D'Angelo|Mario| |B|X|29/02/2004|06:00:00|"),
-                                 QStringLiteral("0009|Bianchi||X|||29/02/2004|12:00:00|")}));
+    EXPECT_EQ(rows, QStringList({QStringLiteral("0007|D'Angelo|Mario| |B|X|29/02/2004|06:00:00|"),
+                                 QStringLiteral("0009|Bianchi||X|||29/02/2004|12:00:00|"),
+                                 QStringLiteral("0042||| |C| |29/02/2004|23:00:00|")}));
 }
 
 TEST_F(EventSearchTest, ADayFileThatCannotBeReadIsNamedSkippedAndLeftAsItIs) {
@@ -272,16 +281,31 @@ TEST_F(EventSearchTest, ADayFileThatCannotBeReadIsNamedSkippedAndLeftAsItIs) {
     const QByteArray garbageBefore = dir.readFile(u"\\Archivi\\Eventi_29-02-2004.kvr");
     const QByteArray otherBefore = dir.readFile(u"\\Archivi\\Eventi_01-03-2004.kvr");
 
-    const SearchOutcome outcome =
-        runSearch(paths(), testKey(),
-                  criteria(QStringLiteral("28/02/2004"), QStringLiteral("02/03/2005")), users);
+    const SearchOutcome outcome = runSearch(
+        paths(), testKey(), criteria(QStringLiteral("28/02/2004"), QStringLiteral("02/03/2005")),
+        users, result);
     ASSERT_TRUE(outcome.status);
     EXPECT_EQ(outcome.unreadable, QStringList({garbage, otherKey}));
-    const QStringList all = {QStringLiteral("0042"), QStringLiteral("0007"),
-                             QStringLiteral("0009")};
-    EXPECT_EQ(found(), rows({QStringLiteral("28/02"), QStringLiteral("02/03")}, all));
+    EXPECT_EQ(found(), rows({QStringLiteral("28/02"), QStringLiteral("02/03")}, kInTimeOrder));
     EXPECT_EQ(dir.readFile(u"\\Archivi\\Eventi_29-02-2004.kvr"), garbageBefore);
     EXPECT_EQ(dir.readFile(u"\\Archivi\\Eventi_01-03-2004.kvr"), otherBefore);
+}
+
+// A day file whose writer died mid-transaction is sound: its journal is rolled back and the day
+// is searched whole, as it was last committed.
+TEST_F(EventSearchTest, ADayWithALeftoverJournalIsSearchedWhole) {
+    const QString day = dir.path(u"\\Archivi\\Eventi_29-02-2004.kvr");
+    ASSERT_TRUE(test::leaveJournal(day, testKey(), QStringLiteral("29/02/2004")));
+    const SearchOutcome outcome =
+        runSearch(paths(), testKey(),
+                  criteria(QStringLiteral("28/02/2004"), QStringLiteral("01/03/2004")), users,
+                  result);
+    ASSERT_TRUE(outcome.status);
+    EXPECT_TRUE(outcome.unreadable.isEmpty()) << outcome.unreadable.join(u' ').toStdString();
+    EXPECT_EQ(found(), rows({QStringLiteral("28/02"), QStringLiteral("29/02"),
+                             QStringLiteral("01/03")},
+                            kInTimeOrder));
+    EXPECT_FALSE(QFile::exists(day + QStringLiteral("-journal")));
 }
 
 TEST_F(EventSearchTest, OnlyNamesOfCalendarDaysInTheRangeAreSearched) {
@@ -310,20 +334,53 @@ TEST_F(EventSearchTest, AStopKeepsTheRowsFoundSoFar) {
                                     [&] { return stop; }};
     const SearchOutcome outcome = runSearch(
         paths(), testKey(), criteria(QStringLiteral("28/02/2004"), QStringLiteral("01/03/2004")),
-        users, callbacks);
+        users, result, callbacks);
     ASSERT_TRUE(outcome.status);
     EXPECT_TRUE(outcome.cancelled);
-    const QStringList all = {QStringLiteral("0042"), QStringLiteral("0007"),
-                             QStringLiteral("0009")};
-    EXPECT_EQ(found(), rows({QStringLiteral("28/02")}, all) << QStringLiteral("29/02 0042"));
+    EXPECT_EQ(found(),
+              rows({QStringLiteral("28/02")}, kInTimeOrder) << QStringLiteral("29/02 0007"));
     EXPECT_EQ(outcome.rows, 4);
 }
 
 TEST_F(EventSearchTest, EveryNewSearchStartsFromAnEmptyResult) {
     const SearchCriteria c = criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"));
-    ASSERT_TRUE(runSearch(paths(), testKey(), c, users).status);
-    ASSERT_TRUE(runSearch(paths(), testKey(), c, users).status);
+    ASSERT_TRUE(runSearch(paths(), testKey(), c, users, result).status);
+    ASSERT_TRUE(runSearch(paths(), testKey(), c, users, result).status);
     EXPECT_EQ(found().size(), 3);
+}
+
+// Two searches of one process (two windows) or of two programs on one folder: each fills and
+// removes only its own result and snapshot.
+TEST_F(EventSearchTest, TwoSearchesKeepTheirOwnResults) {
+    AppPaths otherProgram = paths();
+    otherProgram.setWorkFileOwner(paths().workFileOwner() + 1);
+    for (const AppPaths& second : {paths(), otherProgram}) {
+        SCOPED_TRACE(second.workFileOwner() == paths().workFileOwner() ? "one process"
+                                                                       : "two programs");
+        UserDirectory otherUsers(second, testKey());
+        ASSERT_TRUE(otherUsers.open());
+        const QString otherResult = newWorkFile(second, WorkFileKind::SearchResult);
+        EXPECT_NE(otherResult, result);
+        EXPECT_NE(otherUsers.snapshotFile(), users.snapshotFile());
+
+        ASSERT_TRUE(runSearch(paths(), testKey(),
+                              criteria(QStringLiteral("28/02/2004"), QStringLiteral("28/02/2004")),
+                              users, result)
+                        .status);
+        SearchCriteria onlyOne =
+            criteria(QStringLiteral("01/03/2004"), QStringLiteral("01/03/2004"));
+        onlyOne.numUte = QStringLiteral("0009");
+        ASSERT_TRUE(runSearch(second, testKey(), onlyOne, otherUsers, otherResult).status);
+        const QStringList& all = kInTimeOrder;
+        EXPECT_EQ(found(), rows({QStringLiteral("28/02")}, all));
+        EXPECT_EQ(found(otherResult), QStringList({QStringLiteral("01/03 0009")}));
+
+        // The second one closes: the first one's files stay.
+        otherUsers.close();
+        ASSERT_TRUE(QFile::remove(otherResult));
+        EXPECT_EQ(found(), rows({QStringLiteral("28/02")}, all));
+        EXPECT_TRUE(QFile::exists(users.snapshotFile()));
+    }
 }
 
 TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
@@ -337,7 +394,7 @@ TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
             ASSERT_TRUE(registry && registry->Execute({QStringLiteral("DELETE FROM Utenti")}));
         }
         UserDirectory none(paths(), testKey());
-        EXPECT_TRUE(none.apri());
+        EXPECT_TRUE(none.open());
         EXPECT_TRUE(none.numeri().empty() && none.cognomi().empty() && none.nomi().empty());
         SearchCriteria c = criteria(QStringLiteral("29/02/2004"), QStringLiteral("29/02/2004"));
         c.numUte = QStringLiteral("0007");
@@ -345,11 +402,11 @@ TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
         ASSERT_TRUE(unknown);
         EXPECT_EQ(unknown->field, CriteriaProblem::Utente);
         c.numUte.clear();
-        const SearchOutcome outcome = runSearch(paths(), testKey(), c, none);
+        const SearchOutcome outcome = runSearch(paths(), testKey(), c, none, result);
         ASSERT_TRUE(outcome.status);
         EXPECT_EQ(outcome.rows, 3);
         Status s;
-        auto reader = ResultReader::open(paths(), testKey(), &s);
+        auto reader = ResultReader::open(result, testKey(), &s);
         std::vector<std::array<QString, kResultColumns>> rows;
         ASSERT_TRUE(reader && reader->read(0, 3, &rows));
         for (const auto& r : rows) EXPECT_TRUE(r[1].isEmpty() && r[2].isEmpty());
@@ -359,7 +416,7 @@ TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
 TEST_F(EventSearchTest, TheListsShowNamesInOrderAndTheSnapshotGoesWithTheWindow) {
     ASSERT_TRUE(test::addUser(paths(), testKey(), QStringLiteral("0001"), QStringLiteral("bianchi"),
                               QStringLiteral("Anna")));
-    ASSERT_TRUE(users.apri());
+    ASSERT_TRUE(users.open());
     const auto texts = [](const std::vector<UserDirectory::Entry>& list) {
         QStringList t;
         for (const auto& e : list) t << e.text + u'=' + e.numUte;
@@ -374,9 +431,9 @@ TEST_F(EventSearchTest, TheListsShowNamesInOrderAndTheSnapshotGoesWithTheWindow)
                            QStringLiteral("D'Angelo=0007")}));
     EXPECT_EQ(texts(users.nomi()),
               QStringList({QStringLiteral("Anna=0001"), QStringLiteral("Mario=0007")}));
-    EXPECT_TRUE(QFile::exists(dir.path(kAnaCon)));
-    users.chiudi();
-    EXPECT_FALSE(QFile::exists(dir.path(kAnaCon)));
+    EXPECT_TRUE(QFile::exists(users.snapshotFile()));
+    users.close();
+    EXPECT_FALSE(QFile::exists(users.snapshotFile()));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ const QByteArray kCapture =
     "2\r\n"
     "   1)   20/12 - UTENTE #0001 CANALE \"B Attivato 10:00:00\r\n"  // last year, no file
     "   2)   04/12 - UTENTE #0002 CANALE \"A Attivato 08:00:00\r\n"  // in its file
+    "   2)   04/12 - UTENTE #0002 CANALE \"B Attivato 08:00:00\r\n"  // the same second, channel B
     "   3)   04/12 - UTENTE #0003 CANALE \"A Attivato 09:00:00\r\n"  // not in its file
     "   4)   04/12 - UTENTE #0003 CANALE \"A Attivato 09:00:00\r\n"  // listed twice
     "TOTALE 5\r\n"
@@ -64,14 +65,19 @@ TEST_F(GapsTest, EachDayListsTheEventsItsFileLacks) {
         {"every day",
          QDate(1, 1, 1),
          QDate(9999, 12, 31),
-         5,
-         {"20/12/2025 0001 10:00:00", "04/12/2026 0003 09:00:00", "05/12/2026 0004 07:00:00"}},
-        {"one day", QDate(2026, 12, 4), QDate(2026, 12, 4), 3, {"04/12/2026 0003 09:00:00"}},
+         6,
+         {"20/12/2025 0001 10:00:00", "04/12/2026 0002 08:00:00", "04/12/2026 0003 09:00:00",
+          "05/12/2026 0004 07:00:00"}},
+        {"one day",
+         QDate(2026, 12, 4),
+         QDate(2026, 12, 4),
+         4,
+         {"04/12/2026 0002 08:00:00", "04/12/2026 0003 09:00:00"}},
         {"this year",
          QDate(2026, 1, 1),
          QDate(2026, 12, 31),
-         4,
-         {"04/12/2026 0003 09:00:00", "05/12/2026 0004 07:00:00"}},
+         5,
+         {"04/12/2026 0002 08:00:00", "04/12/2026 0003 09:00:00", "05/12/2026 0004 07:00:00"}},
         {"no day of the list", QDate(2026, 6, 1), QDate(2026, 6, 30), 0, {}},
     };
     for (const auto& c : cases) {

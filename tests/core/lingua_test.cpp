@@ -20,7 +20,7 @@ const TabellaLingua& tabella() {
     return TabellaLingua::incorporata();
 }
 
-QString mostra(const QString& testo) {
+QString show(const QString& testo) {
     QString s = testo;
     return u'"' + s.replace(QStringLiteral("\r\n"), QStringLiteral("\\n")) + u'"';
 }
@@ -29,7 +29,7 @@ QString mostra(const QString& testo) {
 // unit's console, texts the program has always shown, and rows with spaces at their ends.
 // Several break the shape of their Italian key on purpose (spaces, end punctuation).
 struct TestoFissato {
-    const char16_t* chiave;
+    const char16_t* key;
     const char16_t* francese;
     const char16_t* inglese;
 };
@@ -76,7 +76,7 @@ constexpr TestoFissato kFissati[] = {
 
 bool fissato(const QString& chiave) {
     for (const TestoFissato& f : kFissati) {
-        if (chiave == QStringView(f.chiave)) return true;
+        if (chiave == QStringView(f.key)) return true;
     }
     return false;
 }
@@ -101,7 +101,7 @@ QChar puntoFinale(const QString& s) {
 }
 
 // The Italian keys quoted in C++ source text, with their escapes decoded: the single literal
-// argument of L(...), and the caption key of pulsante(parent, key, name). Calls with anything
+// argument of L(...), and the caption key of captionedButton(parent, key, name). Calls with anything
 // else as argument are not keys written by hand.
 QStringList chiaviCitate(const QString& sorgente) {
     static const QRegularExpression chiamata(QStringLiteral(
@@ -149,29 +149,29 @@ TEST(LinguaTabella, IncorporataCompletaInTutteLeLingue) {
     ASSERT_GT(banner, 0);
     EXPECT_EQ(chiavi[banner - 1], u"Eventi");
     EXPECT_EQ(chiavi[banner + 1], u"Creazione file Excel");
-    EXPECT_TRUE(tabella().testo(u"", kItaliano).startsWith(u"www."));
-    EXPECT_EQ(tabella().testo(u"", kFrancese), tabella().testo(u"", kItaliano));
-    EXPECT_EQ(tabella().testo(u"", kInglese), tabella().testo(u"", kItaliano));
+    EXPECT_TRUE(tabella().text(u"", kItaliano).startsWith(u"www."));
+    EXPECT_EQ(tabella().text(u"", kFrancese), tabella().text(u"", kItaliano));
+    EXPECT_EQ(tabella().text(u"", kInglese), tabella().text(u"", kItaliano));
 
     for (const QString& chiave : chiavi) {
         if (!chiave.isEmpty()) {
-            EXPECT_EQ(tabella().testo(chiave, kItaliano), chiave);
+            EXPECT_EQ(tabella().text(chiave, kItaliano), chiave);
         }
         for (int lingua = kItaliano; lingua <= kInglese; ++lingua) {
-            EXPECT_FALSE(tabella().testo(chiave, lingua).isEmpty())
-                << mostra(chiave).toStdString() << " in language " << lingua;
+            EXPECT_FALSE(tabella().text(chiave, lingua).isEmpty())
+                << show(chiave).toStdString() << " in language " << lingua;
         }
     }
 }
 
 TEST(LinguaTabella, TestiFissatiComeLaConsoleELaDocumentazione) {
     for (const TestoFissato& f : kFissati) {
-        const QString chiave = QString::fromUtf16(f.chiave);
-        SCOPED_TRACE(mostra(chiave).toStdString());
+        const QString chiave = QString::fromUtf16(f.key);
+        SCOPED_TRACE(show(chiave).toStdString());
         ASSERT_GE(tabella().indice(chiave), 0);
-        EXPECT_EQ(tabella().testo(chiave, kItaliano), chiave);
-        EXPECT_EQ(tabella().testo(chiave, kFrancese), QStringView(f.francese));
-        EXPECT_EQ(tabella().testo(chiave, kInglese), QStringView(f.inglese));
+        EXPECT_EQ(tabella().text(chiave, kItaliano), chiave);
+        EXPECT_EQ(tabella().text(chiave, kFrancese), QStringView(f.francese));
+        EXPECT_EQ(tabella().text(chiave, kInglese), QStringView(f.inglese));
     }
 }
 
@@ -179,11 +179,11 @@ TEST(LinguaTabella, TestiFissatiComeLaConsoleELaDocumentazione) {
 // Line breaks are counted because messages are laid out line by line.
 TEST(LinguaTabella, TastiDiAccessoERitorniACapoComeInItaliano) {
     for (const QString& chiave : tabella().chiavi()) {
-        const QString italiano = tabella().testo(chiave, kItaliano);
-        EXPECT_LE(italiano.count(u'&'), 1) << mostra(italiano).toStdString();
+        const QString italiano = tabella().text(chiave, kItaliano);
+        EXPECT_LE(italiano.count(u'&'), 1) << show(italiano).toStdString();
         for (int lingua : {kFrancese, kInglese}) {
-            const QString testo = tabella().testo(chiave, lingua);
-            SCOPED_TRACE(mostra(testo).toStdString());
+            const QString testo = tabella().text(chiave, lingua);
+            SCOPED_TRACE(show(testo).toStdString());
             EXPECT_EQ(testo.count(u'&'), italiano.count(u'&'));
             EXPECT_FALSE(testo.endsWith(u'&'));
             const auto acapo = QStringLiteral("\r\n");
@@ -201,17 +201,17 @@ TEST(LinguaTabella, TastiDiAccessoERitorniACapoComeInItaliano) {
 TEST(LinguaTabella, SpaziEPunteggiaturaAgliEstremiComeInItaliano) {
     for (const QString& chiave : tabella().chiavi()) {
         if (fissato(chiave)) continue;
-        const QString italiano = tabella().testo(chiave, kItaliano);
+        const QString italiano = tabella().text(chiave, kItaliano);
         for (int lingua : {kFrancese, kInglese}) {
-            const QString testo = tabella().testo(chiave, lingua);
-            SCOPED_TRACE(mostra(italiano).toStdString() + " -> " + mostra(testo).toStdString());
+            const QString testo = tabella().text(chiave, lingua);
+            SCOPED_TRACE(show(italiano).toStdString() + " -> " + show(testo).toStdString());
             EXPECT_EQ(spaziIniziali(testo), spaziIniziali(italiano));
             EXPECT_EQ(spaziFinali(testo), spaziFinali(italiano));
             EXPECT_EQ(puntoFinale(testo), puntoFinale(italiano));
         }
     }
-    EXPECT_EQ(tabella().testo(u"Giorno: ", kFrancese).back(), u' ');
-    EXPECT_EQ(tabella().testo(u"Versione ", kInglese).back(), u' ');
+    EXPECT_EQ(tabella().text(u"Giorno: ", kFrancese).back(), u' ');
+    EXPECT_EQ(tabella().text(u"Versione ", kInglese).back(), u' ');
 }
 
 // Captions that share a menu bar, a menu or a window need different access keys in every
@@ -234,12 +234,12 @@ TEST(LinguaTabella, TastiDiAccessoDistintiNelloStessoMenu) {
         for (const QStringList& gruppo : gruppi) {
             QSet<QChar> tasti;
             for (const QString& chiave : gruppo) {
-                const QString testo = tabella().testo(chiave, lingua);
+                const QString testo = tabella().text(chiave, lingua);
                 const qsizetype e = testo.indexOf(u'&');
-                ASSERT_TRUE(e >= 0 && e + 1 < testo.size()) << mostra(chiave).toStdString();
+                ASSERT_TRUE(e >= 0 && e + 1 < testo.size()) << show(chiave).toStdString();
                 const QChar tasto = testo[e + 1].toUpper();
                 EXPECT_FALSE(tasti.contains(tasto)) << "key " << QString(tasto).toStdString()
-                                                    << " twice, at " << mostra(testo).toStdString();
+                                                    << " twice, at " << show(testo).toStdString();
                 tasti.insert(tasto);
             }
         }
@@ -268,7 +268,7 @@ TEST(LinguaBasLingua, CaricaLinguaIgnoraNumeriNonValidi) {
 
     righe.CaricaLingua(kInglese);
     EXPECT_EQ(righe(u"Dicembre"), u"December");
-    EXPECT_EQ(righe.banner(), tabella().testo(u"", kInglese));
+    EXPECT_EQ(righe.banner(), tabella().text(u"", kInglese));
     righe.CaricaLingua(kItaliano);
     EXPECT_EQ(righe(u"Dicembre"), u"Dicembre");
     EXPECT_EQ(righe.lingua(), kItaliano);
@@ -325,12 +325,12 @@ TEST(LinguaFormato, LeggeVirgoletteRitorniACapoESpazi) {
         u"\"C:\\dati\"\t\"x\"\t\"y\"");
     EXPECT_EQ(t.errori(), QStringList());
     EXPECT_EQ(t.chiavi(), QStringList({u"Giorno: "_s, QString(), u"C:\\dati"_s}));
-    EXPECT_EQ(t.testo(u"Giorno: ", kItaliano), u"Giorno: ");
-    EXPECT_EQ(t.testo(u"Giorno: ", kFrancese), u"Il dit \"oui\"");
-    EXPECT_EQ(t.testo(u"Giorno: ", kInglese), u"one\r\ntwo");
-    EXPECT_EQ(t.testo(u"", kItaliano), u"www.en");  // the banner has no Italian words
-    EXPECT_EQ(t.testo(u"Giorno: ", 4), QString());
-    EXPECT_EQ(t.testo(u"Giorno:", kItaliano), QString());
+    EXPECT_EQ(t.text(u"Giorno: ", kItaliano), u"Giorno: ");
+    EXPECT_EQ(t.text(u"Giorno: ", kFrancese), u"Il dit \"oui\"");
+    EXPECT_EQ(t.text(u"Giorno: ", kInglese), u"one\r\ntwo");
+    EXPECT_EQ(t.text(u"", kItaliano), u"www.en");  // the banner has no Italian words
+    EXPECT_EQ(t.text(u"Giorno: ", 4), QString());
+    EXPECT_EQ(t.text(u"Giorno:", kItaliano), QString());
 }
 
 TEST(LinguaFormato, SegnalaLaRigaMalformataETieneLeAltre) {
@@ -354,7 +354,7 @@ TEST(LinguaFormato, SegnalaLaRigaMalformataETieneLeAltre) {
         const TabellaLingua t = TabellaLingua::daTesto(testo);
         EXPECT_EQ(t.errori(), QStringList(u"line 2: "_s + QString::fromUtf16(caso.errore)));
         EXPECT_EQ(t.chiavi(), QStringList({u"a"_s, u"c"_s}));
-        EXPECT_EQ(t.testo(u"a", kFrancese), u"1");
+        EXPECT_EQ(t.text(u"a", kFrancese), u"1");
     }
 }
 
@@ -393,7 +393,7 @@ TEST(LinguaSorgenti, OgniChiaveCitataEsisteNellaTabella) {
             for (const QString& chiave : chiaviCitate(QString::fromUtf8(file.readAll()))) {
                 ++citate;
                 EXPECT_GE(tabella().indice(chiave), 0)
-                    << percorso.toStdString() << ": no row named " << mostra(chiave).toStdString();
+                    << percorso.toStdString() << ": no row named " << show(chiave).toStdString();
             }
         }
     }

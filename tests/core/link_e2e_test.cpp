@@ -42,9 +42,9 @@ TEST(LinkEndToEnd, DetectionAndLoginThroughTheSerialPort) {
         SteadyClock clock;
 
         EXPECT_FALSE(chkConKVR(conKvr, clock, 1, kFrancese, QStringLiteral("9600,N,8,1")));
-        EXPECT_FALSE(conKvr.PortOpen());  // closed after a false result
+        EXPECT_FALSE(conKvr.isOpen());  // closed after a false result
         ASSERT_TRUE(chkConKVR(conKvr, clock, 1, kItaliano, QStringLiteral("9600,N,8,1")));
-        EXPECT_TRUE(conKvr.PortOpen());
+        EXPECT_TRUE(conKvr.isOpen());
 
         {
             Console console(conKvr, clock, kItalian);

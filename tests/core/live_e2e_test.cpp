@@ -8,6 +8,7 @@
 
 #include "base/lingua.h"
 #include "events/eventstore.h"
+#include "events/livereader.h"
 #include "link/detection.h"
 #include "link/unitlink.h"
 #include "support/simprogram.h"

@@ -3,6 +3,7 @@
 
 #include "base/lingua.h"
 #include "base/settings.h"
+#include "base/routines.h"
 #include "events/eventstore.h"
 #include "events/livereader.h"
 #include "link/detection.h"
@@ -269,18 +270,24 @@ TEST_F(LiveReaderTest, AConversationNeverCutsALineBeingReceived) {
     }
 }
 
+EventRow eventOf(const char* date, const char* time, const char* channel = "B") {
+    return {QStringLiteral("0007"),      QString::fromLatin1(date),
+            QString::fromLatin1(time),   QStringLiteral(" "),
+            QString::fromLatin1(channel), QStringLiteral(" "),
+            DataOrdinabile(QString::fromLatin1(date))};
+}
+
 TEST(EventStoreTest, LiveEventsAreAppendedAndDownloadsFindThem) {
     test::TempProgramDir dir;
     const DbKey key = DbKey::forPassphrase(DbKey::defaultPassphrase());
     EventStore store(dir.paths(), key);
     ASSERT_TRUE(store.openDay(dayKey(12, 5, 2026)));
-    const EventRow row{QStringLiteral("0007"),     QStringLiteral("12/05/2026"),
-                       QStringLiteral("14:23:45"), QStringLiteral(" "),
-                       QStringLiteral("B"),        QStringLiteral(" "),
-                       QStringLiteral("20260512")};
-    ASSERT_TRUE(store.append(row));
-    EXPECT_EQ(store.today()->contains(row.NumUte, row.Ora), true);
-    EXPECT_EQ(store.today()->contains(row.NumUte, QStringLiteral("14:23:46")), false);
+    const EventRow row = eventOf("12/05/2026", "14:23:45");
+    bool added = false;
+    ASSERT_TRUE(store.append(row, &added));
+    EXPECT_TRUE(added);
+    EXPECT_EQ(store.today()->contains(row), true);
+    EXPECT_EQ(store.today()->contains(eventOf("12/05/2026", "14:23:46")), false);
 
     // Another connection, opened later, reads what was committed.
     Status s;
@@ -291,12 +298,50 @@ TEST(EventStoreTest, LiveEventsAreAppendedAndDownloadsFindThem) {
     EXPECT_EQ(rs->Field(u"Canale"), QStringLiteral("B"));
 }
 
+// Whatever day is current, an event goes to the file of its own date, once; another channel in
+// the same second is another event.
+TEST(EventStoreTest, EachEventGoesOnceToTheFileOfItsOwnDate) {
+    test::TempProgramDir dir;
+    const DbKey key = DbKey::forPassphrase(DbKey::defaultPassphrase());
+    EventStore store(dir.paths(), key);
+    ASSERT_TRUE(store.openDay(dayKey(31, 5, 2026)));
+    const EventRow events[] = {
+        eventOf("01/06/2026", "00:00:28"),       eventOf("31/05/2026", "23:59:58"),
+        eventOf("01/06/2026", "00:00:28"),       eventOf("01/06/2026", "00:00:28", "A"),
+        eventOf("30/05/2026", "12:00:00"),       eventOf("29/05/2026", "12:00:00"),
+        eventOf("28/05/2026", "12:00:00"),       eventOf("01/06/2026", "00:00:28"),
+    };
+    int added = 0;
+    for (const EventRow& e : events) {
+        bool one = false;
+        ASSERT_TRUE(store.append(e, &one));
+        added += one;
+    }
+    EXPECT_EQ(added, 6);
+    const auto count = [&](const char* day) {
+        Status st;
+        auto db = Database::OpenDatabase(dir.path(dayFilePath(QString::fromLatin1(day))), key, &st,
+                                         OpenMode::ReadOnly);
+        QString n;
+        if (db) (void)db->QueryValue({QStringLiteral("SELECT count(*) FROM Eventi")}, &n);
+        return n.toInt();
+    };
+    EXPECT_EQ(count("01-06-2026"), 2);
+    EXPECT_EQ(count("31-05-2026"), 1);
+    EXPECT_EQ(count("30-05-2026"), 1);
+    EXPECT_EQ(count("28-05-2026"), 1);
+    // The current day stays open among the others.
+    EXPECT_EQ(store.dayKey(), QStringLiteral("31-05-2026"));
+    ASSERT_TRUE(store.today());
+    EXPECT_EQ(store.today()->key(), QStringLiteral("31-05-2026"));
+}
+
 TEST(EventStoreTest, ADamagedDayFileIsNamedAndLeftAlone) {
     test::TempProgramDir dir;
     dir.writeFile(u"\\Archivi\\Eventi_12-05-2026.kvr", "not a database at all");
     EventStore store(dir.paths(), DbKey::forPassphrase(DbKey::defaultPassphrase()));
     EXPECT_EQ(store.openDay(dayKey(12, 5, 2026)).code(), Code::Damaged);
-    const Status s = store.append(EventRow{});
+    const Status s = store.append(eventOf("12/05/2026", "10:00:00"));
     EXPECT_EQ(s.code(), Code::Damaged);
     EXPECT_TRUE(s.detail().contains(QStringLiteral("Eventi_12-05-2026.kvr")));
     EXPECT_EQ(dir.readFile(u"\\Archivi\\Eventi_12-05-2026.kvr"), "not a database at all");

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/passwordprogramma.h"
 #include "support/support.h"
 

@@ -53,7 +53,7 @@ TEST(PortAccessTest, TheMessageNamesEveryPortRefusedAndTheGroupInEachLanguage) {
     const QStringList devices = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")};
     for (const int lingua : {kItaliano, kFrancese, kInglese}) {
         Lingua().CaricaLingua(lingua);
-        const QString message = messaggioPortaNegata(devices);
+        const QString message = portDeniedMessage(devices);
         SCOPED_TRACE(message.toStdString());
         const QStringList lines = message.split(QStringLiteral("\r\n"));
         ASSERT_GE(lines.size(), 4);

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QSysInfo>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
 #include "support/support.h"
@@ -40,7 +40,7 @@ TEST(PortLock, TheSecondOwnerIsRefusedAndToldWhoHoldsIt) {
 
     // The window program's state carries the message in the program's language.
     Lingua().CaricaLingua(kInglese);
-    StatoProgramma stato;
+    ProgramState stato;
     takePortLock(second, stato);
     EXPECT_EQ(stato.portUnavailable,
               QStringLiteral("Serial port and archives in use by the program %1 (process %2, "
@@ -74,7 +74,7 @@ TEST(PortLock, AFolderThatRefusesTheLockFileIsNamed) {
     const Status s = lock.take();
     EXPECT_EQ(s.code(), Code::File);
     EXPECT_EQ(s.file(), dir.path(kPortLock));
-    StatoProgramma stato;
+    ProgramState stato;
     takePortLock(lock, stato);
     EXPECT_TRUE(stato.portUnavailable.contains(dir.path(kPortLock)));
 }

@@ -46,7 +46,7 @@ class ReportTest : public ::testing::Test {
                                 control);
         return *device;
     }
-    RecordingDevice& users(const std::vector<UserReportRow>& rows, RecordingPage page = {}) {
+    RecordingDevice& users(const std::vector<UserRow>& rows, RecordingPage page = {}) {
         device = std::make_unique<RecordingDevice>(page);
         status = layUserReport(*device, UserReportTexts::current(), rows, control);
         return *device;
@@ -265,11 +265,17 @@ INSTANTIATE_TEST_SUITE_P(Failures, EventReportStops,
 // ---------------------------------------------------------------------------------------------
 // The user list
 
-UserReportRow user(const QString& numUte, const QString& flags, const QString& cognome) {
+UserRow user(const QString& numUte, const QString& flags, const QString& cognome) {
     // flags: UteAb, ChA, ChB, ChC, ChD
-    return {numUte,      flags.mid(1, 1), flags.mid(2, 1),         flags.mid(3, 1),
-            flags.mid(4, 1), cognome,     QStringLiteral("Mario"), QStringLiteral("portiere"),
-            flags.mid(0, 1)};
+    return {.NumUte = numUte,
+            .UteAb = flags.mid(0, 1),
+            .ChA = flags.mid(1, 1),
+            .ChB = flags.mid(2, 1),
+            .ChC = flags.mid(3, 1),
+            .ChD = flags.mid(4, 1),
+            .Cognome = cognome,
+            .Nome = QStringLiteral("Mario"),
+            .Note = QStringLiteral("portiere")};
 }
 
 TEST_F(ReportTest, OneUserPrintsTitleHeaderOneRowRulesAndPageOne) {
@@ -312,12 +318,12 @@ TEST_F(ReportTest, OneUserPrintsTitleHeaderOneRowRulesAndPageOne) {
 TEST_F(ReportTest, UserListBreaksOnlyForARowStillToCome) {
     // 4523 twips high: the page is full right after the third row.
     const RecordingPage page{11906, 16838, 11906, 4523};
-    std::vector<UserReportRow> rows;
+    std::vector<UserRow> rows;
     for (int n = 1; n <= 4; ++n) rows.push_back(user(QStringLiteral("%1").arg(n), "     ", "R"));
     const std::pair<int, int> cases[] = {{3, 1}, {4, 2}};  // rows, pages
     for (const auto& [count, pages] : cases) {
         const RecordingDevice& d =
-            users(std::vector<UserReportRow>(rows.begin(), rows.begin() + count), page);
+            users(std::vector<UserRow>(rows.begin(), rows.begin() + count), page);
         ASSERT_TRUE(status);
         EXPECT_EQ(d.pages(), pages) << count << " rows";
         EXPECT_TRUE(d.pageLines(pages).filter(u"10b \"     ").size() >= 1) << "last page has rows";
@@ -326,7 +332,7 @@ TEST_F(ReportTest, UserListBreaksOnlyForARowStillToCome) {
 
 struct UserCase {
     const char* name;
-    UserReportRow row;
+    UserRow row;
     const char* numbers;
     const char* texts;
 };

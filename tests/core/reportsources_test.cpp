@@ -87,9 +87,9 @@ TEST_P(LastEventsCount, PrintsTheLastNRowsOfTheDayInItsOrder) {
     const LastCase& c = GetParam();
     store(c.stored);
     LastEvents last(dir.paths(), testKey());
-    ASSERT_TRUE(last.apri());
+    ASSERT_TRUE(last.open());
     Status s;
-    const std::vector<EventReportRow> rows = last.ultimi(kDay, c.n, &s);
+    const std::vector<EventReportRow> rows = last.last(kDay, c.n, &s);
     ASSERT_TRUE(s) << s.detail().toStdString();
     ASSERT_EQ(int(rows.size()), c.stored - c.first + 1);
     for (int k = c.first; k <= c.stored; ++k) {
@@ -118,8 +118,8 @@ TEST(LastEventsCountText, DigitsGiveACountAndNeverOverflow) {
 TEST_F(SourcesTest, LastEventsCarryTheSnapshotsNamesAndTheSnapshotGoesOnClose) {
     store(3);
     LastEvents last(dir.paths(), testKey());
-    ASSERT_TRUE(last.apri());
-    EXPECT_TRUE(QFileInfo::exists(dir.path(kAnaPrn)));
+    ASSERT_TRUE(last.open());
+    EXPECT_EQ(dir.workFiles().size(), 1);  // the snapshot
     // A later edit of the registry is not seen: the window reads its own copy.
     {
         Status s;
@@ -128,22 +128,22 @@ TEST_F(SourcesTest, LastEventsCarryTheSnapshotsNamesAndTheSnapshotGoesOnClose) {
     }
     Status s;
     // Events 1, 2, 3 are of users 0002, 0003 (not registered), 0001.
-    EXPECT_EQ(summary(last.ultimi(kDay, 3, &s)),
+    EXPECT_EQ(summary(last.last(kDay, 3, &s)),
               QStringList({"0002 08:00:01 Verdi", "0003 08:00:02 ", "0001 08:00:03 Rossi"}));
-    last.chiudi();
-    EXPECT_FALSE(QFileInfo::exists(dir.path(kAnaPrn)));
+    last.close();
+    EXPECT_EQ(dir.workFiles(), QStringList());
 }
 
 TEST_F(SourcesTest, ADayWithoutFileHasNoEventsAndADamagedOneIsNamed) {
     LastEvents last(dir.paths(), testKey());
-    ASSERT_TRUE(last.apri());
+    ASSERT_TRUE(last.open());
     Status s;
-    EXPECT_TRUE(last.ultimi(kDay, 5, &s).empty());
+    EXPECT_TRUE(last.last(kDay, 5, &s).empty());
     EXPECT_TRUE(s);
     EXPECT_FALSE(QFileInfo::exists(dir.path(kDayFile)));  // reading makes no file
 
     dir.writeFile(kDayFile, "not a database");
-    EXPECT_TRUE(last.ultimi(kDay, 5, &s).empty());
+    EXPECT_TRUE(last.last(kDay, 5, &s).empty());
     EXPECT_EQ(s.code(), Code::Damaged);
     EXPECT_EQ(s.file(), dir.path(kDayFile));
     EXPECT_EQ(dir.readFile(kDayFile), QByteArray("not a database"));
@@ -187,14 +187,14 @@ TEST_F(SourcesTest, TodaysReportPrintsEachEventOfTheGridEvenTwoInOneSecond) {
     // event twice and lose the second.
     store({event(1, QStringLiteral("A"), 5), event(1, QStringLiteral("B"), 5)});
     TodayEvents today(dir.paths(), testKey());
-    ASSERT_TRUE(today.apri(kDay));
-    today.setNumRighe(25);
-    ASSERT_TRUE(today.aggiorna());
-    ASSERT_EQ(today.eventi().size(), 2u);
-    EXPECT_EQ(today.eventi()[0].Canale, QStringLiteral("A"));
-    EXPECT_EQ(today.eventi()[1].Canale, QStringLiteral("B"));
-    EXPECT_EQ(today.eventi()[1].Cognome, QStringLiteral("Verdi"));
-    EXPECT_EQ(today.eventi()[1].Nome, QStringLiteral("Anna"));
+    ASSERT_TRUE(today.open(kDay));
+    today.setRowCount(25);
+    ASSERT_TRUE(today.refresh());
+    ASSERT_EQ(today.events().size(), 2u);
+    EXPECT_EQ(today.events()[0].Canale, QStringLiteral("A"));
+    EXPECT_EQ(today.events()[1].Canale, QStringLiteral("B"));
+    EXPECT_EQ(today.events()[1].Cognome, QStringLiteral("Verdi"));
+    EXPECT_EQ(today.events()[1].Nome, QStringLiteral("Anna"));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace kvr {
 void PrintTo(const Impostazioni& s, std::ostream* os) {
     *os << "{COM " << s.NumCom << ", " << s.Settings.toStdString() << ", LINGUA " << s.Lingua
         << ", CHECK " << s.MinutiCheck << ", NUMEVOD " << s.NumEvOd << ", PRN " << s.IndiceStampante
-        << ", DBKEY " << s.ChiaveDb.toStdString() << "}";
+        << ", DBKEY " << s.ChiaveDb.toStdString() << ", PRNNAME " << s.printerName.toStdString()
+        << "}";
 }
 
 namespace {
@@ -276,27 +277,27 @@ TEST(SettingsDefaults, DamagedValuesGetSensibleDefaults) {
     const std::vector<Case> cases = {
         {"valid file",
          "COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=1\r\nCHECK=0\r\nNUMEVOD=1000\r\nPRN=-1\r\n"
-         "DBKEY=secret\r\n",
-         {3, "4800,N,8,1", 1, 0, 1000, -1, "secret"}},
+         "DBKEY=secret\r\nPRNNAME=Laser%2Fduplex\r\n",
+         {3, "4800,N,8,1", 1, 0, 1000, -1, "secret", "Laser/duplex"}},
         {"upper bounds",
          "COM=8\r\nLINGUA=3\r\nCHECK=1440\r\nNUMEVOD=1\r\nPRN=+2\r\n",
-         {8, rate9600, 3, 1440, 1, 2, dbKey}},
-        {"every key missing", "FOO=1\r\n", {1, rate9600, 2, 60, 25, 0, dbKey}},
+         {8, rate9600, 3, 1440, 1, 2, dbKey, {}}},
+        {"every key missing", "FOO=1\r\n", {1, rate9600, 2, 60, 25, 0, dbKey, {}}},
         {"empty values",
          "COM=\r\nSETTINGS=\r\nLINGUA=\r\nCHECK=\r\nNUMEVOD=\r\nPRN=\r\nDBKEY=  \r\n",
-         {1, rate9600, 2, 60, 25, 0, dbKey}},
+         {1, rate9600, 2, 60, 25, 0, dbKey, {}}},
         {"not numbers",
          "COM=x\r\nSETTINGS=fast\r\nLINGUA=it\r\nCHECK=1h\r\nNUMEVOD=many\r\nPRN=abc\r\n",
-         {1, rate9600, 2, 60, 25, 0, dbKey}},
+         {1, rate9600, 2, 60, 25, 0, dbKey, {}}},
         {"above range",
          "COM=9\r\nSETTINGS=19200,N,8,1\r\nLINGUA=4\r\nCHECK=1441\r\nNUMEVOD=5000\r\nPRN=7x\r\n",
-         {1, rate9600, 2, 60, 1000, 7, dbKey}},
+         {1, rate9600, 2, 60, 1000, 7, dbKey, {}}},
         {"below range",
          "COM=0\r\nSETTINGS=9600,E,7,1\r\nLINGUA=0\r\nCHECK=-1\r\nNUMEVOD=0\r\nPRN=-3a\r\n",
-         {1, rate9600, 2, 60, 1, -3, dbKey}},
+         {1, rate9600, 2, 60, 1, -3, dbKey, {}}},
         {"spaces around values",
          "COM=  3  \r\nCHECK=  15  \r\nSETTINGS= 1200,N,8,1 \r\n",
-         {3, "1200,N,8,1", 2, 15, 25, 0, dbKey}},
+         {3, "1200,N,8,1", 2, 15, 25, 0, dbKey, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,20 +308,66 @@ TEST(SettingsDefaults, DamagedValuesGetSensibleDefaults) {
 
 TEST(SettingsDefaults, MissingFileGivesEveryDefault) {
     const SettingsFixture fixture;
-    const Impostazioni expected{1, "9600,N,8,1", 3, 60, 25, 0, "KTRVOX57MZPH"};
+    const Impostazioni expected{1, "9600,N,8,1", 3, 60, 25, 0, "KTRVOX57MZPH", {}};
     EXPECT_EQ(LeggiImpostazioni(fixture.file(), 3), expected);
+}
+
+// The printer's two lines are written together, and its name, whatever the system calls the
+// printer, is read back as it was without ever being taken for another key: a name holding
+// "DBKEY=" must not change the databases' key, one holding "COM=" not the port. Every other line
+// stays.
+TEST(SettingsPrinter, TheNameIsWrittenBesideTheIndexAndReadBackAsItWas) {
+    const QByteArray before =
+        "COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=1\r\nCHECK=60\r\n"
+        "NUMEVOD=25\r\nPRN=0\r\nDBKEY=site\r\nTRACE=t.log\r\n";
+    const struct {
+        const char* what;
+        QString name;
+        const char* line;  // the PRNNAME line written
+    } cases[] = {
+        {"a plain name", "HP_LaserJet", "PRNNAME=HP_LaserJet"},
+        {"an instance", "Laser/duplex", "PRNNAME=Laser%2Fduplex"},
+        {"no name", "", "PRNNAME="},
+        {"another key in it", "xDBKEY=other COM=5", "PRNNAME=xDBKEY%3Dother%20COM%3D5"},
+        {"beyond Latin-1, blanks at the ends", " Принтер 3 ",
+         "PRNNAME=%20%D0%9F%D1%80%D0%B8%D0%BD%D1%82%D0%B5%D1%80%203%20"},
+        {"a line end and a percent sign", "a\r\nPRN=9 100%", "PRNNAME=a%0D%0APRN%3D9%20100%25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsFixture fixture(before);
+        SettingsFile file = fixture.file();
+        ASSERT_TRUE(writePrinter(file, 2, c.name));
+        EXPECT_EQ(fixture.content(),
+                  QByteArray(before).replace("PRN=0", "PRN=2") + c.line + "\r\n");
+        const Impostazioni read = LeggiImpostazioni(file, 1);
+        EXPECT_EQ(read.IndiceStampante, 2);
+        EXPECT_EQ(read.printerName, c.name);
+        EXPECT_EQ(read.NumCom, 3);
+        EXPECT_EQ(read.ChiaveDb, QStringLiteral("site"));
+        // Written again: the line is replaced, not added.
+        ASSERT_TRUE(writePrinter(file, 1, QStringLiteral("Fax")));
+        EXPECT_EQ(fixture.content(),
+                  QByteArray(before).replace("PRN=0", "PRN=1") + "PRNNAME=Fax\r\n");
+    }
+    // A file of a first run holds the name after the index.
+    Impostazioni imp{3, "4800,N,8,1", 1, 60, 25, 1, {}, QStringLiteral("Ink")};
+    EXPECT_EQ(settingsLines(imp), QStringList({"COM=3", "SETTINGS=4800,N,8,1", "LINGUA=1",
+                                               "CHECK=60", "NUMEVOD=25", "PRN=1", "PRNNAME=Ink"}));
 }
 
 class FakePrinters : public PrinterList {
   public:
-    FakePrinters(QStringList names, QString current)
-        : names_(std::move(names)), current_(std::move(current)) {}
+    FakePrinters(QStringList names, QString current, QString standard = {})
+        : names_(std::move(names)), current_(std::move(current)), default_(std::move(standard)) {}
     QStringList deviceNames() const override { return names_; }
     QString currentDeviceName() const override { return current_; }
+    QString defaultDeviceName() const override { return default_; }
 
   private:
     QStringList names_;
     QString current_;
+    QString default_;
 };
 
 TEST(SettingsPrinters, IndiceStampanteCorrenteFindsTheCurrentPrinter) {
@@ -344,28 +391,38 @@ TEST(SettingsPrinters, IndiceStampanteCorrenteFindsTheCurrentPrinter) {
 }
 
 // The printer window selects the printer in use; an index the list no longer reaches (a printer
-// removed) selects the system's default instead and says so.
+// removed), or a name the list no longer holds, selects the system's default instead and says
+// so.
 TEST(SettingsPrinters, PrinterToShowFallsBackWhenTheSettingsPrinterIsGone) {
     struct Case {
         const char* name;
         QStringList names;
         QString current;
         int indiceStampante;
+        QString printerName;
         int index;
         bool replaced;
+        QString standard = QStringLiteral("Fax");  // the system's default
     };
     const QStringList three = {"Laser", "Fax", "Ink"};
     const std::vector<Case> cases = {
-        {"the settings' printer", three, "Ink", 2, 2, false},
-        {"printer removed: the default", three, "Fax", 5, 1, true},
-        {"printer removed, default unknown: the first", three, "Gone", 3, 0, true},
-        {"none before, printers now", three, "Fax", -1, 1, false},
-        {"none installed", {}, "", 0, -1, false},
-        {"none installed, index kept", {}, "", 4, -1, false},
+        {"the settings' printer", three, "Ink", 2, "", 2, false},
+        {"printer removed: the default", three, "Fax", 5, "", 1, true},
+        {"printer removed, default unknown: the first", three, "Gone", 3, "", 0, true},
+        {"none before, printers now", three, "Fax", -1, "", 1, false},
+        {"none installed", {}, "", 0, "", -1, false},
+        {"none installed, index kept", {}, "", 4, "", -1, false},
+        {"named, where the index says", three, "Ink", 2, "Ink", 2, false},
+        {"named, moved in the list", three, "Ink", 0, "Ink", 2, false},
+        {"named and removed: the default", three, "Old", 1, "Old", 1, true},
+        {"named and removed, no default: the first", three, "Old", 2, "Old", 0, true, ""},
+        {"named, none installed", {}, "Old", 0, "Old", -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PrinterShown shown = printerToShow(FakePrinters(c.names, c.current), c.indiceStampante);
+        // The current printer is the one the start routine chose.
+        const PrinterShown shown = printerToShow(FakePrinters(c.names, c.current, c.standard),
+                                                 c.indiceStampante, c.printerName);
         EXPECT_EQ(shown.index, c.index);
         EXPECT_EQ(shown.replaced, c.replaced);
     }

@@ -70,15 +70,15 @@ class TodayTest : public ::testing::Test {
         for (int k = from; k <= to; ++k) ASSERT_TRUE(day().append(event(k)));
         ASSERT_TRUE(day().commit());
     }
-    TodayEvents& opened(int numRighe = 25) {
-        const Status s = today.apri(kDay);
+    TodayEvents& opened(int rowCount = 25) {
+        const Status s = today.open(kDay);
         EXPECT_TRUE(s) << s.detail().toStdString();
-        today.setNumRighe(numRighe);
+        today.setRowCount(rowCount);
         return today;
     }
     // Checks that the rows show events first..last, numbered 1, 2, 3 ...
     void expectEvents(int first, int last) {
-        const auto& rows = today.righe();
+        const auto& rows = today.rows();
         ASSERT_EQ(int(rows.size()), last - first + 1);
         for (int i = 0; i < int(rows.size()); ++i) {
             EXPECT_EQ(rows[i].numero, QString::number(i + 1));
@@ -96,12 +96,12 @@ class TodayTest : public ::testing::Test {
 
 struct FillCase {
     int events;
-    int numRighe;
+    int rowCount;
     int firstShown;  // the event in row 1; rows after the last event stay empty
 };
 
 void PrintTo(const FillCase& c, std::ostream* os) {
-    *os << c.events << " events, " << c.numRighe << " rows";
+    *os << c.events << " events, " << c.rowCount << " rows";
 }
 
 class TodayFill : public TodayTest, public ::testing::WithParamInterface<FillCase> {};
@@ -109,8 +109,8 @@ class TodayFill : public TodayTest, public ::testing::WithParamInterface<FillCas
 TEST_P(TodayFill, RowsHoldTheLastEventsInOrderNumberedFromOne) {
     const FillCase c = GetParam();
     append(1, c.events);
-    opened(c.numRighe);
-    EXPECT_TRUE(today.aggiorna());
+    opened(c.rowCount);
+    EXPECT_TRUE(today.refresh());
     expectEvents(c.firstShown, c.events);
 }
 
@@ -122,36 +122,36 @@ INSTANTIATE_TEST_SUITE_P(Today, TodayFill,
                                            FillCase{1000, 1, 1000}),
                          [](const auto& param_info) {
                              return "events" + std::to_string(param_info.param.events) + "_rows" +
-                                    std::to_string(param_info.param.numRighe);
+                                    std::to_string(param_info.param.rowCount);
                          });
 
 TEST_F(TodayTest, AnEmptyDayFillsNothingUntilItsFirstEvent) {
     day();
     opened();
-    EXPECT_FALSE(today.aggiorna());
-    EXPECT_TRUE(today.righe().empty());
+    EXPECT_FALSE(today.refresh());
+    EXPECT_TRUE(today.rows().empty());
     append(1, 1);
-    EXPECT_TRUE(today.aggiorna());
+    EXPECT_TRUE(today.refresh());
     expectEvents(1, 1);
 }
 
 TEST_F(TodayTest, ANewEventShiftsEveryRowUpAndAnIdleRefreshRewritesNothing) {
     append(1, 30);
     opened();
-    ASSERT_TRUE(today.aggiorna());
-    const std::vector<TodayRow> before = today.righe();
+    ASSERT_TRUE(today.refresh());
+    const std::vector<TodayRow> before = today.rows();
 
-    EXPECT_FALSE(today.aggiorna());  // nothing new
-    EXPECT_EQ(today.righe(), before);
+    EXPECT_FALSE(today.refresh());  // nothing new
+    EXPECT_EQ(today.rows(), before);
 
     append(31, 31);  // through the other connection, as the live path stores it
-    EXPECT_TRUE(today.aggiorna());
+    EXPECT_TRUE(today.refresh());
     expectEvents(7, 31);
     for (int i = 0; i + 1 < 25; ++i) {
-        EXPECT_EQ(today.righe()[i].dataOra, before[i + 1].dataOra);
-        EXPECT_EQ(today.righe()[i].numUte, before[i + 1].numUte);
+        EXPECT_EQ(today.rows()[i].dataOra, before[i + 1].dataOra);
+        EXPECT_EQ(today.rows()[i].numUte, before[i + 1].numUte);
     }
-    EXPECT_FALSE(today.aggiorna());
+    EXPECT_FALSE(today.refresh());
 }
 
 TEST_F(TodayTest, OrderIsDataOraThenArrivalNotArrivalAlone) {
@@ -162,8 +162,8 @@ TEST_F(TodayTest, OrderIsDataOraThenArrivalNotArrivalAlone) {
     ASSERT_TRUE(day().append(event(5, QStringLiteral("0003"))));
     ASSERT_TRUE(day().append(event(20, QStringLiteral("0004"))));
     opened(3);
-    ASSERT_TRUE(today.aggiorna());
-    const auto& rows = today.righe();
+    ASSERT_TRUE(today.refresh());
+    const auto& rows = today.rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].numUte, QStringLiteral("0001"));
     EXPECT_EQ(rows[1].numUte, QStringLiteral("0002"));
@@ -171,17 +171,17 @@ TEST_F(TodayTest, OrderIsDataOraThenArrivalNotArrivalAlone) {
 
     // A late event takes its place by its time among the shown rows, not the bottom row.
     ASSERT_TRUE(day().append(event(15, QStringLiteral("0005"))));
-    EXPECT_TRUE(today.aggiorna());
-    EXPECT_EQ(today.righe()[0].numUte, QStringLiteral("0005"));
-    EXPECT_EQ(today.righe()[2].numUte, QStringLiteral("0004"));
+    EXPECT_TRUE(today.refresh());
+    EXPECT_EQ(today.rows()[0].numUte, QStringLiteral("0005"));
+    EXPECT_EQ(today.rows()[2].numUte, QStringLiteral("0004"));
 }
 
 TEST_F(TodayTest, ChangingTheRowCountFillsAgainWithTheNewCount) {
     append(1, 30);
     opened(25);
-    ASSERT_TRUE(today.aggiorna());
-    today.setNumRighe(5);
-    EXPECT_TRUE(today.aggiorna());
+    ASSERT_TRUE(today.refresh());
+    today.setRowCount(5);
+    EXPECT_TRUE(today.refresh());
     expectEvents(26, 30);
 }
 
@@ -212,9 +212,9 @@ TEST_P(TodayInformation, TextComesFromTheLanguageTable) {
     ASSERT_TRUE(day().append(row));
     Lingua().CaricaLingua(c.lingua);
     opened();
-    ASSERT_TRUE(today.aggiorna());
-    ASSERT_EQ(today.righe().size(), 1u);
-    EXPECT_EQ(today.righe()[0].informazione, QString::fromUtf8(c.expected));
+    ASSERT_TRUE(today.refresh());
+    ASSERT_EQ(today.rows().size(), 1u);
+    EXPECT_EQ(today.rows()[0].informazione, QString::fromUtf8(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,10 +237,10 @@ TEST_F(TodayTest, NamesComeFromTheSnapshotTakenAtOpening) {
     ASSERT_TRUE(day().append(event(1, QStringLiteral("0007"))));
     ASSERT_TRUE(day().append(event(2, QStringLiteral("0099"))));
     opened();
-    ASSERT_TRUE(today.aggiorna());
-    EXPECT_EQ(today.righe()[0].nominativo, QStringLiteral("Rossi Mario"));
-    EXPECT_EQ(today.righe()[1].nominativo, QStringLiteral(" "));  // not in the registry
-    EXPECT_TRUE(QFileInfo::exists(dir.path(kAnaCon2)));
+    ASSERT_TRUE(today.refresh());
+    EXPECT_EQ(today.rows()[0].nominativo, QStringLiteral("Rossi Mario"));
+    EXPECT_EQ(today.rows()[1].nominativo, QStringLiteral(" "));  // not in the registry
+    EXPECT_EQ(dir.workFiles().size(), 1);                         // the snapshot
 
     // Edits of the registry while the window is open are not seen until it opens again.
     {
@@ -251,28 +251,28 @@ TEST_F(TodayTest, NamesComeFromTheSnapshotTakenAtOpening) {
     }
     addUser(QStringLiteral("0099"), QStringLiteral("Verdi"), QStringLiteral("Anna"));
     ASSERT_TRUE(day().append(event(3, QStringLiteral("0007"))));
-    ASSERT_TRUE(today.aggiorna());
-    EXPECT_EQ(today.righe()[0].nominativo, QStringLiteral("Rossi Mario"));
-    EXPECT_EQ(today.righe()[1].nominativo, QStringLiteral(" "));
-    EXPECT_EQ(today.righe()[2].nominativo, QStringLiteral("Rossi Mario"));
+    ASSERT_TRUE(today.refresh());
+    EXPECT_EQ(today.rows()[0].nominativo, QStringLiteral("Rossi Mario"));
+    EXPECT_EQ(today.rows()[1].nominativo, QStringLiteral(" "));
+    EXPECT_EQ(today.rows()[2].nominativo, QStringLiteral("Rossi Mario"));
 
-    today.chiudi();
-    EXPECT_FALSE(QFileInfo::exists(dir.path(kAnaCon2)));
+    today.close();
+    EXPECT_EQ(dir.workFiles(), QStringList());
     opened();
-    ASSERT_TRUE(today.aggiorna());
-    EXPECT_EQ(today.righe()[0].nominativo, QStringLiteral("Bianchi Mario"));
-    EXPECT_EQ(today.righe()[1].nominativo, QStringLiteral("Verdi Anna"));
+    ASSERT_TRUE(today.refresh());
+    EXPECT_EQ(today.rows()[0].nominativo, QStringLiteral("Bianchi Mario"));
+    EXPECT_EQ(today.rows()[1].nominativo, QStringLiteral("Verdi Anna"));
 }
 
-TEST_F(TodayTest, ALeftoverSnapshotIsReplaced) {
-    dir.writeFile(kAnaCon2, "not a database");
+TEST_F(TodayTest, AnEarlierVersionsSnapshotIsNotRead) {
+    dir.writeFile(u"\\Archivi\\AnaCon2.kvr", "not a database");
     append(1, 1);
     opened();
-    ASSERT_TRUE(today.aggiorna());
-    EXPECT_EQ(today.righe()[0].nominativo, QStringLiteral(" "));  // user 0001
+    ASSERT_TRUE(today.refresh());
+    EXPECT_EQ(today.rows()[0].nominativo, QStringLiteral(" "));  // user 0001
     ASSERT_TRUE(day().append(event(2, QStringLiteral("0007"))));
-    ASSERT_TRUE(today.aggiorna());
-    EXPECT_EQ(today.righe()[1].nominativo, QStringLiteral("Rossi Mario"));
+    ASSERT_TRUE(today.refresh());
+    EXPECT_EQ(today.rows()[1].nominativo, QStringLiteral("Rossi Mario"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,13 +280,13 @@ TEST_F(TodayTest, ALeftoverSnapshotIsReplaced) {
 
 TEST_F(TodayTest, AMissingDayFileShowsNothingAndIsNotCreated) {
     opened();
-    EXPECT_FALSE(today.haGiorno());
-    EXPECT_FALSE(today.aggiorna());
-    EXPECT_TRUE(today.righe().empty());
+    EXPECT_FALSE(today.hasDay());
+    EXPECT_FALSE(today.refresh());
+    EXPECT_TRUE(today.rows().empty());
     EXPECT_FALSE(QFileInfo::exists(dir.path(kDayFile)));
-    EXPECT_TRUE(QFileInfo::exists(dir.path(kAnaCon2)));
-    today.chiudi();
-    EXPECT_FALSE(QFileInfo::exists(dir.path(kAnaCon2)));
+    EXPECT_EQ(dir.workFiles().size(), 1);  // the snapshot
+    today.close();
+    EXPECT_EQ(dir.workFiles(), QStringList());
 }
 
 struct DamagedCase {
@@ -303,13 +303,13 @@ class TodayDamaged : public TodayTest, public ::testing::WithParamInterface<Dama
 TEST_P(TodayDamaged, IsNamedInTheErrorAndLeftUntouched) {
     const QByteArray bytes = GetParam().make(dir);
     ASSERT_FALSE(bytes.isEmpty());
-    const Status s = today.apri(kDay);
-    today.setNumRighe(25);
+    const Status s = today.open(kDay);
+    today.setRowCount(25);
     EXPECT_EQ(s.code(), Code::Damaged) << s.detail().toStdString();
-    EXPECT_EQ(today.fileInErrore(), dir.path(kDayFile));
-    EXPECT_FALSE(today.haGiorno());
-    EXPECT_FALSE(today.aggiorna());
-    today.chiudi();
+    EXPECT_EQ(today.failedFile(), dir.path(kDayFile));
+    EXPECT_FALSE(today.hasDay());
+    EXPECT_FALSE(today.refresh());
+    today.close();
     EXPECT_EQ(dir.readFile(kDayFile), bytes);
 }
 

@@ -58,7 +58,7 @@ TEST(UnitSettingsEndToEnd, ClockPasswordAndSpeedThroughTheSerialPort) {
     sim.command("reset");
     EXPECT_TRUE(sim.status().contains("speed=2400"));  // the reset has been handled
     EXPECT_TRUE(line.found(kInglese, "2400,N,8,1"));
-    EXPECT_TRUE(line.conKvr->PortOpen());
+    EXPECT_TRUE(line.conKvr->isOpen());
 }
 
 // The demo unit presses its own RESET a moment after a speed change: the program's port at the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/schema.h"
+#include "db/usertable.h"
 #include "registry/usermodels.h"
 #include "support/support.h"
 
@@ -8,8 +9,6 @@ namespace kvr {
 namespace {
 
 using Col = UserGridModel::Colonna;
-
-const QString kGrid = QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte");
 
 // A registry of three users, the grid's record set on it, and what the grid reported.
 class UserModelsTest : public ::testing::Test {
@@ -81,7 +80,7 @@ TEST_F(UserModelsTest, TypedCellsAreWrittenThroughOrReported) {
             db->Execute({QStringLiteral("UPDATE Utenti SET Cognome='Rossi', ChA='' "
                                         "WHERE NumUte='0001'")}));
         Status s;
-        auto rs = db->OpenRecordset({kGrid}, c.type, &s);
+        auto rs = db->OpenRecordset(usersQuery(UserOrder::Number), c.type, &s);
         ASSERT_TRUE(rs);
         grid.setRecordset(rs.get());
         const QModelIndex cell = grid.index(0, c.column);
@@ -99,11 +98,9 @@ TEST_F(UserModelsTest, TypedCellsAreWrittenThroughOrReported) {
 // that is no user, has none.
 TEST_F(UserModelsTest, SearchListFindsTheEntryOfAUser) {
     Status s;
-    auto rs = db->OpenRecordset(
-        {QStringLiteral("SELECT * FROM Utenti WHERE Cognome<>'' ORDER BY Cognome, NumUte")},
-        RecordsetType::Snapshot, &s);
+    auto rs = db->OpenRecordset(usersQuery(UserOrder::Surname), RecordsetType::Snapshot, &s);
     ASSERT_TRUE(rs);
-    SearchListModel list(u"Cognome");
+    SearchListModel list(UserField::Cognome);
     list.setRecordset(rs.get());
     const std::pair<const char*, int> cases[] = {
         {"0002", 0}, {"0001", 1}, {"0003", -1}, {"0'1", -1}};

@@ -72,7 +72,12 @@ TEST(SettingChanges, WrittenFirstThenUsed) {
     const std::vector<Case> cases = {
         {"check", setCheckMinutes, 0, &Impostazioni::MinutiCheck, "CHECK=0\r\n"},
         {"today's events", setTodayEvents, 1000, &Impostazioni::NumEvOd, "NUMEVOD=1000\r\n"},
-        {"printer", setPrinterIndex, 2, &Impostazioni::IndiceStampante, "PRN=2\r\n"},
+        // The printer's name is written with its index, in the same write.
+        {"printer",
+         [](const AppPaths& paths, Impostazioni& imp, int index) {
+             return setPrinter(paths, imp, index, QStringLiteral("Ink"));
+         },
+         2, &Impostazioni::IndiceStampante, "PRN=2\r\nPRNNAME=Ink\r\n"},
     };
     const QByteArray before =
         "COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=5\r\nNUMEVOD=25\r\nPRN=0\r\n";
@@ -88,7 +93,7 @@ TEST(SettingChanges, WrittenFirstThenUsed) {
             if (obstacle == ReadOnly)
                 QFile::setPermissions(dir.path(kImpostazioni),
                                       QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-            Impostazioni imp{1, "9600,N,8,1", 1, 5, 25, 0, {}};
+            Impostazioni imp{1, "9600,N,8,1", 1, 5, 25, 0, {}, {}};
             const Impostazioni old = imp;
             const Status s = c.set(dir.paths(), imp, c.value);
             EXPECT_EQ(bool(s), writable);
@@ -96,7 +101,11 @@ TEST(SettingChanges, WrittenFirstThenUsed) {
             if (writable) {
                 EXPECT_EQ(imp.*c.field, c.value);
                 EXPECT_TRUE(after.contains(c.line)) << after.toStdString();
-                EXPECT_EQ(after.count("\r\n"), 6);
+                // Each line written replaces its own or, when the file has none, is added.
+                EXPECT_EQ(after.count("\r\n"), 5 + QByteArray(c.line).count("\r\n"));
+                if (c.field == &Impostazioni::IndiceStampante) {
+                    EXPECT_EQ(imp.printerName, QStringLiteral("Ink"));
+                }
             } else {
                 EXPECT_EQ(imp, old);
                 EXPECT_EQ(after, before);

@@ -64,8 +64,12 @@ void CliProgram::send(int signal) {
 }
 
 CliProgram::Result CliProgram::terminate(int ms) {
+    return stop(SIGTERM, ms);
+}
+
+CliProgram::Result CliProgram::stop(int signal, int ms) {
     Result r;
-    send(SIGTERM);
+    send(signal);
     send(SIGCONT);
     const bool ended = process_.waitForFinished(ms);
     out_ += process_.readAllStandardOutput();

@@ -31,7 +31,9 @@ class CliProgram {
     const QByteArray& output() const { return out_; }
     // Sends a signal (SIGSTOP holds the program still, as a busy machine might).
     void send(int signal);
-    // Sends SIGTERM (and SIGCONT, for a program held still) and waits for the end.
+    // Sends `signal` (and SIGCONT, for a program held still) and waits for the end.
+    Result stop(int signal, int ms = 10000);
+    // The same with SIGTERM.
     Result terminate(int ms = 10000);
 
     // The program beside the test binaries: <build>/bin/../app/kvr220-cli.

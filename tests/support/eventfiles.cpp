@@ -1,5 +1,10 @@
 #include "support/eventfiles.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+
 #include "base/routines.h"
 #include "db/database.h"
 #include "db/schema.h"
@@ -31,6 +36,29 @@ Status addUser(const AppPaths& paths, const DbKey& key, const QString& numUte,
     return db->Execute({QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, Nome) "
                                        "VALUES (?, ' ', ?, ?)"),
                         {numUte, cognome, nome}});
+}
+
+bool leaveJournal(const QString& path, const DbKey& key, const QString& day, int rows) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Status s;
+        auto db = Database::OpenDatabase(path, key, &s);
+        if (!db || !db->Execute({QStringLiteral("PRAGMA cache_size=2")}) || !db->BeginTrans())
+            ::_exit(2);
+        for (int i = 0; i < rows; ++i) {
+            if (!db->Execute({QStringLiteral("INSERT INTO Eventi (NumUte, Data, Ora, AbUte, "
+                                             "Canale, AbCh, DataOrd) VALUES ('9999', ?, ?, ' ', "
+                                             "'A', ' ', ?)"),
+                              {day, QStringLiteral("10:00:00"), DataOrdinabile(day)}}))
+                ::_exit(3);
+        }
+        ::_exit(0);  // no commit, no close
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return false;
+    return QFileInfo::exists(path + QStringLiteral("-journal"));
 }
 
 }  // namespace kvr::test

@@ -20,8 +20,8 @@ struct StoredEvent {
     QString abCh = QStringLiteral(" ");
 };
 
-// A test day's five events, stored out of time order (a search keeps the order in which the day
-// file holds them): 0007 twice before and after 06:00, once on a disabled channel, 0009 as a
+// A test day's five events, stored out of time order (as a download that fills a gap leaves
+// them; a search gives them in time order): 0007 twice before and after 06:00, once on a disabled channel, 0009 as a
 // disabled code, 0042 as a number nobody has.
 inline const std::vector<StoredEvent> kSampleDay = {
     {QStringLiteral("0042"), QStringLiteral("23:00:00"), QStringLiteral(" "), QStringLiteral("C")},
@@ -40,5 +40,11 @@ Status writeDay(const AppPaths& paths, const DbKey& key, const QString& day,
 // Adds a user to the registry, made from the template when missing.
 Status addUser(const AppPaths& paths, const DbKey& key, const QString& numUte,
                const QString& cognome, const QString& nome);
+
+// A writer of the database `path` that dies mid-transaction, as a killed program or a power cut
+// leaves it: a child process appends `rows` events of `day` (DD/MM/YYYY) in one transaction with
+// a tiny page cache, so that changed pages reach the file with the journal written beside it,
+// and ends without committing. True when the journal is there afterwards.
+bool leaveJournal(const QString& path, const DbKey& key, const QString& day, int rows = 2000);
 
 }  // namespace kvr::test

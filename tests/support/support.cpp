@@ -1,9 +1,11 @@
 #include "support/support.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace kvr::test {
 
@@ -29,6 +31,25 @@ void TempProgramDir::writeFile(QStringView relative, const QByteArray& bytes) co
 QByteArray TempProgramDir::readFile(QStringView relative) const {
     QFile f(path(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList TempProgramDir::workFiles() const {
+    QStringList names;
+    for (const QString& name : QDir(path(kArchivi)).entryList(QDir::Files | QDir::Hidden))
+        if (parseWorkFileName(name)) names << name;
+    return names;
+}
+
+bool TempProgramDir::hasWorkFile(WorkFileKind kind, qint64 pid, int ms) const {
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        for (const QString& name : workFiles()) {
+            const std::optional<WorkFileName> w = parseWorkFileName(name);
+            if (w->kind == kind && w->pid == pid) return true;
+        }
+        if (deadline.hasExpired()) return false;
+        QThread::usleep(200);
+    }
 }
 
 }  // namespace kvr::test

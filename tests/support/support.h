@@ -3,9 +3,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "base/paths.h"
+#include "base/workfiles.h"
 
 class QCoreApplication;
 
@@ -22,6 +24,12 @@ class TempProgramDir {
     QString path(QStringView relative) const { return paths().path(relative); }
     void writeFile(QStringView relative, const QByteArray& bytes) const;
     QByteArray readFile(QStringView relative) const;
+    // The names of the work files in the data folder (base/workfiles.h), earlier versions'
+    // included, sorted.
+    QStringList workFiles() const;
+    // Whether the data folder holds a work file of `kind` of process `pid`; waits up to `ms`
+    // for one to appear.
+    bool hasWorkFile(WorkFileKind kind, qint64 pid, int ms = 0) const;
 
   private:
     QTemporaryDir dir_;

@@ -9,15 +9,17 @@
 #include <functional>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/recordingdevice.h"
-#include "base/ui/ambiente.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/environment.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
+#include "events/eventstore.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
+#include "operations/unitsupervisor.h"
 #include "sim/simport.h"
 #include "support/support.h"
 
@@ -51,15 +53,19 @@ class FakePrinters : public PrinterList {
     mutable QStringList printed;
     mutable bool ended = false;
     mutable int documents = 0;
+    // The printer the last document was opened on.
+    mutable QString printedOn;
 
     QStringList deviceNames() const override { return names; }
     QString currentDeviceName() const override { return chosen.isEmpty() ? systemDefault : chosen; }
-    void setCurrent(int index) override { chosen = names.value(index); }
+    QString defaultDeviceName() const override { return systemDefault; }
+    void setCurrent(const QString& deviceName) override { chosen = deviceName; }
     std::unique_ptr<ReportDevice> openPrinter(const QString& deviceName,
                                               Status* status) const override {
         if (whileOpening) whileOpening();
         if (!names.contains(deviceName)) return PrinterList::openPrinter(deviceName, status);
         *status = Status::ok();
+        printedOn = deviceName;
         auto d = std::make_unique<Document>(*this);
         if (!refusal) d->failFromPage(1, refusal);
         return d;
@@ -98,8 +104,8 @@ struct TestEnv {
             qFatal("start routine failed: %s", qPrintable(s.detail()));
         link = UnitLink::inlined(conKvr, provaCon, clock);
         env =
-            std::make_unique<Ambiente>(Ambiente{dir.paths(), stato.imp, stato.chiave(), *link,
-                                                unita, messaggi, printers, [this] { return now; }});
+            std::make_unique<Environment>(Environment{dir.paths(), stato.imp, stato.key(), *link,
+                                                unitState, messages, printers, [this] { return now; }});
     }
 
     // Puts the unit on port `port`, with ports 1 to `port` present, for both port objects.
@@ -118,10 +124,23 @@ struct TestEnv {
         QDir().mkpath(dir.path(relative));
     }
 
+    // The unit's supervisor of a program without a main window (the windows under test run in
+    // it): the unit connected, checked every CHECK minutes.
+    UnitSupervisor& supervise() {
+        if (!ownSupervisor) {
+            ownSupervisor = std::make_unique<UnitSupervisor>(
+                *link, unitState, std::make_shared<EventStore>(dir.paths(), stato.key()), stato.imp,
+                [this] { return stato.imp.MinutiCheck; }, [this] { return now; },
+                UnitSupervisor::Timing{});
+            ownSupervisor->setConnected(true);
+        }
+        return *ownSupervisor;
+    }
+
     // Rows of a day file, as "NumUte Ora" in the file's order by date and time.
     QStringList rowsOf(QStringView dayFile) const {
         Status s;
-        auto db = Database::OpenDatabase(dir.path(dayFile), stato.chiave(), &s);
+        auto db = Database::OpenDatabase(dir.path(dayFile), stato.key(), &s);
         if (!db) return {QStringLiteral("cannot open: ") + s.detail()};
         auto rs = db->OpenRecordset({QStringLiteral("SELECT * FROM Eventi ORDER BY Data, Ora")},
                                     RecordsetType::Snapshot, &s);
@@ -133,16 +152,17 @@ struct TestEnv {
 
     QDateTime now{QDate(2026, 12, 5), QTime(9, 30)};
     TempProgramDir dir;
-    StatoProgramma stato;
+    ProgramState stato;
     VirtualClock clock;
     sim::SimUnit unit;
     sim::SimPort conKvr{clock};
     sim::SimPort provaCon{clock};
     std::unique_ptr<UnitLink> link;
-    UnitState unita;
-    MessaggiScript messaggi;
+    UnitState unitState;
+    ScriptedMessages messages;
     FakePrinters printers;
-    std::unique_ptr<Ambiente> env;
+    std::unique_ptr<Environment> env;
+    std::unique_ptr<UnitSupervisor> ownSupervisor;
 };
 
 }  // namespace kvr::test

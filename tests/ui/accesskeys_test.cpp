@@ -50,8 +50,8 @@ std::unique_ptr<Bench> started(int language, bool passwordSet = false) {
         !ScriviRigaPassword(b->dir.paths(), RigaHash(QStringLiteral("segreto"), 1000)))
         qFatal("the password file cannot be written");
     main.tmrShow_Timer();
-    if (passwordSet && main.objPassProg)
-        main.objPassProg_Chiudi(FrmPassProg::Risultato::LoginAccettato);
+    if (passwordSet && main.password().prompt)
+        main.password().promptClosed(FrmPassProg::Risultato::LoginAccettato);
     main.show();
     if (auto* splash = main.findChild<QWidget*>(QStringLiteral("Splash"))) splash->close();
     main.activateWindow();
@@ -125,7 +125,6 @@ const QList<WindowCase>& windowCases() {
         {"connection problem", 1, false,
          [](Bench& b) {
              auto* w = new FrmProbColl(*b.env, &b.window());
-             w->tmrRicoll.stop();
              w->show();
              return w;
          }},
@@ -276,7 +275,7 @@ class AccessKeysTest : public QObject {
         QFETCH(bool, passwordSet);
         auto b = started(language, passwordSet);
         QMenuBar* bar = b->window().menuBar();
-        QCOMPARE(b->window().mnuAttPass->property("passwordSet").toBool(), passwordSet);
+        QCOMPARE(b->window().password().isSet(), passwordSet);
         QSet<int> titles;
         for (QAction* title : bar->actions()) {
             QMenu* menu = title->menu();

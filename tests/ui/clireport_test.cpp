@@ -8,6 +8,7 @@
 
 #include "base/lingua.h"
 #include "base/ui/stampareport.h"
+#include "base/workfiles.h"
 #include "events/eventsearch.h"
 #include "events/ui/stampaeventi.h"
 #include "events/userdirectory.h"
@@ -25,9 +26,9 @@ namespace {
 // minutes, some on a disabled channel): a report of several pages.
 struct Site : test::TestEnv {
     Site() : TestEnv({}, test::kSettingsPort1) {
-        QVERIFY(test::addUser(dir.paths(), stato.chiave(), QStringLiteral("0007"),
+        QVERIFY(test::addUser(dir.paths(), stato.key(), QStringLiteral("0007"),
                               QStringLiteral("D'Angelo"), QStringLiteral("Mario")));
-        QVERIFY(test::addUser(dir.paths(), stato.chiave(), QStringLiteral("0009"),
+        QVERIFY(test::addUser(dir.paths(), stato.key(), QStringLiteral("0009"),
                               QStringLiteral("Bianchi"), QString()));
         for (const char* day : {"01/03/2026", "02/03/2026", "03/03/2026"}) {
             std::vector<test::StoredEvent> events;
@@ -36,7 +37,7 @@ struct Site : test::TestEnv {
                                   QTime(6, 0).addSecs(k * 600).toString(u"HH:mm:ss"),
                                   QStringLiteral(" "), QStringLiteral("A"),
                                   k % 5 ? QStringLiteral(" ") : QStringLiteral("X")});
-            QVERIFY(test::writeDay(dir.paths(), stato.chiave(), QString::fromLatin1(day), events));
+            QVERIFY(test::writeDay(dir.paths(), stato.key(), QString::fromLatin1(day), events));
         }
     }
 
@@ -87,16 +88,17 @@ class CliReportTest : public QObject {
         c.oraFine = QStringLiteral("23:59:59");
         c.numUte = numUte;
         c.canali = FiltroAbilitazione(channels);
+        const QString resultFile = newWorkFile(site.dir.paths(), WorkFileKind::SearchResult);
         {
-            UserDirectory users(site.dir.paths(), site.stato.chiave());
-            QVERIFY(users.apri());
-            QVERIFY(runSearch(site.dir.paths(), site.stato.chiave(), c, users).status);
+            UserDirectory users(site.dir.paths(), site.stato.key());
+            QVERIFY(users.open());
+            QVERIFY(runSearch(site.dir.paths(), site.stato.key(), c, users, resultFile).status);
         }
         const QString windowPdf = site.out.filePath(QStringLiteral("window.pdf"));
         site.env->choosePdfFile = [&](QWidget*, const QString&) { return windowPdf; };
-        site.messaggi.risposte = {Risposta::Ok, Risposta::Si};
+        site.messages.answers = {Answer::Ok, Answer::Yes};
         QWidget over;
-        stampaRisultatoRicerca(*site.env, &over, site.dir.path(kRisultatoRicerca));
+        printSearchResult(*site.env, &over, resultFile);
         QVERIFY(QTest::qWaitFor([] { return stampeInCorso() == 0; }, 20000));
         QVERIFY(QFile::exists(windowPdf));
 

@@ -8,14 +8,14 @@
 #include <functional>
 
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "link/ui/frmprobcoll.h"
 #include "mainbench.h"
 #include "operations/ui/frmalldata.h"
 #include "operations/ui/frmbaud.h"
 #include "operations/ui/frminspasskvr.h"
 #include "operations/ui/frmreclast.h"
-#include "registry/ui/aggiornautenti.h"
+#include "registry/ui/userupdate.h"
 #include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
 
@@ -77,7 +77,7 @@ const QList<OperationCase>& operations() {
          [](Bench& b, const QString& password) {
              FrmLstUtenti* editor = FrmLstUtenti::open(*b.env, &b.window());
              QVERIFY(editor);
-             auto* update = editor->findChild<AggiornaUtenti*>();
+             auto* update = editor->findChild<UserUpdate*>();
              editor->cmdScaTx->click();
              QVERIFY(update->frmPass);
              update->frmPass->txtPass->setText(password);
@@ -129,7 +129,7 @@ class ConnectionStatusTest : public QObject {
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
 
         int tabsAtMessage = -1;
-        b.messaggi.mentreAperto = [&](const MessaggiScript::Mostrato&) {
+        b.messages.whileOpen = [&](const ScriptedMessages::Shown&) {
             tabsAtMessage = b.tabsSentOn(b.conKvr, 1);
             if (afterwards == Afterwards::AnswersAgain) b.unit.setSilent(false);
         };
@@ -137,7 +137,7 @@ class ConnectionStatusTest : public QObject {
         b.unit.setSilent(!wrongPassword);
         operations()[operation].start(
             b, wrongPassword ? QStringLiteral("87654321") : QStringLiteral("12345678"));
-        QCOMPARE(b.messaggi.ultimo(), wrongPassword ? QStringLiteral("Password errata!") : kConnection);
+        QCOMPARE(b.messages.last(), wrongPassword ? QStringLiteral("Password errata!") : kConnection);
         QVERIFY(tabsAtMessage >= 0);
         const int tabsAfter = b.tabsSentOn(b.conKvr, 1) - tabsAtMessage;
 
@@ -145,14 +145,14 @@ class ConnectionStatusTest : public QObject {
             case Afterwards::StaysSilent:
                 QVERIFY(tabsAfter > 0);
                 QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
-                QVERIFY(!b.unita.Collegato());
+                QVERIFY(!b.unitState.Collegato());
                 QVERIFY(b.window().objProbColl && b.window().objProbColl->isVisible());
                 break;
             case Afterwards::AnswersAgain:
                 QVERIFY(tabsAfter > 0);
                 QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
                 QVERIFY(!b.window().objProbColl);
-                QCOMPARE(b.unita.countdown, 5);  // the next check a whole interval away
+                QCOMPARE(b.window().supervisor().countdown(), 5);  // the next check a whole interval away
                 break;
             case Afterwards::CheckOff:
             case Afterwards::WrongPassword:

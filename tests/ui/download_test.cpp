@@ -13,7 +13,7 @@
 #include "app/passwordprogramma.h"
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
 #include "events/eventstore.h"
 #include "link/unitlink.h"
@@ -41,13 +41,12 @@ sim::SimConfig unitWithTwoEvents(sim::Stage silentFrom = sim::Stage::None) {
 struct Bench : test::TestEnv {
     explicit Bench(const sim::SimConfig& config = unitWithTwoEvents(), bool connected = true)
         : TestEnv(config, test::kSettingsPort1) {
-        unita.setCollegato(connected);
+        unitState.setCollegato(connected);
         conKvr.attach(1, &unit);
         QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
-        store = std::make_shared<EventStore>(dir.paths(), stato.chiave());
+        store = std::make_shared<EventStore>(dir.paths(), stato.key());
         QVERIFY(store->openDay(kTodayKey));
         main.resize(1200, 800);
-        presenceCheck.start(60000);
     }
 
     FrmRecLast* open() {
@@ -58,7 +57,7 @@ struct Bench : test::TestEnv {
     int writes() const { return int(conKvr.sent().size()); }
     int rowsOf(const QString& key) const {
         Status s;
-        auto db = Database::OpenDatabase(dir.path(dayFilePath(key)), stato.chiave(), &s);
+        auto db = Database::OpenDatabase(dir.path(dayFilePath(key)), stato.key(), &s);
         QString n;
         if (db && !db->QueryValue({QStringLiteral("SELECT COUNT(*) FROM Eventi")}, &n)) return -1;
         return n.toInt();
@@ -66,7 +65,7 @@ struct Bench : test::TestEnv {
 
     std::shared_ptr<EventStore> store;
     QWidget main;
-    QTimer& presenceCheck = unita.tmrCheck;
+    UnitSupervisor& presenceCheck = supervise();
     QPointer<FrmRecLast> window;
 };
 
@@ -75,7 +74,7 @@ using test::kConnection;
 }  // namespace
 
 Q_DECLARE_METATYPE(sim::Stage)
-Q_DECLARE_METATYPE(Icona)
+Q_DECLARE_METATYPE(Icon)
 
 class DownloadWindowTest : public QObject {
     Q_OBJECT
@@ -104,17 +103,17 @@ class DownloadWindowTest : public QObject {
         const int before = b.writes();
         w->cmdOk_Click();
         QCOMPARE(b.writes(), before);
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
         QVERIFY(w->isVisible());
         QVERIFY(w->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.presenceCheck.checkRunning());
     }
 
     void outcomes_data() {
         QTest::addColumn<sim::Stage>("silentFrom");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<Icona>("icon");
+        QTest::addColumn<Icon>("icon");
         QTest::addColumn<bool>("staysOpen");
         QTest::addColumn<bool>("captureLeft");
         QTest::addColumn<int>("stored");
@@ -122,21 +121,21 @@ class DownloadWindowTest : public QObject {
         QTest::newRow("events retrieved")
             << sim::Stage::None << QStringLiteral("12345678")
             << QStringLiteral("Eventi recuperati!\r\nNuovi eventi: 2 (file giornalieri aggiornati: 2).")
-            << Icona::Informazione << false << false << 2;
+            << Icon::Information << false << false << 2;
         QTest::newRow("wrong password")
             << sim::Stage::None << QStringLiteral("1234567") << QStringLiteral("Password errata!")
-            << Icona::Esclamazione << true << false << 0;
+            << Icon::Exclamation << true << false << 0;
         QTest::newRow("no answer in the menus")
-            << sim::Stage::Menu << QStringLiteral("12345678") << kConnection << Icona::Critica
+            << sim::Stage::Menu << QStringLiteral("12345678") << kConnection << Icon::Critical
             << true << false << 0;
         QTest::newRow("no event list") << sim::Stage::List << QStringLiteral("12345678")
-                                       << kConnection << Icona::Critica << true << true << 0;
+                                       << kConnection << Icon::Critical << true << true << 0;
     }
     void outcomes() {
         QFETCH(sim::Stage, silentFrom);
         QFETCH(QString, password);
         QFETCH(QString, message);
-        QFETCH(Icona, icon);
+        QFETCH(Icon, icon);
         QFETCH(bool, staysOpen);
         QFETCH(bool, captureLeft);
         QFETCH(int, stored);
@@ -146,25 +145,26 @@ class DownloadWindowTest : public QObject {
         // While the unit is busy: the window disabled, the presence check stopped.
         int framedSteps = 0;
         connect(w->prgbarSca, &QProgressBar::valueChanged, w, [&] {
-            if (!w->isEnabled() && !b.presenceCheck.isActive() && w->busy()) ++framedSteps;
+            if (!w->isEnabled() && !b.presenceCheck.checkRunning() && w->busy()) ++framedSteps;
         });
         w->txtPassword->setText(password);
         w->cmdOk_Click();
 
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.ultimo(), message);
-        QCOMPARE(b.messaggi.mostrati[0].icona, icon);
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.last(), message);
+        QCOMPARE(b.messages.shown[0].icon, icon);
         QVERIFY(framedSteps > 0);
         QVERIFY(!w->busy());
         QVERIFY(w->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        // The presence check is back: running, or it ran at once and found the unit gone.
+        QVERIFY(b.presenceCheck.checkRunning() || b.presenceCheck.reconnecting());
         QCOMPARE(w->isVisible(), staysOpen);
         QCOMPARE(QFile::exists(b.dir.path(kFileScarico)), captureLeft);
         QCOMPARE(b.rowsOf(QStringLiteral("04-12-2026")) + b.rowsOf(kTodayKey), stored);
         if (staysOpen) {
             // Ready for another try with the same text, selected.
             QCOMPARE(w->txtPassword->text(), password);
-            if (icon == Icona::Esclamazione) QCOMPARE(w->txtPassword->selectedText(), password);
+            if (icon == Icon::Exclamation) QCOMPARE(w->txtPassword->selectedText(), password);
         } else {
             QCOMPARE(w->prgbarSca->value(), 0);
             QVERIFY(w->lblTrasfEv->text().isEmpty());
@@ -176,12 +176,15 @@ class DownloadWindowTest : public QObject {
 
     void aStoppedPresenceCheckStaysStopped() {
         Bench b;
-        b.presenceCheck.stop();
+        // Not watched by the supervisor (as after a detection that failed), though the window
+        // may start.
+        b.presenceCheck.setConnected(false);
+        b.unitState.setCollegato(true);
         FrmRecLast* w = b.open();
         w->txtPassword->setText(QStringLiteral("12345678"));
         w->cmdOk_Click();
-        QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("Eventi recuperati!\r\n")));
-        QVERIFY(!b.presenceCheck.isActive());
+        QVERIFY(b.messages.last().startsWith(QStringLiteral("Eventi recuperati!\r\n")));
+        QVERIFY(!b.presenceCheck.checkRunning());
     }
 
     // The message says what the download brought: a second download of the same list brings
@@ -196,7 +199,7 @@ class DownloadWindowTest : public QObject {
             FrmRecLast* w = b.open();
             w->txtPassword->setText(QStringLiteral("12345678"));
             w->cmdOk_Click();
-            QCOMPARE(b.messaggi.ultimo(), Lingua()(u"Eventi recuperati!") + QStringLiteral("\r\n") +
+            QCOMPARE(b.messages.last(), Lingua()(u"Eventi recuperati!") + QStringLiteral("\r\n") +
                                               QString::fromLatin1(expected));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -208,11 +211,11 @@ class DownloadWindowTest : public QObject {
         FrmRecLast* w = b.open();
         w->txtPassword->setText(QStringLiteral("12345678"));
         w->cmdOk_Click();
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-        QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("File mancante o danneggiato!\r\n")));
-        QVERIFY(b.messaggi.ultimo().endsWith(QStringLiteral("Eventi_04-12-2026.kvr")));
-        QVERIFY(!b.messaggi.ultimo().contains(QStringLiteral("collegamento")));
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
+        QVERIFY(b.messages.last().startsWith(QStringLiteral("File mancante o danneggiato!\r\n")));
+        QVERIFY(b.messages.last().endsWith(QStringLiteral("Eventi_04-12-2026.kvr")));
+        QVERIFY(!b.messages.last().contains(QStringLiteral("collegamento")));
         QVERIFY(w->isVisible());
         QVERIFY(QFile::exists(b.dir.path(kFileScarico)));
         QCOMPARE(b.rowsOf(kTodayKey), 1);  // the other day's event is stored

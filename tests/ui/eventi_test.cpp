@@ -10,11 +10,15 @@
 #include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cerrno>
 
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
+#include "db/database.h"
+#include "events/eventexport.h"
 #include "events/resultgridmodel.h"
+#include "events/searchresult.h"
 #include "events/ui/frmeventi.h"
 #include "events/ui/frmricercapr.h"
 #include "events/userdirectory.h"
@@ -34,20 +38,19 @@ struct Bench : test::TestEnv {
         for (const auto& [num, cognome, nome] :
              {std::tuple{"0001", "Rossi", "Anna"}, std::tuple{"0002", "Rossi", "Bruno"},
               std::tuple{"0003", "D'Angelo", ""}})
-            QVERIFY(test::addUser(dir.paths(), stato.chiave(), QString::fromUtf8(num),
+            QVERIFY(test::addUser(dir.paths(), stato.key(), QString::fromUtf8(num),
                                   QString::fromUtf8(cognome), QString::fromUtf8(nome)));
         std::vector<test::StoredEvent> events;
         for (int k = 0; k < perDay; ++k)
             events.push_back({QStringLiteral("%1").arg(k % 3 + 1, 4, 10, QLatin1Char('0')),
                               QTime(6, 0).addSecs(10 * k).toString(QStringLiteral("HH:mm:ss"))});
         for (int d = days - 1; d >= 0; --d)
-            QVERIFY(test::writeDay(dir.paths(), stato.chiave(), day(d), events));
+            QVERIFY(test::writeDay(dir.paths(), stato.key(), day(d), events));
     }
     // The date `back` days before the PC's.
     QString day(int back) const {
         return now.date().addDays(-back).toString(QStringLiteral("dd/MM/yyyy"));
     }
-    bool exists(QStringView relative) const { return QFileInfo::exists(dir.path(relative)); }
 };
 
 QString cell(const FrmEventi& w, int row, int column) {
@@ -57,7 +60,7 @@ QString cell(const FrmEventi& w, int row, int column) {
 // Runs a search from the window's boxes and waits for its end.
 void search(FrmEventi& w) {
     w.cmdRicerca->click();
-    w.attendi();
+    w.waitForJob();
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ class EventSearchWindowTest : public QObject {
                                                         "Dalla data:",    "Solo disabilitati",
                                                         "Numero Utente",  "CH Disabilitato"};
         const auto fr = [](QStringView key) {
-            return TabellaLingua::incorporata().testo(key, kFrancese);
+            return TabellaLingua::incorporata().text(key, kFrancese);
         };
         QTest::newRow("fr") << kFrancese
                             << QStringList{
@@ -115,8 +118,10 @@ class EventSearchWindowTest : public QObject {
         for (QLabel* l : w.findChildren<QLabel*>()) QVERIFY2(l->buddy(), qPrintable(l->text()));
         for (QPushButton* p : w.findChildren<QPushButton*>())
             QVERIFY2(p->text().contains(u'&'), qPrintable(p->text()));
-        QVERIFY(b.exists(kAnaCon));
-        QVERIFY(b.exists(kRisultatoRicerca));
+        // Its registry snapshot and result file, work files of its own.
+        QVERIFY(QFileInfo::exists(w.users().snapshotFile()));
+        QVERIFY(QFileInfo::exists(w.resultFile()));
+        QCOMPARE(b.dir.workFiles().size(), 2);
     }
 
     void theMenuOpensOneWindowAndClosingRemovesItsFiles() {
@@ -138,8 +143,7 @@ class EventSearchWindowTest : public QObject {
 
         w->cmdChiudi->click();
         QTRY_COMPARE(area->subWindowList().size(), 0);
-        QVERIFY(!b.exists(kAnaCon));
-        QVERIFY(!b.exists(kRisultatoRicerca));
+        QCOMPARE(b.dir.workFiles(), QStringList());
         main.mnuEventi->trigger();
         QCOMPARE(area->subWindowList().size(), 1);
     }
@@ -194,6 +198,11 @@ class EventSearchWindowTest : public QObject {
             << "04/12/2026"
             << "La data di partenza deve venire prima di quella di arrivo!"
             << "txtDataOrig";
+        QTest::newRow("reversed times")
+            << "txtOraFine"
+            << "05:59:59"
+            << "L'ora di partenza deve venire prima di quella di arrivo!"
+            << "txtOraIn";
         QTest::newRow("unknown number") << "dbcmbNumUte"
                                         << "9999"
                                         << "Codice o nominativo non presente in anagrafica!"
@@ -222,11 +231,11 @@ class EventSearchWindowTest : public QObject {
             static_cast<QComboBox*>(field)->setEditText(text);
         w.cmdRicerca->setFocus();
         QWidget* focused = nullptr;
-        b.messaggi.mentreAperto = [&](const auto&) { focused = QApplication::focusWidget(); };
+        b.messages.whileOpen = [&](const auto&) { focused = QApplication::focusWidget(); };
         w.cmdRicerca->click();
-        QVERIFY(!w.occupato());
-        QCOMPARE(b.messaggi.ultimo(), message);
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Esclamazione);
+        QVERIFY(!w.busy());
+        QCOMPARE(b.messages.last(), message);
+        QCOMPARE(b.messages.shown.last().icon, Icon::Exclamation);
         QVERIFY(focused);
         QCOMPARE(focused->objectName(), focus);
         if (auto* line = qobject_cast<QLineEdit*>(focused))
@@ -242,7 +251,7 @@ class EventSearchWindowTest : public QObject {
         w.dbcmbCognome->setCurrentIndex(0);  // D'Angelo, 0003
         QSignalSpy ended(&w, &FrmEventi::lavoroConcluso);
         QTest::keyClick(w.txtDataOrig, Qt::Key_Return);  // as RICERCA
-        FrmRicercapr* progress = w.progresso();
+        FrmRicercapr* progress = w.progressWindow();
         QVERIFY(progress);
         QCOMPARE(progress->windowTitle(), QStringLiteral("Ricerca in corso"));
         QVERIFY(progress->isVisible());
@@ -250,8 +259,8 @@ class EventSearchWindowTest : public QObject {
         QVERIFY(!w.isEnabled());
         QVERIFY(ended.wait(10000));
         QVERIFY(w.isEnabled());
-        QVERIFY(!w.progresso());
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(!w.progressWindow());
+        QVERIFY(b.messages.shown.isEmpty());
         QCOMPARE(w.dbgrdDati->model()->rowCount(), 6);
         const QStringList first = {"0003", "D'Angelo", "", " ", "A", " ", b.day(2), "06:00:20"};
         for (int c = 0; c < 8; ++c) QCOMPARE(cell(w, 0, c), first[c]);
@@ -268,20 +277,20 @@ class EventSearchWindowTest : public QObject {
         w.show();
         w.txtDataOrig->setText(b.day(kDays - 1));
         w.cmdRicerca->click();
-        QVERIFY(w.occupato());
+        QVERIFY(w.busy());
         const QStringList started = {QStringLiteral("Giorno: "),
                                      QStringLiteral("Giorno: ") + b.day(kDays - 1)};
-        while (w.occupato() && started.contains(w.progresso()->lblGiorno->text()))
+        while (w.busy() && started.contains(w.progressWindow()->lblGiorno->text()))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QVERIFY(w.occupato());
-        w.progresso()->cmdAnnulla->click();
-        w.attendi();
+        QVERIFY(w.busy());
+        w.progressWindow()->cmdAnnulla->click();
+        w.waitForJob();
         QVERIFY(w.isEnabled());
         const int found = w.dbgrdDati->model()->rowCount();
         QVERIFY2(found >= kPerDay && found < kDays * kPerDay, qPrintable(QString::number(found)));
         QCOMPARE(cell(w, 0, 6), b.day(kDays - 1));
         QCOMPARE(cell(w, found - 1, 6).isEmpty(), false);
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
     }
 
     void aDayThatCannotBeReadIsNamedAfterTheSearch() {
@@ -293,10 +302,10 @@ class EventSearchWindowTest : public QObject {
         w.txtDataOrig->setText(b.day(2));
         search(w);
         QCOMPARE(w.dbgrdDati->model()->rowCount(), 8);
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-        QVERIFY2(b.messaggi.ultimo().contains(b.dir.path(damaged)),
-                 qPrintable(b.messaggi.ultimo()));
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
+        QVERIFY2(b.messages.last().contains(b.dir.path(damaged)),
+                 qPrintable(b.messages.last()));
         QCOMPARE(b.dir.readFile(damaged), QByteArray(2048, 'x'));
     }
 
@@ -312,8 +321,8 @@ class EventSearchWindowTest : public QObject {
         w.dbgrdDati->scrollToBottom();
         QApplication::processEvents();
         QCOMPARE(cell(w, 4999, 7), QTime(6, 0).addSecs(49990).toString(QStringLiteral("HH:mm:ss")));
-        QVERIFY2(w.griglia().rowsRead() <= 4 * ResultGridModel::kPageRows,
-                 qPrintable(QString::number(w.griglia().rowsRead())));
+        QVERIFY2(w.gridModel().rowsRead() <= 4 * ResultGridModel::kPageRows,
+                 qPrintable(QString::number(w.gridModel().rowsRead())));
     }
 
     // --- Export ----------------------------------------------------------------------------
@@ -327,8 +336,8 @@ class EventSearchWindowTest : public QObject {
             return QString();
         };
         w.cmdToExcel->click();
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Nessun evento disponibile"));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
+        QCOMPARE(b.messages.last(), QStringLiteral("Nessun evento disponibile"));
+        QCOMPARE(b.messages.shown.last().icon, Icon::Information);
         QVERIFY(!asked);
     }
 
@@ -374,32 +383,32 @@ class EventSearchWindowTest : public QObject {
             *chosen = filter;
             return folder.filePath(name);
         };
-        if (existing) b.messaggi.risposte << (replace ? Risposta::Si : Risposta::No);
+        if (existing) b.messages.answers << (replace ? Answer::Yes : Answer::No);
         w.cmdToExcel->click();
         QCOMPARE(filters, QStringList({"Cartella di lavoro Microsoft Excel (*.xlsx)",
                                        "Valori separati da virgole (*.csv)"}));
         if (existing) {
-            QCOMPARE(b.messaggi.mostrati.size(), 1);
-            QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Il file '") +
+            QCOMPARE(b.messages.shown.size(), 1);
+            QCOMPARE(b.messages.last(), QStringLiteral("Il file '") +
                                               QDir::toNativeSeparators(path) +
                                               QStringLiteral("' esiste già!\r\nSovrascriverlo ?"));
-            QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::SiNo);
+            QCOMPARE(b.messages.shown[0].buttons, Buttons::YesNo);
         }
         if (caption.isEmpty()) {
-            QVERIFY(!w.occupato());
+            QVERIFY(!w.busy());
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), old);
             return;
         }
-        QVERIFY(w.occupato());
+        QVERIFY(w.busy());
         QVERIFY(!w.isEnabled());
-        QCOMPARE(w.progresso()->windowTitle(), caption);
-        QVERIFY(w.progresso()->cmdAnnulla->isHidden());
-        QCOMPARE(w.progresso()->lblGiorno->text(), QStringLiteral("Record:"));
-        w.attendi();
+        QCOMPARE(w.progressWindow()->windowTitle(), caption);
+        QVERIFY(w.progressWindow()->cmdAnnulla->isHidden());
+        QCOMPARE(w.progressWindow()->lblGiorno->text(), QStringLiteral("Record:"));
+        w.waitForJob();
         QVERIFY(w.isEnabled());
-        QCOMPARE(b.messaggi.mostrati.size(), existing ? 1 : 0);  // no message after success
+        QCOMPARE(b.messages.shown.size(), existing ? 1 : 0);  // no message after success
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray content = f.readAll();
@@ -409,21 +418,131 @@ class EventSearchWindowTest : public QObject {
             QVERIFY(content.startsWith("Numero Utente,"));
     }
 
+    // A second search window, of this program or of a second copy on the same folder, searches
+    // into a result of its own: the first one's grid, export and print keep showing the first
+    // one's search, also after the second one has closed.
+    void twoSearchWindowsKeepTheirOwnResults_data() {
+        QTest::addColumn<int>("ownerOffset");  // the second window's owner, from this process's
+        QTest::newRow("two windows of one program") << 0;
+        QTest::newRow("two programs") << 1;
+    }
+    void twoSearchWindowsKeepTheirOwnResults() {
+        QFETCH(int, ownerOffset);
+        Bench b;
+        Environment secondProgram = *b.env;
+        secondProgram.paths.setWorkFileOwner(b.env->paths.workFileOwner() + ownerOffset);
+        auto first = std::make_unique<FrmEventi>(*b.env);
+        first->txtDataOrig->setText(b.day(2));
+        search(*first);
+        QCOMPARE(first->dbgrdDati->model()->rowCount(), 12);
+        {
+            FrmEventi second(secondProgram);
+            QVERIFY(second.resultFile() != first->resultFile());
+            QVERIFY(second.users().snapshotFile() != first->users().snapshotFile());
+            search(second);  // the PC's day only
+            QCOMPARE(second.dbgrdDati->model()->rowCount(), 4);
+            QCOMPARE(b.dir.workFiles().size(), 4);
+        }
+        QCOMPARE(b.dir.workFiles().size(), 2);
+
+        QTemporaryDir folder;
+        const QString csv = folder.filePath(QStringLiteral("first.csv"));
+        first->ComDial = [&](QWidget*, const QStringList&, int* chosen) {
+            *chosen = 1;
+            return csv;
+        };
+        first->cmdToExcel->click();
+        first->waitForJob();
+        QVERIFY2(b.messages.shown.isEmpty(), qPrintable(b.messages.last()));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count('\n'), 1 + 12);  // the headings, then the first one's rows
+
+        first.reset();
+        QCOMPARE(b.dir.workFiles(), QStringList());
+    }
+
+    // The file is named with the system's reason on the line after it, never called damaged.
+    void aFailedExportSaysWhyAndEnablesTheWindow_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("workbook") << "missing/out.xlsx";
+        QTest::newRow("csv") << "missing/out.csv";
+    }
     void aFailedExportSaysWhyAndEnablesTheWindow() {
+        QFETCH(QString, name);
         Bench b;
         FrmEventi w(*b.env);
         search(w);
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("missing/out.xlsx"));
+        const QString path = folder.filePath(name);
         w.ComDial = [&](QWidget*, const QStringList&, int*) { return path; };
         w.cmdToExcel->click();
-        w.attendi();
+        w.waitForJob();
         QVERIFY(w.isEnabled());
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-        QVERIFY2(b.messaggi.ultimo().contains(QDir::toNativeSeparators(path)),
-                 qPrintable(b.messaggi.ultimo()));
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
+        QCOMPARE(b.messages.last(), QStringLiteral("Impossibile scrivere il file:\r\n") +
+                                          QDir::toNativeSeparators(path) + QStringLiteral("\r\n") +
+                                          qt_error_string(ENOENT));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A result a workbook cannot hold is told as soon as the file is chosen, with what to do
+    // instead, before any question or row; a CSV file takes it. The result file's row count is
+    // its last row id, so one row placed at that id stands for a result of that size.
+    void aResultTooLargeForAWorkbookIsToldBeforeTheExport_data() {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the most a sheet holds") << kMaxWorkbookRows << "out.xlsx" << false;
+        QTest::newRow("one more") << kMaxWorkbookRows + 1 << "out.xlsx" << true;
+        QTest::newRow("one more, as CSV") << kMaxWorkbookRows + 1 << "out.csv" << false;
+    }
+    void aResultTooLargeForAWorkbookIsToldBeforeTheExport() {
+        QFETCH(qint64, rows);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        Bench b;
+        FrmEventi w(*b.env);
+        search(w);
+        {
+            Status s;
+            auto db = Database::OpenDatabase(w.resultFile(), b.stato.key(), &s);
+            QVERIFY2(db, qPrintable(s.detail()));
+            QVERIFY(db->Execute(
+                {QStringLiteral("INSERT INTO Eventi (rowid, NumUte, Data, Ora) VALUES (?, '0001', "
+                                "'05/12/2026', '23:00:00')"),
+                 {QString::number(rows)}}));
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        // A file is there: the question about it comes only for a result that can be written.
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        w.ComDial = [&](QWidget*, const QStringList&, int*) { return path; };
+        b.messages.answers = {Answer::Yes};
+        w.cmdToExcel->click();
+        if (refused) {
+            QVERIFY(!w.busy());
+            QCOMPARE(b.messages.shown.size(), 1);
+            QCOMPARE(b.messages.last(),
+                     QStringLiteral("Il risultato ha %1 righe, troppe per un file Excel (al "
+                                    "massimo 1.048.575).\r\nEsportarlo in formato CSV oppure "
+                                    "restringere la ricerca.")
+                         .arg(rows));
+            QCOMPARE(b.messages.shown[0].icon, Icon::Exclamation);
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("old"));
+            return;
+        }
+        w.waitForJob();
+        QCOMPARE(b.messages.shown.size(), 1);  // only the question about the old file
+        QVERIFY(b.messages.last().endsWith(QStringLiteral("' esiste già!\r\nSovrascriverlo ?")));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.size() > 3);
     }
 };
 

@@ -15,7 +15,7 @@
 #include "app/ui/splash.h"
 #include "base/lingua.h"
 #include "base/ui/artwork.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "mainbench.h"
 
 using namespace kvr;
@@ -112,7 +112,7 @@ class HelpTest : public QObject {
         b.stato.imp.Lingua = lingua;
         FrmIstruzioni* w = openInstructions(b);
         QVERIFY(w);
-        QVERIFY2(b.messaggi.mostrati.isEmpty(), qPrintable(b.messaggi.ultimo()));
+        QVERIFY2(b.messages.shown.isEmpty(), qPrintable(b.messages.last()));
         QVERIFY(b.window().IstruzioniAperte);
         QCOMPARE(w->ReadPdf->document(), w->documento);
         QTEST(w->documento->metaData(QPdfDocument::MetaDataField::Title).toString(), "title");
@@ -146,7 +146,7 @@ class HelpTest : public QObject {
         QVERIFY(!b.dir.paths().exists(u"\\Istruzioni"));
         FrmIstruzioni* w = openInstructions(b);
         QVERIFY(w);
-        QVERIFY2(b.messaggi.mostrati.isEmpty(), qPrintable(b.messaggi.ultimo()));
+        QVERIFY2(b.messages.shown.isEmpty(), qPrintable(b.messages.last()));
         QVERIFY(w->documento->pageCount() >= 15);
     }
 
@@ -176,10 +176,10 @@ class HelpTest : public QObject {
         b.stato.imp.Lingua = kItaliano;
         for (int attempt = 1; attempt <= 2; ++attempt) {
             openInstructions(b);
-            QCOMPARE(b.messaggi.mostrati.size(), attempt);
-            QVERIFY2(b.messaggi.ultimo().startsWith(message), qPrintable(b.messaggi.ultimo()));
-            QVERIFY(b.messaggi.ultimo().contains(QStringLiteral("Italiano.pdf")));
-            QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
+            QCOMPARE(b.messages.shown.size(), attempt);
+            QVERIFY2(b.messages.last().startsWith(message), qPrintable(b.messages.last()));
+            QVERIFY(b.messages.last().contains(QStringLiteral("Italiano.pdf")));
+            QCOMPARE(b.messages.shown.last().icon, Icon::Critical);
             QVERIFY(!b.window().IstruzioniAperte);
             QCOMPARE(openInstructionWindows(b), 0);
         }

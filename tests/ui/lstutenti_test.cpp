@@ -13,7 +13,7 @@
 
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
 #include "registry/registro.h"
 #include "registry/ui/frmlstutenti.h"
@@ -45,9 +45,9 @@ struct Bench : test::TestEnv {
     explicit Bench(bool collegato = false, sim::SimConfig unitConfig = {},
                    const QByteArray& settings = {})
         : TestEnv(std::move(unitConfig), settings) {
-        unita.setCollegato(collegato);
+        unitState.setCollegato(collegato);
         Status s;
-        auto db = Database::OpenDatabase(dir.path(kAnagrafico), stato.chiave(), &s);
+        auto db = Database::OpenDatabase(dir.path(kAnagrafico), stato.key(), &s);
         QVERIFY(db->BeginTrans());
         for (const Utente& u : kUtenti) {
             const QString f = QString::fromLatin1(u.flags);
@@ -76,7 +76,7 @@ struct Bench : test::TestEnv {
     // "NumUte Cognome/Nome/Note" of every user of a registry file, in number order.
     QStringList users(QStringView file) const {
         Status s;
-        auto db = Database::OpenDatabase(dir.path(file), stato.chiave(), &s);
+        auto db = Database::OpenDatabase(dir.path(file), stato.key(), &s);
         if (!db) return {QStringLiteral("cannot open: ") + s.detail()};
         auto rs = db->OpenRecordset({QStringLiteral("SELECT * FROM Utenti ORDER BY NumUte")},
                                     RecordsetType::Snapshot, &s);
@@ -86,7 +86,8 @@ struct Bench : test::TestEnv {
                        u'/' + rs->Field(u"Note");
         return out;
     }
-    bool workingCopyExists() const { return QFile::exists(dir.path(kAnatmp)); }
+    // The editor's working copy, the one work file of the folder.
+    bool workingCopyExists() const { return !dir.workFiles().isEmpty(); }
 
     std::unique_ptr<FrmLstUtenti> editor;
 };
@@ -140,7 +141,6 @@ class LstUtentiTest : public QObject {
 
     void showsTheWorkingCopyInNineColumns() {
         Bench b;
-        b.dir.writeFile(kAnatmp, "left over by a crash");
         FrmLstUtenti& w = b.window();
         QCOMPARE(w.windowTitle(), QStringLiteral("Lista Utenti"));
         QVERIFY(b.workingCopyExists());
@@ -171,7 +171,7 @@ class LstUtentiTest : public QObject {
         QCOMPARE(w.dbcmbCognome->currentText(), QString());
         QCOMPARE(w.dbcmbNome->currentText(), QString());
         QVERIFY(!w.modified());
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
     }
 
     // -----------------------------------------------------------------------------------------
@@ -211,17 +211,78 @@ class LstUtentiTest : public QObject {
         Bench b;
         QVERIFY(!QFile::exists(b.dir.path(kAnaBack)));
         b.window().cmdSalva_Click();
-        QVERIFY(b.messaggi.mostrati.isEmpty());  // no question
+        QVERIFY(b.messages.shown.isEmpty());  // no question
         QVERIFY(!b.window().isVisible());
         QCOMPARE(b.users(kAnaBack), unchanged());
         QCOMPARE(b.users(kAnagrafico), unchanged());
+    }
+
+    // A second copy of the program (another owner of work files) edits the list of the same
+    // folder at the same time: each window edits a working copy of its own, and the save that
+    // comes after the other one's asks before it replaces what that one saved.
+    void twoProgramsEditTheirOwnCopiesAndTheLaterSaveAsks_data() {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("replace anyway") << Answer::Yes;
+        QTest::newRow("do not replace") << Answer::No;
+    }
+    void twoProgramsEditTheirOwnCopiesAndTheLaterSaveAsks() {
+        QFETCH(Answer, answer);
+        Bench b;
+        Environment secondProgram = *b.env;
+        secondProgram.paths.setWorkFileOwner(b.env->paths.workFileOwner() + 1);
+        FrmLstUtenti& mine = b.window();
+        typeInto(mine, "0001", Col::Cognome, QStringLiteral("Russo"));
+        {
+            // The other one opens the list, edits it and gives up: my working copy stays.
+            FrmLstUtenti theirs(secondProgram);
+            QCOMPARE(b.dir.workFiles().size(), 2);
+            typeInto(theirs, "0002", Col::Note, QStringLiteral("scartato"));
+            b.messages.answers = {Answer::Yes};
+            theirs.cmdChiudi_Click();
+        }
+        QCOMPARE(b.dir.workFiles().size(), 1);
+        QStringList theirList = unchanged();
+        theirList[2] = QStringLiteral("0003 /Luca/salvato");
+        {
+            // It opens the list again and saves it: nothing to ask, nobody saved meanwhile.
+            FrmLstUtenti theirs(secondProgram);
+            typeInto(theirs, "0003", Col::Note, QStringLiteral("salvato"));
+            b.messages.shown.clear();
+            theirs.cmdSalva_Click();
+            QVERIFY(b.messages.shown.isEmpty());
+        }
+        QCOMPARE(b.users(kAnagrafico), theirList);
+
+        b.messages.answers = {answer};
+        mine.cmdSalva_Click();
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.last(),
+                 QStringLiteral("L'anagrafica è stata modificata da un altro programma dopo "
+                                "l'apertura di questa finestra.\r\nSalvando, quelle modifiche "
+                                "andranno perse.\r\nSostituirla comunque ?"));
+        QCOMPARE(b.messages.shown[0].icon, Icon::Exclamation);
+        QCOMPARE(b.messages.shown[0].buttons, Buttons::YesNo);
+        QStringList myList = unchanged();
+        myList[0] = QStringLiteral("0001 Russo/Mario/");
+        if (answer == Answer::Yes) {
+            QVERIFY(!mine.isVisible());
+            QCOMPARE(b.users(kAnagrafico), myList);
+            QCOMPARE(b.users(kAnaBack), theirList);  // what was replaced is in the backup
+            QVERIFY(!b.workingCopyExists());
+        } else {
+            // Nothing written: the window stays on its working copy with its changes.
+            QVERIFY(mine.isVisible());
+            QVERIFY(mine.modified());
+            QCOMPARE(b.users(kAnagrafico), theirList);
+            QVERIFY(b.workingCopyExists());
+        }
     }
 
     void annullaWithoutChangesLeavesTheRegistryByteForByte() {
         Bench b;
         const QByteArray before = b.dir.readFile(kAnagrafico);
         b.window().cmdChiudi_Click();
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
         QVERIFY(!b.window().isVisible());
         QVERIFY(!b.workingCopyExists());
         QCOMPARE(b.dir.readFile(kAnagrafico), before);
@@ -237,10 +298,10 @@ class LstUtentiTest : public QObject {
         QDir().mkpath(b.dir.path(kAnaBack));
         w.cmdSalva_Click();
 
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-        QVERIFY2(b.messaggi.ultimo().contains(QStringLiteral("AnaBack.kvr")),
-                 qPrintable(b.messaggi.ultimo()));
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
+        QVERIFY2(b.messages.last().contains(QStringLiteral("AnaBack.kvr")),
+                 qPrintable(b.messages.last()));
         QVERIFY(w.isVisible());
         QVERIFY(w.modified());
         QCOMPARE(b.dir.readFile(kAnagrafico), before);
@@ -260,41 +321,41 @@ class LstUtentiTest : public QObject {
 
     void closingWithChangesAsks_data() {
         QTest::addColumn<bool>("closeBox");
-        QTest::addColumn<Risposta>("answer");
+        QTest::addColumn<Answer>("answer");
         QTest::addColumn<bool>("staysOpen");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("ANNULLA, No keeps the window") << false << Risposta::No << true << false;
-        QTest::newRow("ANNULLA, Yes discards") << false << Risposta::Si << false << false;
-        QTest::newRow("close box, Yes saves") << true << Risposta::Si << false << true;
-        QTest::newRow("close box, No discards") << true << Risposta::No << false << false;
+        QTest::newRow("ANNULLA, No keeps the window") << false << Answer::No << true << false;
+        QTest::newRow("ANNULLA, Yes discards") << false << Answer::Yes << false << false;
+        QTest::newRow("close box, Yes saves") << true << Answer::Yes << false << true;
+        QTest::newRow("close box, No discards") << true << Answer::No << false << false;
         QTest::newRow("close box, Cancel keeps the window")
-            << true << Risposta::Annulla << true << false;
+            << true << Answer::Cancel << true << false;
     }
     void closingWithChangesAsks() {
         QFETCH(bool, closeBox);
-        QFETCH(Risposta, answer);
+        QFETCH(Answer, answer);
         QFETCH(bool, staysOpen);
         QFETCH(bool, saved);
         Bench b;
         const QByteArray before = b.dir.readFile(kAnagrafico);
         FrmLstUtenti& w = b.window();
         typeInto(w, "0001", Col::Cognome, QStringLiteral("Russo"));
-        b.messaggi.risposte = {answer};
+        b.messages.answers = {answer};
         if (closeBox)
             w.close();
         else
             w.cmdChiudi_Click();
 
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        const auto& asked = b.messaggi.mostrati[0];
-        QCOMPARE(asked.icona, Icona::Domanda);
+        QCOMPARE(b.messages.shown.size(), 1);
+        const auto& asked = b.messages.shown[0];
+        QCOMPARE(asked.icon, Icon::Question);
         if (closeBox) {
-            QCOMPARE(asked.testo, QStringLiteral("Salvare i cambiamenti alla lista utenti ?"));
-            QCOMPARE(asked.pulsanti, Pulsanti::SiNoAnnulla);
+            QCOMPARE(asked.text, QStringLiteral("Salvare i cambiamenti alla lista utenti ?"));
+            QCOMPARE(asked.buttons, Buttons::YesNoCancel);
         } else {
-            QCOMPARE(asked.testo, QStringLiteral("Attenzione: tutti i cambiamenti verranno "
+            QCOMPARE(asked.text, QStringLiteral("Attenzione: tutti i cambiamenti verranno "
                                                  "annullati!\r\nContinuare ?"));
-            QCOMPARE(asked.pulsanti, Pulsanti::SiNo);
+            QCOMPARE(asked.buttons, Buttons::YesNo);
         }
         QCOMPARE(w.isVisible(), staysOpen);
         QCOMPARE(b.workingCopyExists(), staysOpen);
@@ -327,13 +388,13 @@ class LstUtentiTest : public QObject {
         QCOMPARE(area->subWindowList().size(), 1);
 
         typeInto(*w, "0002", Col::Nome, QStringLiteral("Anna Maria"));
-        b.messaggi.risposte = {Risposta::Annulla};
+        b.messages.answers = {Answer::Cancel};
         QVERIFY(!main.close());
         QVERIFY(main.isVisible());
         QVERIFY(w->isVisible());
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Salvare i cambiamenti alla lista utenti ?"));
+        QCOMPARE(b.messages.last(), QStringLiteral("Salvare i cambiamenti alla lista utenti ?"));
 
-        b.messaggi.risposte = {Risposta::Si};
+        b.messages.answers = {Answer::Yes};
         QVERIFY(main.close());
         QCOMPARE(b.users(kAnagrafico)[1], QStringLiteral("0002 Bianchi/Anna Maria/portiere"));
         QVERIFY(!b.workingCopyExists());
@@ -488,16 +549,16 @@ class LstUtentiTest : public QObject {
         QVERIFY(w.cmdChiudi->isEnabled());
 
         // Pressed while connected, or after the unit went away since the window opened.
-        QSignalSpy update(&w, &FrmLstUtenti::aggiornaUtentiRichiesto);
+        QSignalSpy update(&w, &FrmLstUtenti::userUpdateRequested);
         w.cmdScaTx_Click();
         QCOMPARE(update.size(), collegato ? 1 : 0);
         if (collegato) {
-            QVERIFY(b.messaggi.mostrati.isEmpty());
+            QVERIFY(b.messages.shown.isEmpty());
         } else {
-            QCOMPARE(b.messaggi.mostrati.size(), 1);
-            QCOMPARE(b.messaggi.ultimo(),
+            QCOMPARE(b.messages.shown.size(), 1);
+            QCOMPARE(b.messages.last(),
                      QStringLiteral("Non c'è nessun KVR220 collegato!\r\nImpossibile continuare!"));
-            QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
+            QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
         }
     }
 
@@ -519,9 +580,9 @@ class LstUtentiTest : public QObject {
         QVERIFY(entries(w.dbcmbCognome).contains(QStringLiteral("Gialli")));
         QCOMPARE(currentUser(w), QStringLiteral("0005"));
         QCOMPARE(w.dbcmbCognome->currentText(), QStringLiteral("Verdi"));
-        b.messaggi.risposte = {Risposta::No};
+        b.messages.answers = {Answer::No};
         w.close();
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Salvare i cambiamenti alla lista utenti ?"));
+        QCOMPARE(b.messages.last(), QStringLiteral("Salvare i cambiamenti alla lista utenti ?"));
     }
 
     // -----------------------------------------------------------------------------------------
@@ -560,12 +621,12 @@ class LstUtentiTest : public QObject {
         Bench b(true);
         FrmLstUtenti& w = b.window();
         w.dbgrdDati->setCurrentIndex(w.dbgrdDati->model()->index(1, Col::Nome));
-        if (!before.isEmpty()) b.unita.eventoRicevuto(before);
+        if (!before.isEmpty()) b.unitState.eventoRicevuto(before);
 
         w.cmdRicTx_Click();
         QVERIFY(!w.cmdRicTx->isEnabled());
         QVERIFY(w.txRecognition().waiting());
-        if (!after.isEmpty()) b.unita.eventoRicevuto(after);
+        if (!after.isEmpty()) b.unitState.eventoRicevuto(after);
 
         QCOMPARE(currentUser(w), user);
         if (after.isEmpty()) {
@@ -573,22 +634,22 @@ class LstUtentiTest : public QObject {
             QVERIFY(!w.cmdRicTx->isEnabled());
             QVERIFY(w.txRecognition().waiting());
             QCOMPARE(w.dbgrdDati->currentIndex().column(), int(Col::Nome));
-            QVERIFY(b.messaggi.mostrati.isEmpty());
+            QVERIFY(b.messages.shown.isEmpty());
             return;
         }
         QVERIFY(w.cmdRicTx->isEnabled());
         QVERIFY(!w.txRecognition().waiting());
         QCOMPARE(w.dbgrdDati->currentIndex().column(), int(Col::NumUte));
         // The recognition is over: a later event selects no one.
-        const int shown = int(b.messaggi.mostrati.size());
-        b.unita.eventoRicevuto(QStringLiteral("0001"));
+        const int shown = int(b.messages.shown.size());
+        b.unitState.eventoRicevuto(QStringLiteral("0001"));
         QCOMPARE(currentUser(w), user);
-        QCOMPARE(b.messaggi.mostrati.size(), shown);
+        QCOMPARE(b.messages.shown.size(), shown);
         if (message.isEmpty()) {
-            QVERIFY(b.messaggi.mostrati.isEmpty());
+            QVERIFY(b.messages.shown.isEmpty());
         } else {
-            QCOMPARE(b.messaggi.ultimo(), message);
-            QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
+            QCOMPARE(b.messages.last(), message);
+            QCOMPARE(b.messages.shown.last().icon, Icon::Information);
         }
     }
 
@@ -602,7 +663,7 @@ class LstUtentiTest : public QObject {
         w.txRecognition().tmrRicOn_Timer();
         QVERIFY(w.cmdRicTx->isEnabled());
         QVERIFY(!w.txRecognition().waiting());
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
     }
 
     void recognitionFindsTheUserOfALiveEventFromTheUnit() {
@@ -610,7 +671,7 @@ class LstUtentiTest : public QObject {
         b.plugUnit(1);
         MDIForm1 main(*b.env, b.stato);
         main.tmrShow_Timer();  // detection finds the unit and the live path is armed
-        QVERIFY(b.unita.Collegato());
+        QVERIFY(b.unitState.Collegato());
         main.mnuUtenti->trigger();
         auto* w = main.findChild<FrmLstUtenti*>();
         QVERIFY(w && w->cmdRicTx->isEnabled());
@@ -622,7 +683,7 @@ class LstUtentiTest : public QObject {
         b.link->pumpIdle();
         QCOMPARE(currentUser(*w), QStringLiteral("0005"));
         QVERIFY(w->cmdRicTx->isEnabled());
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
     }
 };
 

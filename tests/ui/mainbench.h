@@ -8,6 +8,7 @@
 #include "app/ui/frmpassprog.h"
 #include "app/ui/mdiform1.h"
 #include "link/ui/frmconkvr.h"
+#include "operations/unitsupervisor.h"
 #include "support/testenv.h"
 
 namespace kvr::test {
@@ -40,9 +41,9 @@ struct MainBench : TestEnv {
     }
     // Types `password` into the open program-password prompt and confirms it.
     void givePassword(const QString& password) {
-        QVERIFY(window().objPassProg);
-        window().objPassProg->findChild<QLineEdit*>(QStringLiteral("txtPass"))->setText(password);
-        window().objPassProg->cmdOk_Click();
+        QVERIFY(window().password().prompt);
+        window().password().prompt->findChild<QLineEdit*>(QStringLiteral("txtPass"))->setText(password);
+        window().password().prompt->cmdOk_Click();
     }
     // The unit prints a live event `afterMs` from now; the link's idle reader then runs.
     void liveEvent(const char* user, char channel, QTime time, int afterMs = 1000) {

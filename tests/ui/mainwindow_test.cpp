@@ -10,11 +10,12 @@
 #include "app/passwordprogramma.h"
 #include "app/ui/frminspass.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
 #include "link/ui/frmprobcoll.h"
 #include "link/unitlink.h"
 #include "mainbench.h"
+#include "operations/unitsupervisor.h"
 #include "sim/simport.h"
 
 using namespace kvr;
@@ -39,25 +40,25 @@ class MainWindowTest : public QObject {
   private slots:
     void init() { Lingua().CaricaLingua(kItaliano); }
 
-    void firstRunFindsTheUnitAndWritesSixSettings_data() {
+    void firstRunFindsTheUnitAndWritesItsSettings_data() {
         QTest::addColumn<QByteArray>("before");  // the settings file at start; empty: none
         QTest::addColumn<QStringList>("printers");
         QTest::addColumn<QString>("systemDefault");
         QTest::addColumn<QByteArray>("after");
-        const QByteArray six =
+        const QByteArray five =
             "COM=3\r\nSETTINGS=4800,N,8,1\r\nLINGUA=1\r\nCHECK=60\r\nNUMEVOD=25\r\n";
         QTest::newRow("no file, no printer")
-            << QByteArray() << QStringList() << QString() << six + "PRN=-1\r\n";
+            << QByteArray() << QStringList() << QString() << five + "PRN=-1\r\nPRNNAME=\r\n";
         // A site's key, written before the first start, makes no later run and is kept.
         QTest::newRow("only the site's key")
             << QByteArray("DBKEY=site secret\r\n") << QStringList() << QString()
-            << six + "PRN=-1\r\nDBKEY=site secret\r\n";
-        // The system's default printer is the program's, and its index is stored.
-        QTest::newRow("printers installed")
-            << QByteArray() << QStringList{"Laser", "Ink", "PDF"} << "Ink" << six + "PRN=1\r\n";
+            << five + "PRN=-1\r\nPRNNAME=\r\nDBKEY=site secret\r\n";
+        // The system's default printer is the program's: its index and its name are stored.
+        QTest::newRow("printers installed") << QByteArray() << QStringList{"Laser", "Ink", "PDF"}
+                                            << "Ink" << five + "PRN=1\r\nPRNNAME=Ink\r\n";
     }
 
-    void firstRunFindsTheUnitAndWritesSixSettings() {
+    void firstRunFindsTheUnitAndWritesItsSettings() {
         QFETCH(QByteArray, before);
         QFETCH(QStringList, printers);
         QFETCH(QString, systemDefault);
@@ -71,9 +72,9 @@ class MainWindowTest : public QObject {
         QTEST(b.dir.readFile(u"\\Impost.stp"), "after");
         QCOMPARE(b.stato.PrimoAvvio, DetectionMode::None);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
-        QVERIFY(b.unita.Collegato());
+        QVERIFY(b.unitState.Collegato());
         QVERIFY(b.window().mainMenusEnabled());
-        QVERIFY(b.unita.tmrCheck.isActive());
+        QVERIFY(b.window().supervisor().checkRunning());
         // Ports 1 and 2 were tried at every speed, port 3 up to 4800.
         QCOMPARE(b.tabsSentOn(b.provaCon, 1), 4);
         QCOMPARE(b.tabsSentOn(b.provaCon, 2), 4);
@@ -88,10 +89,10 @@ class MainWindowTest : public QObject {
         b.conKvr.setPresent(1, true);
         b.provaCon.setPresent(1, true);
         b.runScan();
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.mostrati[0].testo.count(QStringLiteral("\r\n")), 2);
-        QVERIFY(b.messaggi.mostrati[0].testo.startsWith(QStringLiteral("Nessun KVR220")));
-        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.shown[0].text.count(QStringLiteral("\r\n")), 2);
+        QVERIFY(b.messages.shown[0].text.startsWith(QStringLiteral("Nessun KVR220")));
+        QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(!QFile::exists(b.dir.path(u"\\Impost.stp")));
         QVERIFY(b.window().mainMenusEnabled());
@@ -113,18 +114,18 @@ class MainWindowTest : public QObject {
             p->setDenied(1);
             p->setPresent(2, true);
         }
-        b.messaggi.risposte = {Risposta::Annulla};
+        b.messages.answers = {Answer::Cancel};
         if (firstRun)
             b.runScan();
         else
             b.window().tmrShow_Timer();
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        const QStringList lines = b.messaggi.mostrati[0].testo.split(QStringLiteral("\r\n"));
+        QCOMPARE(b.messages.shown.size(), 1);
+        const QStringList lines = b.messages.shown[0].text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.value(0), QStringLiteral("Accesso negato alla porta seriale:"));
         QCOMPARE(lines.value(1), QStringLiteral("COM1"));
-        QVERIFY(b.messaggi.mostrati[0].testo.contains(QStringLiteral("'dialout'")));
-        QCOMPARE(b.messaggi.mostrati[0].pulsanti,
-                 firstRun ? Pulsanti::Ok : Pulsanti::RiprovaAnnulla);
+        QVERIFY(b.messages.shown[0].text.contains(QStringLiteral("'dialout'")));
+        QCOMPARE(b.messages.shown[0].buttons,
+                 firstRun ? Buttons::Ok : Buttons::RetryCancel);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         if (firstRun) QCOMPARE(b.tabsSentOn(b.provaCon, 2), 4);  // the scan went on
     }
@@ -136,7 +137,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(b.stato.imp.Lingua, kFrancese);
         QCOMPARE(b.window().mnuFile->title(), Lingua()(u"&File"));
         QCOMPARE(b.window().mnuEventi->text(),
-                 TabellaLingua::incorporata().testo(u"&Ricerca Eventi", kFrancese));
+                 TabellaLingua::incorporata().text(u"&Ricerca Eventi", kFrancese));
         QVERIFY(b.dir.readFile(u"\\Impost.stp").contains("LINGUA=2\r\n"));
     }
 
@@ -148,12 +149,12 @@ class MainWindowTest : public QObject {
         // The user cancels while port 2 is probed at its first speed (the fifth probe).
         connect(form->prgFind, &QProgressBar::valueChanged, form, [&](int value) {
             if (value != 5) return;
-            b.messaggi.risposte = {Risposta::Si};
+            b.messages.answers = {Answer::Yes};
             form->cmdAnnulla_Click();
         });
         form->tmrShow_Timer();
-        QCOMPARE(b.messaggi.mostrati.size(), 2);  // the question, then "no unit found"
-        QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::SiNo);
+        QCOMPARE(b.messages.shown.size(), 2);  // the question, then "no unit found"
+        QCOMPARE(b.messages.shown[0].buttons, Buttons::YesNo);
         QCOMPARE(b.tabsSentOn(b.provaCon, 1), 4);
         QCOMPARE(b.tabsSentOn(b.provaCon, 2), 1);
         QCOMPARE(b.tabsSentOn(b.provaCon, 3), 0);
@@ -170,20 +171,20 @@ class MainWindowTest : public QObject {
         const QPointer<FrmConKvr> form = b.window().objConKvr;
         QSignalSpy closed(form.data(), &FrmConKvr::Chiudi);
         bool keptUnderQuestion = false;
-        b.messaggi.mentreAperto = [&](const MessaggiScript::Mostrato& m) {
-            if (m.pulsanti != Pulsanti::SiNo) return;
+        b.messages.whileOpen = [&](const ScriptedMessages::Shown& m) {
+            if (m.buttons != Buttons::YesNo) return;
             form->tmrShow_Timer();  // the scan's end, while the question is open
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             keptUnderQuestion = form && form->isVisible() && closed.isEmpty();
         };
-        b.messaggi.risposte = {Risposta::No};
+        b.messages.answers = {Answer::No};
         form->cmdAnnulla_Click();
 
         QVERIFY(keptUnderQuestion);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!closed.first().last().value<ScanResult>().found());
-        QCOMPARE(b.messaggi.mostrati.size(), 2);  // the question, then "no unit found"
-        QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("Nessun KVR220")));
+        QCOMPARE(b.messages.shown.size(), 2);  // the question, then "no unit found"
+        QVERIFY(b.messages.last().startsWith(QStringLiteral("Nessun KVR220")));
         QVERIFY(b.window().mainMenusEnabled());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!form);
@@ -204,14 +205,14 @@ class MainWindowTest : public QObject {
     void retryThenCancelAtStartUp() {
         Bench b({}, kSettingsPort1);
         b.conKvr.setPresent(1, true);  // nothing on the line
-        b.messaggi.risposte = {Risposta::Riprova, Risposta::Annulla};
+        b.messages.answers = {Answer::Retry, Answer::Cancel};
         b.window().tmrShow_Timer();
-        QCOMPARE(b.messaggi.mostrati.size(), 2);
-        QCOMPARE(b.messaggi.mostrati[0].pulsanti, Pulsanti::RiprovaAnnulla);
+        QCOMPARE(b.messages.shown.size(), 2);
+        QCOMPARE(b.messages.shown[0].buttons, Buttons::RetryCancel);
         QCOMPARE(b.tabsSentOn(b.conKvr, 1), 2);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.window().mainMenusEnabled());
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!b.window().supervisor().checkRunning());
     }
 
     // "Rileva KVR220" while connected asks the unit first: one that answers is said to be
@@ -232,18 +233,18 @@ class MainWindowTest : public QObject {
         b.window().mnuImpCom_Click();
         QVERIFY(b.tabsSentOn(b.conKvr, 1) > tabs);  // the unit was asked
         if (answers) {
-            QCOMPARE(b.messaggi.ultimo(),
+            QCOMPARE(b.messages.last(),
                      Lingua()(u"KVR220 già rilevato e correttamente collegato!"));
             QVERIFY(!b.window().objConKvr);
             QVERIFY(b.window().mainMenusEnabled());
-            QVERIFY(b.unita.tmrCheck.isActive());
+            QVERIFY(b.window().supervisor().checkRunning());
             return;
         }
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.window().objConKvr && b.window().objConKvr->isVisible());
         QVERIFY(!b.window().mainMenusEnabled());
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!b.window().supervisor().checkRunning());
     }
 
     void presenceCheckEveryNMinutesLossAndReconnection() {
@@ -251,30 +252,32 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.window().tmrShow_Timer();
         const int tabsAtStart = b.tabsSentOn(b.conKvr, 1);
-        for (int minute = 1; minute <= 4; ++minute) b.window().tmrCheck_Timer();
+        for (int minute = 1; minute <= 4; ++minute) b.window().supervisor().checkTick();
         QCOMPARE(b.tabsSentOn(b.conKvr, 1), tabsAtStart);  // no traffic before the fifth minute
-        b.window().tmrCheck_Timer();
+        b.window().supervisor().checkTick();
         QCOMPARE(b.tabsSentOn(b.conKvr, 1), tabsAtStart + 1);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
 
         b.unit.setSilent(true);
-        for (int minute = 1; minute <= 5; ++minute) b.window().tmrCheck_Timer();
+        for (int minute = 1; minute <= 5; ++minute) b.window().supervisor().checkTick();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
-        QVERIFY(!b.unita.Collegato());
+        QVERIFY(!b.unitState.Collegato());
         QVERIFY(b.window().objProbColl);
         QVERIFY(b.window().lampeggio);
         QVERIFY(b.window().tmrFlash.isActive());
-        QVERIFY(!b.unita.tmrCheck.isActive());
-        QVERIFY(b.messaggi.mostrati.isEmpty());  // no message box: the status bar says it
+        QVERIFY(!b.window().supervisor().checkRunning());
+        QVERIFY(b.messages.shown.isEmpty());  // no message box: the status bar says it
 
-        b.window().objProbColl->tmrRicoll_Timer();  // still silent: tries again later
-        QVERIFY(b.window().objProbColl->tmrRicoll.isActive());
+        b.window().supervisor().reconnectTick();  // still silent: tries again later
+        QVERIFY(b.window().supervisor().reconnecting());
+        QVERIFY(b.window().objProbColl);
         b.unit.setSilent(false);  // switched off and on again
         b.unit.reset(b.clock.nowMs());
-        b.window().objProbColl->tmrRicoll_Timer();
+        b.window().supervisor().reconnectTick();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
+        QTRY_VERIFY(!b.window().objProbColl);  // the window closed by itself
         QVERIFY(!b.window().lampeggio);
-        QVERIFY(b.unita.tmrCheck.isActive());
+        QVERIFY(b.window().supervisor().checkRunning());
     }
 
     // OK, Escape and the close box are the user giving up alike: the flashing stops.
@@ -291,7 +294,7 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.window().tmrShow_Timer();
         b.unit.setSilent(true);
-        for (int minute = 1; minute <= 5; ++minute) b.window().tmrCheck_Timer();
+        for (int minute = 1; minute <= 5; ++minute) b.window().supervisor().checkTick();
         const QPointer<FrmProbColl> problem = b.window().objProbColl;
         QVERIFY(problem);
         QVERIFY(b.window().tmrFlash.isActive());
@@ -304,7 +307,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(reported.first().first().toBool(), false);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(!b.window().lampeggio);
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!b.window().supervisor().checkRunning());
         QVERIFY(!b.window().tmrFlash.isActive());
         QVERIFY(!problem || !problem->isVisible());
         QTRY_VERIFY(!problem);
@@ -317,7 +320,7 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.window().tmrShow_Timer();
         const int before = b.conKvr.sent().size();
-        for (int minute = 0; minute < 100; ++minute) b.window().tmrCheck_Timer();
+        for (int minute = 0; minute < 100; ++minute) b.window().supervisor().checkTick();
         QCOMPARE(b.conKvr.sent().size(), before);
     }
 
@@ -326,10 +329,10 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         QVERIFY(ScriviRigaPassword(b.dir.paths(), RigaHash(QStringLiteral("segreto"), 1000)));
         b.window().tmrShow_Timer();
-        QVERIFY(b.window().objPassProg);
+        QVERIFY(b.window().password().prompt);
         QVERIFY(!b.window().mainMenusEnabled());
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
-        b.window().objPassProg_Chiudi(FrmPassProg::Risultato::LoginAccettato);
+        b.window().password().promptClosed(FrmPassProg::Risultato::LoginAccettato);
         QVERIFY(b.window().mainMenusEnabled());
     }
 
@@ -341,13 +344,13 @@ class MainWindowTest : public QObject {
         b.givePassword(QStringLiteral("segreto"));
         QVERIFY(b.window().mainMenusEnabled());
 
-        b.window().mnuAttPass_Click();  // switch-off mode: the current password first
-        QVERIFY(b.window().objPassProg);
+        b.window().password().itemClicked();  // switch-off mode: the current password first
+        QVERIFY(b.window().password().prompt);
         b.givePassword(QStringLiteral("segreto"));
         QCOMPARE(b.dir.readFile(kPasswordFile), QByteArray(10, ' ') + "\r\n");
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Abilitazione Password"));
-        QCOMPARE(b.messaggi.ultimo(), Lingua()(u"Password del programma disattivata."));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
+        QCOMPARE(b.messages.last(), Lingua()(u"Password del programma disattivata."));
+        QCOMPARE(b.messages.shown.last().icon, Icon::Information);
     }
 
     // Each click on the password item brings the open password window forward.
@@ -355,31 +358,31 @@ class MainWindowTest : public QObject {
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
         b.window().tmrShow_Timer();
-        b.window().mnuAttPass_Click();
-        b.window().mnuAttPass_Click();
+        b.window().password().itemClicked();
+        b.window().password().itemClicked();
         QCOMPARE(visibleChildren<FrmInsPass>(b.window()), 1);
-        FrmInsPass* entry = b.window().objInsPass;
+        FrmInsPass* entry = b.window().password().setter;
         QVERIFY(entry);
         for (const char* box : {"txtPass", "txtConfPass"})
             entry->findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QStringLiteral("abc"));
         bool entryVisibleDuringMessage = true;
-        b.messaggi.mentreAperto = [&](const MessaggiScript::Mostrato&) {
+        b.messages.whileOpen = [&](const ScriptedMessages::Shown&) {
             entryVisibleDuringMessage = entry->isVisible();
         };
         entry->cmdOk_Click();
-        b.messaggi.mentreAperto = nullptr;
+        b.messages.whileOpen = nullptr;
         QVERIFY(!entryVisibleDuringMessage);
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
         // Confirmed over the main window, with the entry window already out of the way.
-        QCOMPARE(b.messaggi.ultimo(),
+        QCOMPARE(b.messages.last(),
                  Lingua()(u"Password del programma attivata: verrà chiesta a ogni avvio."));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
+        QCOMPARE(b.messages.shown.last().icon, Icon::Information);
         QCOMPARE(visibleChildren<FrmInsPass>(b.window()), 0);
 
-        b.window().mnuAttPass_Click();
-        b.window().mnuAttPass_Click();
+        b.window().password().itemClicked();
+        b.window().password().itemClicked();
         QCOMPARE(visibleChildren<FrmPassProg>(b.window()), 1);
-        QVERIFY(b.window().objPassProg->disattivaPW());
+        QVERIFY(b.window().password().prompt->disattivaPW());
     }
 
     // The last event is shown in the words of today's events, not as the unit's raw line.
@@ -407,7 +410,7 @@ class MainWindowTest : public QObject {
         Lingua().CaricaLingua(language);
         b.window().tmrShow_Timer();
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
-        QSignalSpy received(&b.unita, &UnitState::EventoRicevuto);
+        QSignalSpy received(&b.unitState, &UnitState::EventoRicevuto);
         b.unit.scheduleLiveEvent({5, 12, QTime(9, 31, 5), QStringLiteral("0007"), channel, activated},
                                  b.clock.nowMs() + 1000);
         b.clock.advance(1010);
@@ -423,20 +426,17 @@ class MainWindowTest : public QObject {
         Bench b(unitIn(kItaliano), kSettingsPort1);
         b.plugUnit(1);
         b.window().tmrShow_Timer();
-        QVERIFY(b.unita.tmrCheck.isActive());
-        // Precise, so that a restart shows in the time left: a timer of a minute is otherwise
-        // rounded to whole seconds.
-        b.unita.tmrCheck.setTimerType(Qt::PreciseTimer);
-        b.unita.tmrCheck.start();
+        UnitSupervisor& check = b.window().supervisor();
+        QVERIFY(check.checkRunning());
         QTest::qWait(100);
-        const int left = b.unita.tmrCheck.remainingTime();
+        const int left = check.checkRemainingMs();
         b.liveEvent("0007", 'B', QTime(9, 31, 5));
-        QVERIFY(b.unita.tmrCheck.isActive());
-        QVERIFY(b.unita.tmrCheck.remainingTime() > left);
-        // A check stopped by an operation or a lost unit stays stopped.
-        b.unita.tmrCheck.stop();
+        QVERIFY(check.checkRunning());
+        QVERIFY(check.checkRemainingMs() > left);
+        // A check stopped by a lost unit the user gave up on stays stopped.
+        check.giveUp();
         b.liveEvent("0008", 'B', QTime(9, 31, 6));
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!check.checkRunning());
         QCOMPARE(b.rowsOf(u"\\Archivi\\Eventi_05-12-2026.kvr").size(), 2);
     }
 
@@ -446,6 +446,7 @@ class MainWindowTest : public QObject {
         b.window().tmrShow_Timer();
         b.liveEvent("0001", 'A', QTime(23, 59, 58));
         b.now = QDateTime(QDate(2026, 12, 6), QTime(0, 0, 2));
+        b.window().supervisor().dayTick();
         b.window().tmrRefresh_Timer();
         QVERIFY(QFile::exists(b.dir.path(u"\\Archivi\\Eventi_06-12-2026.kvr")));
         b.liveEvent("0002", 'A', QTime(0, 0, 3));
@@ -461,7 +462,7 @@ class MainWindowTest : public QObject {
         b.plugUnit(1);
         b.dir.writeFile(u"\\Archivi\\Eventi_05-12-2026.kvr", "damaged");
         b.window().tmrShow_Timer();
-        QVERIFY(b.messaggi.ultimo().contains(QStringLiteral("Eventi_05-12-2026.kvr")));
+        QVERIFY(b.messages.last().contains(QStringLiteral("Eventi_05-12-2026.kvr")));
         b.liveEvent("0007", 'B', QTime(9, 31, 5));
         QVERIFY2(b.panel(4).contains(QStringLiteral("Eventi_05-12-2026.kvr")),
                  qPrintable(b.panel(4)));
@@ -475,7 +476,7 @@ class MainWindowTest : public QObject {
         QFile::remove(b.dir.path(kPasswordFile));
         b.window().show();
         b.window().tmrShow_Timer();
-        QVERIFY(b.messaggi.ultimo().startsWith(
+        QVERIFY(b.messages.last().startsWith(
             Lingua()(u"File mancante o danneggiato!\r\nRieseguire l'installazione!").left(10)));
         QVERIFY(!b.window().isVisible());
     }

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "events/eventstore.h"
 #include "operations/ui/frmalldata.h"
 #include "operations/ui/frmbaud.h"
@@ -34,8 +34,8 @@ struct Bench : test::TestEnv {
         Lingua().CaricaLingua(language);
         plugUnit(1);
         QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
-        unita.setCollegato(true);
-        store = std::make_shared<EventStore>(dir.paths(), stato.chiave());
+        unitState.setCollegato(true);
+        store = std::make_shared<EventStore>(dir.paths(), stato.key());
         main.setGeometry(40, 30, 1000, 700);
         main.show();
     }
@@ -47,8 +47,8 @@ struct WindowCase {
     const char* name;
     const char16_t* explanation;  // the row the window opens with
     // Opens the window and fills in what OK needs.
-    std::function<FinestraOperazione*(Bench&)> open;
-    std::function<void(FinestraOperazione*)> ok;
+    std::function<OperationWindow*(Bench&)> open;
+    std::function<void(OperationWindow*)> ok;
 };
 
 template <typename W>
@@ -61,14 +61,14 @@ const QList<WindowCase>& windowCases() {
     static const QList<WindowCase> cases = {
         {"clock", u"Data e ora del PC che verranno inviate al KVR220:",
          [](Bench& b) { return shown(new FrmAllData(*b.env, &b.main)); },
-         [](FinestraOperazione* w) {
+         [](OperationWindow* w) {
              auto* f = static_cast<FrmAllData*>(w);
              f->txtPassword->setText(QStringLiteral("12345678"));
              f->cmdOk_Click();
          }},
         {"speed", u"Il KVR220 userà la nuova velocità dopo la pressione del suo tasto RESET.",
          [](Bench& b) { return shown(new FrmBaud(*b.env, &b.main)); },
-         [](FinestraOperazione* w) {
+         [](OperationWindow* w) {
              auto* f = static_cast<FrmBaud*>(w);
              f->optBaud[1]->setChecked(true);
              f->txtPassword->setText(QStringLiteral("12345678"));
@@ -76,7 +76,7 @@ const QList<WindowCase>& windowCases() {
          }},
         {"unit password", u"La password del KVR220 verrà sostituita da quella nuova.",
          [](Bench& b) { return shown(new FrmInsPassKvr(*b.env, &b.main)); },
-         [](FinestraOperazione* w) {
+         [](OperationWindow* w) {
              auto* f = static_cast<FrmInsPassKvr*>(w);
              f->txtPassAtt->setText(QStringLiteral("12345678"));
              f->txtPass->setText(QStringLiteral("ABCDEFGH"));
@@ -87,7 +87,7 @@ const QList<WindowCase>& windowCases() {
          u"Gli eventi memorizzati nel KVR220 verranno copiati nei file dei loro giorni; quelli "
          u"già copiati non vengono ripetuti.",
          [](Bench& b) { return shown(new FrmRecLast(*b.env, b.store, &b.main)); },
-         [](FinestraOperazione* w) {
+         [](OperationWindow* w) {
              auto* f = static_cast<FrmRecLast*>(w);
              f->txtPassword->setText(QStringLiteral("12345678"));
              f->cmdOk_Click();
@@ -118,7 +118,7 @@ class OperationWindowsTest : public QObject {
         QFETCH(int, language);
         const WindowCase& c = windowCases()[index];
         Bench b(language);
-        FinestraOperazione* w = c.open(b);
+        OperationWindow* w = c.open(b);
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
         // Over the centre of the main window: well below its menu bar.
@@ -146,12 +146,12 @@ class OperationWindowsTest : public QObject {
         connect(bar, &QProgressBar::valueChanged, w, [&] {
             if (bar->isVisible() && bar->isTextVisible()) ++seenWhileWorking;
         });
-        QPointer<FinestraOperazione> alive(w);
+        QPointer<OperationWindow> alive(w);
         c.ok(w);
         QVERIFY(seenWhileWorking > 0);
         // It went well: its first message is the outcome's, not a problem's.
-        QVERIFY(!b.messaggi.mostrati.isEmpty());
-        QCOMPARE(b.messaggi.mostrati.first().icona, Icona::Informazione);
+        QVERIFY(!b.messages.shown.isEmpty());
+        QCOMPARE(b.messages.shown.first().icon, Icon::Information);
         if (alive) {
             QVERIFY(!bar->isVisible());
             QCOMPARE(w->size(), size);
@@ -171,7 +171,7 @@ class OperationWindowsTest : public QObject {
         QCOMPARE(w->lblDataOra->text(), QStringLiteral("05/03/2026  09:07:05"));
         w->txtPassword->setText(QStringLiteral("12345678"));
         w->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Data e ora aggiornate!"));
+        QCOMPARE(b.messages.last(), QStringLiteral("Data e ora aggiornate!"));
         QCOMPARE(b.unit.unitClock(b.clock.nowMs()).toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss")),
                  QStringLiteral("05/03/2026  09:07:05"));
     }

@@ -9,14 +9,14 @@
 #include <QTest>
 #include <memory>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/passwordprogramma.h"
 #include "app/ui/frminspass.h"
 #include "app/ui/frmpassprog.h"
 #include "base/filetexts.h"
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/environment.h"
+#include "base/ui/messages.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
 #include "support/scriptedport.h"
@@ -42,16 +42,16 @@ struct Banco {
     test::ScriptedPort conKvr{clock, [](const QByteArray&) { return QByteArray(); }};
     test::ScriptedPort provaCon{clock, [](const QByteArray&) { return QByteArray(); }};
     std::unique_ptr<UnitLink> link = UnitLink::inlined(conKvr, provaCon, clock);
-    StatoProgramma stato = iniziale();
-    UnitState unita;
-    MessaggiScript messaggi;
+    ProgramState stato = iniziale();
+    UnitState unitState;
+    ScriptedMessages messages;
     NessunaStampante stampanti;
-    Ambiente env{dir.paths(), stato.imp, stato.chiave(), *link, unita, messaggi, stampanti};
+    Environment env{dir.paths(), stato.imp, stato.key(), *link, unitState, messages, stampanti};
 
     // The state of a start: the key of the databases is there.
-    static StatoProgramma iniziale() {
-        StatoProgramma s;
-        s.chiaveDb = DbKey::forPassphrase(DbKey::defaultPassphrase());
+    static ProgramState iniziale() {
+        ProgramState s;
+        s.dbKey = DbKey::forPassphrase(DbKey::defaultPassphrase());
         return s;
     }
 
@@ -186,9 +186,9 @@ void PasswordWindowsTest::login() {
 
     if (risultato == 0) {
         QCOMPARE(chiudi.count(), 0);
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Password errata!"));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.last(), QStringLiteral("Password errata!"));
+        QCOMPARE(b.messages.shown.last().icon, Icon::Critical);
         QVERIFY(w->isVisible());
         QCOMPARE(casella(w, "txtPass")->selectedText(), typed);
         QCOMPARE(b.file(), line + "\r\n");
@@ -197,7 +197,7 @@ void PasswordWindowsTest::login() {
     }
     QCOMPARE(chiudi.count(), 1);
     QCOMPARE(chiudi.first().first().toInt(), risultato);
-    QVERIFY(b.messaggi.mostrati.isEmpty());
+    QVERIFY(b.messages.shown.isEmpty());
     QVERIFY(!w || !w->isVisible());
     QTRY_VERIFY(!w);  // it deletes itself
 
@@ -241,7 +241,7 @@ void PasswordWindowsTest::annulla() {
     QVERIFY(!w || !w->isVisible());
     QTRY_VERIFY(!w);
     QCOMPARE(b.file(), line + "\r\n");
-    QVERIFY(b.messaggi.mostrati.isEmpty());
+    QVERIFY(b.messages.shown.isEmpty());
 }
 
 void PasswordWindowsTest::closeBoxAndEscapeAreRefused() {
@@ -336,10 +336,10 @@ void PasswordWindowsTest::nuovaPassword() {
 
     if (!salvata) {
         QCOMPARE(impostata.count(), 0);
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.ultimo(),
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.last(),
                  QStringLiteral("Attenzione! Errore nella digitazione della password"));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Esclamazione);
+        QCOMPARE(b.messages.shown.last().icon, Icon::Exclamation);
         QVERIFY(w->isVisible());
         QCOMPARE(casella(w, "txtPass")->selectedText(), prima);
         QCOMPARE(b.file(), QByteArray(10, ' ') + "\r\n");
@@ -347,7 +347,7 @@ void PasswordWindowsTest::nuovaPassword() {
         return;
     }
     QCOMPARE(impostata.count(), 1);
-    QVERIFY(b.messaggi.mostrati.isEmpty());
+    QVERIFY(b.messages.shown.isEmpty());
     QVERIFY(!w || !w->isVisible());
     QTRY_VERIFY(!w);
     const QByteArray file = b.file();
@@ -372,13 +372,13 @@ void PasswordWindowsTest::aFailedWriteIsNeverReportedAsSuccess() {
     w->cmdOk_Click();
 
     QCOMPARE(impostata.count(), 0);
-    QCOMPARE(b.messaggi.mostrati.size(), 1);
-    QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
-    QCOMPARE(b.messaggi.ultimo(),
+    QCOMPARE(b.messages.shown.size(), 1);
+    QCOMPARE(b.messages.shown.last().icon, Icon::Critical);
+    QCOMPARE(b.messages.last(),
              MessaggioPercorso(QStringLiteral("Impossibile scrivere il file:"),
                                b.env.paths.path(kPasswordFile),
                                QStringLiteral("La password non è stata impostata.")));
-    QVERIFY(b.messaggi.ultimo().contains(QStringLiteral("Kvr_on.kvr")));
+    QVERIFY(b.messages.last().contains(QStringLiteral("Kvr_on.kvr")));
     QVERIFY(w->isVisible());
     QVERIFY(!LeggiRigaPassword(b.env.paths));
     delete w;
@@ -397,7 +397,7 @@ void PasswordWindowsTest::nuovaPasswordAnnulla() {
     QCOMPARE(impostata.count(), 0);
     QTRY_VERIFY(!w);
     QCOMPARE(b.file(), QByteArray(10, ' ') + "\r\n");
-    QVERIFY(b.messaggi.mostrati.isEmpty());
+    QVERIFY(b.messages.shown.isEmpty());
 }
 
 void PasswordWindowsTest::anEmptyPasswordSetIsAskedForAndOpensWithAnEmptyEntry() {
@@ -417,12 +417,12 @@ void PasswordWindowsTest::anEmptyPasswordSetIsAskedForAndOpensWithAnEmptyEntry()
     prompt->show();
     casella(prompt, "txtPass")->setText(QStringLiteral("x"));
     prompt->cmdOk_Click();
-    QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Password errata!"));
+    QCOMPARE(b.messages.last(), QStringLiteral("Password errata!"));
     casella(prompt, "txtPass")->clear();
     prompt->cmdOk_Click();
     QCOMPARE(chiudi.count(), 1);
     QCOMPARE(chiudi.first().first().toInt(), 1);
-    QCOMPARE(b.messaggi.mostrati.size(), 1);
+    QCOMPARE(b.messages.shown.size(), 1);
 }
 
 void PasswordWindowsTest::theNewPasswordWindowSitsOverTheMainWindow() {

@@ -36,13 +36,13 @@ class PortOwnerTest : public QObject {
             L("Il programma funziona senza collegarsi al KVR220: gli eventi restano consultabili.");
 
         b.window().tmrShow_Timer();
-        QCOMPARE(b.messaggi.ultimo(), expected);
-        QVERIFY(b.messaggi.ultimo().contains(QString::number(QCoreApplication::applicationPid())));
+        QCOMPARE(b.messages.last(), expected);
+        QVERIFY(b.messages.last().contains(QString::number(QCoreApplication::applicationPid())));
         QVERIFY(!b.window().objConKvr);  // no scan on a first run either
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
         QVERIFY(b.conKvr.sent().isEmpty());
         QVERIFY(b.provaCon.sent().isEmpty());
-        QVERIFY(!b.unita.tmrCheck.isActive());
+        QVERIFY(!b.window().supervisor().checkRunning());
         // The menus are there: the events stored so far can be looked at.
         QVERIFY(b.window().mainMenusEnabled());
         // No day file is made or held open, now or at the next refresh.
@@ -50,9 +50,9 @@ class PortOwnerTest : public QObject {
         QVERIFY(!QFile::exists(b.dir.path(u"\\Archivi\\Eventi_05-12-2026.kvr")));
 
         // Detection asked for from the menu says the same and leaves the port alone.
-        b.messaggi.mostrati.clear();
+        b.messages.shown.clear();
         b.window().mnuImpCom_Click();
-        QCOMPARE(b.messaggi.ultimo(), expected);
+        QCOMPARE(b.messages.last(), expected);
         QVERIFY(!b.window().objConKvr);
         QVERIFY(b.provaCon.sent().isEmpty());
     }

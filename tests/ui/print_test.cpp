@@ -8,13 +8,15 @@
 #include <QMainWindow>
 #include <QSemaphore>
 #include <QtTest>
+#include <cerrno>
 
+#include "operations/avvio.h"
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
 #include "base/pdf/pdfreportdevice.h"
 #include "base/routines.h"
 #include "base/ui/frmstampaincorso.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "base/ui/stampareport.h"
 #include "db/database.h"
 #include "db/schema.h"
@@ -51,7 +53,7 @@ struct Bench : test::TestEnv {
         printers.names = {QStringLiteral("Ufficio")};
         printers.systemDefault = QStringLiteral("Ufficio");
         Status s;
-        auto db = Database::OpenDatabase(dir.path(kAnagrafico), stato.chiave(), &s);
+        auto db = Database::OpenDatabase(dir.path(kAnagrafico), stato.key(), &s);
         QVERIFY(db->Execute({QStringLiteral(
             "INSERT INTO Utenti VALUES ('0001',' ','X','X',' ',' ','Rossi','Mario','portiere'), "
             "('0002','X',' ',' ','X',' ','Verdi','Anna','')")}));
@@ -62,7 +64,7 @@ struct Bench : test::TestEnv {
     }
     void store(int from, int to, const QString& dayKey = kDay) {
         Status s;
-        auto day = EventDay::open(dir.paths(), stato.chiave(), dayKey, &s);
+        auto day = EventDay::open(dir.paths(), stato.key(), dayKey, &s);
         QVERIFY2(day, qPrintable(s.detail()));
         const QString date = QString(dayKey).replace(u'-', u'/');
         for (int k = from; k <= to; ++k) QVERIFY(day->append(eventOf(k, date)));
@@ -76,7 +78,7 @@ struct Bench : test::TestEnv {
     }
     QStringList shown() const {
         QStringList texts;
-        for (const auto& m : messaggi.mostrati) texts << m.testo;
+        for (const auto& m : messages.shown) texts << m.text;
         return texts;
     }
 
@@ -152,29 +154,133 @@ class PrintTest : public QObject {
         QVERIFY(pages.last().contains(u"0120"));
     }
 
-    void aPdfThatCannotBeWrittenIsNamedAndChangesNothing() {
+    // The file is named with the system's reason, never called damaged.
+    void aPdfThatCannotBeWrittenIsNamedWithTheReasonAndChangesNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folderThere");  // a folder of that very name stands there
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder that does not exist")
+            << "missing/report.pdf" << false << qt_error_string(ENOENT);
+        QTest::newRow("the name of a folder") << "folder.pdf" << true << QString();
+    }
+    void aPdfThatCannotBeWrittenIsNamedWithTheReasonAndChangesNothing() {
+        QFETCH(QString, name);
+        QFETCH(bool, folderThere);
+        QFETCH(QString, reason);
         Bench b;
         b.stato.imp.IndiceStampante = -1;
-        // The "file" is a folder: nothing can be written there.
-        b.pdfPath = b.out.filePath(QStringLiteral("folder.pdf"));
-        QVERIFY(QDir().mkpath(b.pdfPath));
-        b.messaggi.risposte = {Risposta::Ok, Risposta::Si};
+        b.pdfPath = b.out.filePath(name);
+        if (folderThere) QVERIFY(QDir().mkpath(b.pdfPath));
+        // No printer, save as PDF, and replace what is there.
+        b.messages.answers = {Answer::Ok, Answer::Yes, Answer::Yes};
         b.store(1, 2);
         FrmPrnLastEv w(*b.env);
         w.txtNumEv->setText(QStringLiteral("5"));
         w.cmdOk_Click();
         QVERIFY(waitForPrints());
-        QCOMPARE(b.shown().size(), 3);
-        QVERIFY(b.shown()[2].startsWith(L(u"Impossibile scrivere il file:")));
-        QVERIFY(b.shown()[2].contains(QStringLiteral("folder.pdf")));
-        QVERIFY(QFileInfo(b.pdfPath).isDir());
+        const QStringList failure = b.shown().last().split(QStringLiteral("\r\n"));
+        QCOMPARE(failure.size(), 3);
+        QCOMPARE(failure[0], L(u"Impossibile scrivere il file:"));
+        QCOMPARE(failure[1], QDir::toNativeSeparators(b.pdfPath));
+        if (reason.isEmpty())
+            QVERIFY(!failure[2].isEmpty());
+        else
+            QCOMPARE(failure[2], reason);
+        QVERIFY(!failure[2].contains(u"danneggiato"));
+        QCOMPARE(b.messages.shown.last().icon, Icon::Critical);
+        QCOMPARE(QFileInfo(b.pdfPath).isDir(), folderThere);
         QVERIFY(w.cmdOk->isEnabled());
+    }
+
+    // The name the operator gives gets its suffix first; only then is the file that would be
+    // replaced asked about, whether the suffix was typed or not.
+    void aPdfReplacesAFileOnlyAfterAYes_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("existing");  // report.pdf is there before
+        QTest::addColumn<bool>("replace");   // the answer to the question
+        QTest::newRow("typed without .pdf, kept") << "report" << true << false;
+        QTest::newRow("typed without .pdf, replaced") << "report" << true << true;
+        QTest::newRow("typed with .PDF, kept") << "report.PDF" << true << false;
+        QTest::newRow("a new file: no question") << "report" << false << false;
+    }
+    void aPdfReplacesAFileOnlyAfterAYes() {
+        QFETCH(QString, typed);
+        QFETCH(bool, existing);
+        QFETCH(bool, replace);
+        Bench b;
+        b.stato.imp.IndiceStampante = -1;
+        b.pdfPath = b.out.filePath(typed);
+        const QString file = b.out.filePath(QStringLiteral("report.pdf"));
+        const QString written = typed.endsWith(u".PDF") ? b.pdfPath : file;
+        const QByteArray old = "last month's report";
+        if (existing) {
+            QFile f(written);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+        }
+        b.messages.answers = {Answer::Ok, Answer::Yes, replace ? Answer::Yes : Answer::No};
+        FrmLstUtenti w(*b.env);
+        w.show();
+        w.cmdStampa_Click();
+        QVERIFY(waitForPrints());
+        QStringList expected = {L(u"Nessuna stampante installata"),
+                                L(u"Salvare la stampa in un file PDF ?")};
+        if (existing)
+            expected << L(u"Il file '") + QDir::toNativeSeparators(written) +
+                            L("' esiste già!\r\nSovrascriverlo ?");
+        QCOMPARE(b.shown(), expected);
+        if (existing) QCOMPARE(b.messages.shown.last().buttons, Buttons::YesNo);
+        QFile f(written);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        if (existing && !replace)
+            QCOMPARE(f.readAll(), old);
+        else
+            QCOMPARE(f.read(5), QByteArray("%PDF-"));
+        QVERIFY(w.cmdStampa->isEnabled());
+    }
+
+    // The settings remember the printer by its index and its name: the name decides where the
+    // report goes, and a printer that is gone is said to be gone, whatever printer took its place
+    // in the system's list.
+    void thePrinterOfTheSettingsIsFoundByItsName_data() {
+        QTest::addColumn<QByteArray>("printerLines");
+        QTest::addColumn<QString>("printedOn");  // empty: nothing printed
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("index and name agree")
+            << QByteArray("PRN=1\r\nPRNNAME=Fax\r\n") << "Fax" << QStringList();
+        QTest::newRow("a printer was added before it")
+            << QByteArray("PRN=0\r\nPRNNAME=Fax\r\n") << "Fax" << QStringList();
+        QTest::newRow("gone, another one at its index")
+            << QByteArray("PRN=1\r\nPRNNAME=Vecchia\r\n") << QString()
+            << QStringList{QStringLiteral("Stampante non disponibile:\r\nVecchia")};
+        QTest::newRow("no name: the index, as before")
+            << QByteArray("PRN=0\r\n") << "Ufficio" << QStringList();
+    }
+    void thePrinterOfTheSettingsIsFoundByItsName() {
+        QFETCH(QByteArray, printerLines);
+        QFETCH(QString, printedOn);
+        QFETCH(QStringList, messages);
+        test::TestEnv b({}, QByteArray(test::kSettingsPort1).replace("PRN=-1\r\n", printerLines));
+        b.printers.names = {QStringLiteral("Ufficio"), QStringLiteral("Fax")};
+        b.printers.systemDefault = QStringLiteral("Ufficio");
+        (void)StampanteIniziale(b.dir.paths(), b.printers, b.stato);
+        QWidget over;
+        printReport(*b.env, &over, QStringLiteral("PROVA"), 1,
+                     [](ReportDevice& d, ReportControl&) {
+                         d.print(QStringLiteral("riga"));
+                         return d.endDoc();
+                     });
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.messages.shown.size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i)
+            QCOMPARE(b.messages.shown[i].text, messages[i]);
+        QCOMPARE(b.printers.documents, printedOn.isEmpty() ? 0 : 1);
+        QCOMPARE(b.printers.printedOn, printedOn);
     }
 
     void aPdfNeverTakesThePlaceOfADataFile() {
         Bench b;
         b.stato.imp.IndiceStampante = -1;
-        b.messaggi.risposte = {Risposta::Ok, Risposta::Si};
+        b.messages.answers = {Answer::Ok, Answer::Yes};
         b.pdfPath = b.dir.path(kAnagrafico);
         const QByteArray registry = b.dir.readFile(kAnagrafico);
         FrmLstUtenti w(*b.env);
@@ -190,25 +296,25 @@ class PrintTest : public QObject {
         QTest::addColumn<int>("prn");
         QTest::addColumn<QString>("printer");  // the program's printer
         QTest::addColumn<bool>("refuses");
-        QTest::addColumn<QList<Risposta>>("answers");
+        QTest::addColumn<QList<Answer>>("answers");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("rowsOnPrinter");
         QTest::addColumn<bool>("pdf");
         const QString noPrinter = QStringLiteral("Nessuna stampante installata");
         const QString offer = QStringLiteral("Salvare la stampa in un file PDF ?");
-        QTest::newRow("printed") << 0 << QStringLiteral("Ufficio") << false << QList<Risposta>()
+        QTest::newRow("printed") << 0 << QStringLiteral("Ufficio") << false << QList<Answer>()
                                  << QStringList() << 3 << false;
         QTest::newRow("no printer, PDF")
-            << -1 << QString() << false << QList<Risposta>{Risposta::Ok, Risposta::Si}
+            << -1 << QString() << false << QList<Answer>{Answer::Ok, Answer::Yes}
             << QStringList{noPrinter, offer} << 0 << true;
         QTest::newRow("no printer, no PDF")
-            << -1 << QString() << false << QList<Risposta>{Risposta::Ok, Risposta::No}
+            << -1 << QString() << false << QList<Answer>{Answer::Ok, Answer::No}
             << QStringList{noPrinter, offer} << 0 << false;
         QTest::newRow("printer gone")
-            << 0 << QStringLiteral("Vecchia") << false << QList<Risposta>()
+            << 0 << QStringLiteral("Vecchia") << false << QList<Answer>()
             << QStringList{QStringLiteral("Stampante non disponibile:\r\nVecchia")} << 0 << false;
         QTest::newRow("printer refuses")
-            << 0 << QStringLiteral("Ufficio") << true << QList<Risposta>()
+            << 0 << QStringLiteral("Ufficio") << true << QList<Answer>()
             << QStringList{QStringLiteral(
                    "La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda ferma")}
             << 0 << false;
@@ -218,7 +324,7 @@ class PrintTest : public QObject {
         QFETCH(int, prn);
         QFETCH(QString, printer);
         QFETCH(bool, refuses);
-        QFETCH(QList<Risposta>, answers);
+        QFETCH(QList<Answer>, answers);
         QFETCH(QStringList, messages);
         QFETCH(int, rowsOnPrinter);
         QFETCH(bool, pdf);
@@ -226,11 +332,11 @@ class PrintTest : public QObject {
         b.stato.imp.IndiceStampante = prn;
         b.printers.systemDefault = printer;
         if (refuses) b.printers.refusal = Status(Code::Refused, QStringLiteral("Coda ferma"));
-        b.messaggi.risposte = answers;
+        b.messages.answers = answers;
         b.store(1, 3);
         FrmEventiOdierni w(*b.env);
         w.show();
-        w.setNumRighe(25);
+        w.setRowCount(25);
         w.tmrLoad_Timer();
         QVERIFY(w.tmrRefresh.isActive());
 
@@ -255,7 +361,7 @@ class PrintTest : public QObject {
         b.store(1, 3);
         FrmEventiOdierni w(*b.env);
         w.show();
-        w.setNumRighe(25);
+        w.setRowCount(25);
         w.tmrLoad_Timer();
         w.cmdStampa_Click();
         QPointer<FrmStampaInCorso> notice = w.findChild<FrmStampaInCorso*>();
@@ -281,7 +387,7 @@ class PrintTest : public QObject {
         QVERIFY(waitForPrints());
         QCOMPARE(b.printers.documents, 2);
         QVERIFY(!b.printers.ended);
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
         QTRY_VERIFY(!notice);
         QVERIFY(w.tmrRefresh.isActive());
     }
@@ -294,7 +400,7 @@ class PrintTest : public QObject {
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("Stampa degli ultimi eventi"));
         QCOMPARE(w->lblPrnLast->buddy(), w->txtNumEv);
-        QVERIFY(QFile::exists(b.dir.path(kAnaPrn)));
+        QCOMPARE(b.dir.workFiles().size(), 1);  // the snapshot
 
         // Digits only; an empty field (or zeros) prints nothing and says nothing.
         w->txtNumEv->setText(QStringLiteral("1a2"));
@@ -319,10 +425,10 @@ class PrintTest : public QObject {
         QVERIFY(waitForPrints());
         QCOMPARE(b.printedRows().size(), 10);
 
-        // After midnight: the day the live events now go to, which has none yet.
-        b.env->liveDay = [] { return QStringLiteral("06-12-2026"); };
+        // After midnight: the PC's new day, which has no events yet.
+        b.now = QDateTime(QDate(2026, 12, 6), QTime(0, 0, 2));
         w->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Nessun evento registrato"));
+        QCOMPARE(b.messages.last(), QStringLiteral("Nessun evento registrato"));
         b.store(1, 2, QStringLiteral("06-12-2026"));
         w->cmdOk_Click();
         QVERIFY(waitForPrints());
@@ -331,13 +437,13 @@ class PrintTest : public QObject {
 
         w->cmdAnnulla_Click();
         QTRY_VERIFY(!alive);
-        QVERIFY(!QFile::exists(b.dir.path(kAnaPrn)));
+        QCOMPARE(b.dir.workFiles(), QStringList());
     }
 
     void searchResultPrintsInOneCall() {
         Bench b;
         QVERIFY(createFromTemplate(b.dir.paths(), Template::SearchResults, kResultFile,
-                                   b.stato.chiave()));
+                                   b.stato.key()));
         QWidget over;
         bool done = false, printed = false;
         const auto finished = [&](bool p) {
@@ -345,19 +451,19 @@ class PrintTest : public QObject {
             printed = p;
         };
         // An empty result prints nothing and says nothing.
-        stampaRisultatoRicerca(*b.env, &over, b.dir.path(kResultFile), finished);
+        printSearchResult(*b.env, &over, b.dir.path(kResultFile), finished);
         QVERIFY(done && !printed);
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
         {
             Status s;
-            auto db = Database::OpenDatabase(b.dir.path(kResultFile), b.stato.chiave(), &s);
+            auto db = Database::OpenDatabase(b.dir.path(kResultFile), b.stato.key(), &s);
             QVERIFY(db->Execute({QStringLiteral(
                 "INSERT INTO Eventi VALUES ('0002','Verdi','Anna',' ','C','X','06/12/2026',"
                 "'07:00:00','20261206'), ('0001','Rossi','Mario','X','','','05/12/2026',"
                 "'10:00:00','20261205')")}));
         }
         done = false;
-        stampaRisultatoRicerca(*b.env, &over, b.dir.path(kResultFile), finished);
+        printSearchResult(*b.env, &over, b.dir.path(kResultFile), finished);
         QVERIFY(waitForPrints());
         QVERIFY(done && printed);
         QVERIFY(b.printers.printed.first().contains(u"\"RICERCA EVENTI\""));
@@ -370,9 +476,9 @@ class PrintTest : public QObject {
         // A result file that cannot be read is named.
         done = false;
         b.dir.writeFile(kResultFile, "damaged");
-        stampaRisultatoRicerca(*b.env, &over, b.dir.path(kResultFile), finished);
+        printSearchResult(*b.env, &over, b.dir.path(kResultFile), finished);
         QVERIFY(done && !printed);
-        QVERIFY(b.messaggi.ultimo().contains(b.dir.path(kResultFile)));
+        QVERIFY(b.messages.last().contains(b.dir.path(kResultFile)));
     }
 
     void userListPrintsTheWorkingCopyAsOnScreen() {
@@ -399,11 +505,11 @@ class PrintTest : public QObject {
         b.printers.refusal = Status(Code::Refused, QStringLiteral("Coda ferma"));
         w.cmdStampa_Click();
         QVERIFY(waitForPrints());
-        QCOMPARE(b.messaggi.ultimo(),
+        QCOMPARE(b.messages.last(),
                  QStringLiteral("La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda ferma"));
         QVERIFY(w.cmdStampa->isEnabled());
         w.setModified();
-        b.messaggi.risposte = {Risposta::No};
+        b.messages.answers = {Answer::No};
     }
 
     void theMenuOpensTheLastEventsWindowOnce() {

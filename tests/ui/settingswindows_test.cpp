@@ -13,7 +13,7 @@
 #include "app/ui/frmnumevod.h"
 #include "app/ui/frmtempochk.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "link/unitstate.h"
 #include "mainbench.h"
 
@@ -31,9 +31,8 @@ std::unique_ptr<Bench> started(const QByteArray& settings = kSettingsPort1,
     auto b = std::make_unique<Bench>(unitIn(kItaliano), settings);
     b->printers.names = printers;
     b->printers.systemDefault = systemDefault;
-    // As the start routine does: the settings' printer is current when it is installed.
-    if (const int index = StampanteIniziale(b->printers, b->stato); index >= 0)
-        b->printers.setCurrent(index);
+    // As the start routine does.
+    (void)StampanteIniziale(b->dir.paths(), b->printers, b->stato);
     b->plugUnit(1);
     b->window().tmrShow_Timer();
     return b;
@@ -133,7 +132,7 @@ class SettingsWindowsTest : public QObject {
         QFETCH(bool, refused);
         QFETCH(int, inUse);
         auto b = started();
-        b->unita.countdown = 3;
+        for (int tick = 0; tick < 2; ++tick) b->window().supervisor().checkTick();  // 5, 4, 3
         const QPointer<FrmTempochk> w = openWith<FrmTempochk>(*b, b->window().mnuSetupchkKVR);
         w->chkAutomatico->setChecked(ticked);
         w->txtMinuti->setText(minutes);
@@ -142,15 +141,15 @@ class SettingsWindowsTest : public QObject {
         QCOMPARE(b->stato.imp.MinutiCheck, inUse);
         QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("CHECK=" + QByteArray::number(inUse)));
         if (refused) {
-            QCOMPARE(b->messaggi.ultimo(), Lingua()(u"I minuti devono essere compresi tra 1 e 1440"));
-            QCOMPARE(b->messaggi.mostrati.last().icona, Icona::Nessuna);
+            QCOMPARE(b->messages.last(), Lingua()(u"I minuti devono essere compresi tra 1 e 1440"));
+            QCOMPARE(b->messages.shown.last().icon, Icon::None);
             QVERIFY(w && w->isVisible());
             QVERIFY(b->window().SetupAperto);
-            QCOMPARE(b->unita.countdown, 3);
+            QCOMPARE(b->window().supervisor().countdown(), 3);
         } else {
-            QVERIFY(b->messaggi.mostrati.isEmpty());
+            QVERIFY(b->messages.shown.isEmpty());
             QVERIFY(!b->window().SetupAperto);
-            QCOMPARE(b->unita.countdown, inUse);  // the countdown starts again
+            QCOMPARE(b->window().supervisor().countdown(), inUse);  // the countdown starts again
             QVERIFY(gone(w));
         }
     }
@@ -222,12 +221,12 @@ class SettingsWindowsTest : public QObject {
         QCOMPARE(b->stato.imp.NumEvOd, inUse);
         QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("NUMEVOD=" + QByteArray::number(inUse)));
         if (refused) {
-            QCOMPARE(b->messaggi.ultimo(),
+            QCOMPARE(b->messages.last(),
                      Lingua()(u"Il numero di eventi deve essere maggiore di 0 e non superiore a 1000!"));
-            QCOMPARE(b->messaggi.mostrati.last().icona, Icona::Esclamazione);
+            QCOMPARE(b->messages.shown.last().icon, Icon::Exclamation);
             QVERIFY(w && w->isVisible());
         } else {
-            QVERIFY(b->messaggi.mostrati.isEmpty());
+            QVERIFY(b->messages.shown.isEmpty());
             QVERIFY(gone(w));
         }
     }
@@ -245,6 +244,12 @@ class SettingsWindowsTest : public QObject {
             << three << "Fax" << QByteArray("PRN=5") << "Fax" << true;
         QTest::newRow("none installed") << QStringList() << "" << QByteArray("PRN=0") << ""
                                         << false;
+        // With the printer's name the window shows that printer wherever the list has it now,
+        // and says so when it is gone rather than showing the one that took its place.
+        QTest::newRow("named, moved in the list")
+            << three << "Fax" << QByteArray("PRN=0\r\nPRNNAME=Ink") << "Ink" << false;
+        QTest::newRow("named and removed: the default")
+            << three << "Fax" << QByteArray("PRN=2\r\nPRNNAME=Old") << "Fax" << true;
     }
 
     void thePrinterWindow() {
@@ -262,18 +267,20 @@ class SettingsWindowsTest : public QObject {
         QCOMPARE(w->lblSelStampa->buddy(), w->cmbStampanti);
 
         if (printers.isEmpty()) {
-            QCOMPARE(b->messaggi.ultimo(), Lingua()(u"Nessuna stampante installata"));
+            QCOMPARE(b->messages.last(), Lingua()(u"Nessuna stampante installata"));
             QVERIFY(!w->cmdOk->isEnabled());
             w->cmdAnnulla->click();
             QVERIFY(b->dir.readFile(u"\\Impost.stp").contains(prn + "\r\n"));
             QVERIFY(gone(w));
             return;
         }
-        QVERIFY(b->messaggi.mostrati.isEmpty());
+        QVERIFY(b->messages.shown.isEmpty());
         w->cmbStampanti->setCurrentIndex(0);
         w->cmdOk->click();
         QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("PRN=0\r\n"));
+        QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("PRNNAME=Laser\r\n"));
         QCOMPARE(b->stato.imp.IndiceStampante, 0);
+        QCOMPARE(b->stato.imp.printerName, QStringLiteral("Laser"));
         QCOMPARE(b->printers.currentDeviceName(), QStringLiteral("Laser"));
         QVERIFY(gone(w));
     }
@@ -295,7 +302,7 @@ class SettingsWindowsTest : public QObject {
         auto b = started(kSettingsPort1, {"Laser", "Ink"}, "Laser");
         const QByteArray before = b->dir.readFile(u"\\Impost.stp");
         const Impostazioni inUse = b->stato.imp;
-        b->unita.countdown = 3;
+        for (int tick = 0; tick < 2; ++tick) b->window().supervisor().checkTick();  // 5, 4, 3
         if (readOnly)
             QFile::setPermissions(b->dir.path(u"\\Impost.stp"), QFileDevice::ReadOwner);
         else
@@ -316,13 +323,13 @@ class SettingsWindowsTest : public QObject {
             printer->cmbStampanti->setCurrentIndex(1);
             printer->cmdOk->click();
         }
-        QCOMPARE(b->messaggi.mostrati.size(), 1);
-        QVERIFY(b->messaggi.ultimo().contains(QStringLiteral("Impost.stp")));
-        QVERIFY(b->messaggi.ultimo().endsWith(Lingua()(u"L'impostazione non è stata modificata.")));
-        QCOMPARE(b->messaggi.mostrati[0].icona, Icona::Critica);
+        QCOMPARE(b->messages.shown.size(), 1);
+        QVERIFY(b->messages.last().contains(QStringLiteral("Impost.stp")));
+        QVERIFY(b->messages.last().endsWith(Lingua()(u"L'impostazione non è stata modificata.")));
+        QCOMPARE(b->messages.shown[0].icon, Icon::Critical);
         QCOMPARE(b->stato.imp, inUse);
         QCOMPARE(b->dir.readFile(u"\\Impost.stp"), before);
-        QCOMPARE(b->unita.countdown, 3);
+        QCOMPARE(b->window().supervisor().countdown(), 3);
         QCOMPARE(b->printers.currentDeviceName(), QStringLiteral("Laser"));
         if (w) QVERIFY(w->isVisible());
         QVERIFY(!b->window().SetupAperto);

@@ -4,11 +4,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/avvio.h"
+#include "operations/avvio.h"
 #include "app/passwordprogramma.h"
 #include "app/ui/frminspass.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "mainbench.h"
 
 using namespace kvr;
@@ -67,12 +67,12 @@ class StartupTest : public QObject {
             b.plugUnit(1);
         }
         for (const QChar c : answers)
-            b.messaggi.risposte << (c == u'R' ? Risposta::Riprova : Risposta::Annulla);
+            b.messages.answers << (c == u'R' ? Answer::Retry : Answer::Cancel);
 
         QVERIFY(!b.window().mainMenusEnabled());  // not even before the start-up sequence
         b.window().tmrShow_Timer();
         if (!laterRun) {
-            QVERIFY(b.window().objPassProg);  // asked for at once, beside the scan
+            QVERIFY(b.window().password().prompt);  // asked for at once, beside the scan
             if (passwordFirst) {
                 b.givePassword(kPassword);
                 QVERIFY(!b.window().mainMenusEnabled());  // the scan still runs
@@ -81,20 +81,20 @@ class StartupTest : public QObject {
             if (scan == Cancelled) {
                 connect(form->prgFind, &QProgressBar::valueChanged, form, [&b, form](int value) {
                     if (value != 1) return;
-                    b.messaggi.risposte = {Risposta::Si};
+                    b.messages.answers = {Answer::Yes};
                     form->cmdAnnulla_Click();
                 });
             }
             b.endScan();
         }
-        QCOMPARE(b.unita.Collegato(), scan == Found);
+        QCOMPARE(b.unitState.Collegato(), scan == Found);
         if (!passwordFirst) {
-            QVERIFY(b.window().objPassProg);
+            QVERIFY(b.window().password().prompt);
             QVERIFY(!b.window().mainMenusEnabled());
             b.givePassword(kPassword);
         }
         QVERIFY(b.window().mainMenusEnabled());
-        QVERIFY(b.messaggi.risposte.isEmpty());
+        QVERIFY(b.messages.answers.isEmpty());
     }
 
     // The unit found is used, but the user learns that it is not remembered, and the next start
@@ -106,14 +106,14 @@ class StartupTest : public QObject {
         b.runScan();
 
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-        QCOMPARE(b.messaggi.ultimo(),
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
+        QCOMPARE(b.messages.last(),
                  notWritten(b, u"\\Impost.stp",
                             L("Al prossimo avvio il KVR220 verrà cercato di nuovo.")));
         QCOMPARE(b.stato.PrimoAvvio, DetectionMode::FirstRun);
         QVERIFY(!QFile::exists(b.dir.path(u"\\Impost.stp")));
-        StatoProgramma next;
+        ProgramState next;
         QVERIFY(Avvio(b.dir.paths(), kItaliano, Lingua(), next));
         QCOMPARE(next.PrimoAvvio, DetectionMode::FirstRun);
     }
@@ -129,8 +129,8 @@ class StartupTest : public QObject {
         b.endScan();
         QCOMPARE(b.stato.imp.NumCom, 2);
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: ON"));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
-        QCOMPARE(b.messaggi.ultimo(),
+        QCOMPARE(b.messages.shown.last().icon, Icon::Critical);
+        QCOMPARE(b.messages.last(),
                  notWritten(b, u"\\Impost.stp",
                             L(u"Le impostazioni valgono solo fino alla chiusura del programma.")));
         QCOMPARE(b.dir.readFile(u"\\Impost.stp"), kSettingsPort1);
@@ -145,15 +145,15 @@ class StartupTest : public QObject {
         b.window().tmrShow_Timer();
         b.givePassword(kPassword);
         b.makeUnwritable(kPasswordFile);
-        b.window().objPassProg_Chiudi(FrmPassProg::Risultato::PasswordDisattivata);
+        b.window().password().promptClosed(FrmPassProg::Risultato::PasswordDisattivata);
 
-        QCOMPARE(b.messaggi.ultimo(),
+        QCOMPARE(b.messages.last(),
                  notWritten(b, kPasswordFile, L(u"La password non è stata disattivata.")));
         QCOMPARE(b.window().mnuAttPass->text(), Lingua()(u"&Disabilitazione Password"));
-        b.window().mnuAttPass_Click();
-        QVERIFY(b.window().objPassProg);
-        QVERIFY(b.window().objPassProg->disattivaPW());
-        QVERIFY(!b.window().objInsPass);
+        b.window().password().itemClicked();
+        QVERIFY(b.window().password().prompt);
+        QVERIFY(b.window().password().prompt->disattivaPW());
+        QVERIFY(!b.window().password().setter);
     }
 };
 

@@ -10,7 +10,7 @@
 
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
 #include "events/eventday.h"
 #include "events/ui/frmeventiodierni.h"
@@ -42,7 +42,7 @@ struct Bench : test::TestEnv {
         stato.imp.NumEvOd = 25;
         Status s;
         auto registry =
-            Database::OpenDatabase(dir.path(u"\\Archivi\\Anagrafico.kvr"), stato.chiave(), &s);
+            Database::OpenDatabase(dir.path(u"\\Archivi\\Anagrafico.kvr"), stato.key(), &s);
         QVERIFY(
             registry->Execute({QStringLiteral("INSERT INTO Utenti (NumUte, UteAb, Cognome, Nome) "
                                               "VALUES ('0007', ' ', 'Rossi', 'Mario')")}));
@@ -51,12 +51,12 @@ struct Bench : test::TestEnv {
     void store(int from, int to) {
         if (!day) {
             Status s;
-            day = EventDay::open(dir.paths(), stato.chiave(), kDay, &s);
+            day = EventDay::open(dir.paths(), stato.key(), kDay, &s);
             QVERIFY2(day, qPrintable(s.detail()));
         }
         for (int k = from; k <= to; ++k) QVERIFY(day->append(event(k)));
     }
-    bool snapshotExists() const { return QFileInfo::exists(dir.path(u"\\Archivi\\AnaCon2.kvr")); }
+    bool snapshotExists() const { return !dir.workFiles().isEmpty(); }
 
     std::unique_ptr<EventDay> day;
 };
@@ -82,7 +82,7 @@ class TodayWindowTest : public QObject {
         b.store(1, 30);
         FrmEventiOdierni w(*b.env);
         w.show();
-        w.setNumRighe(25);
+        w.setRowCount(25);
         QVERIFY(b.snapshotExists());
         QCOMPARE(w.windowTitle(), QStringLiteral("Ultimi Eventi"));
 
@@ -125,7 +125,7 @@ class TodayWindowTest : public QObject {
         b.store(1, 10);
         FrmEventiOdierni w(*b.env);
         w.show();
-        w.setNumRighe(25);
+        w.setRowCount(25);
         w.tmrLoad_Timer();
         QCOMPARE(cell(w, 9, 3), timeOf(10));
         QVERIFY(cell(w, 10, 3).isEmpty());
@@ -206,15 +206,15 @@ class TodayWindowTest : public QObject {
         {
             FrmEventiOdierni w(*b.env);
             w.show();
-            w.setNumRighe(25);
+            w.setRowCount(25);
             QVERIFY(!w.tmrLoad.isActive());
             QVERIFY(!w.tmrRefresh.isActive());
             QCOMPARE(w.flxgrdEventi->model()->rowCount(), 0);
-            QCOMPARE(b.messaggi.mostrati.size(), reported ? 1 : 0);
+            QCOMPARE(b.messages.shown.size(), reported ? 1 : 0);
             if (reported) {
-                QCOMPARE(b.messaggi.mostrati[0].icona, Icona::Critica);
-                QVERIFY2(b.messaggi.mostrati[0].testo.contains(b.dir.path(kDayFile)),
-                         qPrintable(b.messaggi.mostrati[0].testo));
+                QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
+                QVERIFY2(b.messages.shown[0].text.contains(b.dir.path(kDayFile)),
+                         qPrintable(b.messages.shown[0].text));
             }
             QVERIFY(b.snapshotExists());
             w.cmdChiudi->click();

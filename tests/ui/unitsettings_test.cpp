@@ -19,9 +19,8 @@ struct Bench : test::TestEnv {
     explicit Bench(sim::SimConfig config = {}) : TestEnv(std::move(config), test::kSettingsPort1) {
         plugUnit(1);
         QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
-        unita.setCollegato(true);
+        unitState.setCollegato(true);
         main.resize(1000, 700);
-        presenceCheck.start(60000);
     }
     template <typename W>
     W* open() {
@@ -30,7 +29,7 @@ struct Bench : test::TestEnv {
         return w;
     }
     QWidget main;
-    QTimer& presenceCheck = unita.tmrCheck;
+    UnitSupervisor& presenceCheck = supervise();
 };
 
 sim::SimConfig silentAfter(int bytes) {
@@ -50,7 +49,7 @@ class UnitSettingsWindowsTest : public QObject {
 
     void okIsDisabledWithoutAUnit() {
         Bench b;
-        b.unita.setCollegato(false);
+        b.unitState.setCollegato(false);
         QVERIFY(!b.open<FrmAllData>()->cmdOk->isEnabled());
         QVERIFY(!b.open<FrmInsPassKvr>()->cmdOk->isEnabled());
         QVERIFY(!b.open<FrmBaud>()->cmdOk->isEnabled());
@@ -61,13 +60,13 @@ class UnitSettingsWindowsTest : public QObject {
         b.now = QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3));
         QPointer<FrmAllData> w = b.open<FrmAllData>();
         w->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Inserire la password!"));
+        QCOMPARE(b.messages.last(), QStringLiteral("Inserire la password!"));
         w->txtPassword->setText(QStringLiteral("12345678"));
         w->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Data e ora aggiornate!"));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Informazione);
+        QCOMPARE(b.messages.last(), QStringLiteral("Data e ora aggiornate!"));
+        QCOMPARE(b.messages.shown.last().icon, Icon::Information);
         QCOMPARE(b.unit.unitClock(b.clock.nowMs()).date(), QDate(2026, 3, 5));
-        QVERIFY(b.presenceCheck.isActive());
+        QVERIFY(b.presenceCheck.checkRunning());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);
     }
@@ -77,8 +76,8 @@ class UnitSettingsWindowsTest : public QObject {
         FrmAllData* w = b.open<FrmAllData>();
         w->txtPassword->setText(QStringLiteral("87654321"));
         w->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), QStringLiteral("Password errata!"));
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Esclamazione);
+        QCOMPARE(b.messages.last(), QStringLiteral("Password errata!"));
+        QCOMPARE(b.messages.shown.last().icon, Icon::Exclamation);
         QVERIFY(w->isVisible());
         QVERIFY(w->isEnabled());
         QCOMPARE(w->txtPassword->selectedText(), QStringLiteral("87654321"));
@@ -98,9 +97,10 @@ class UnitSettingsWindowsTest : public QObject {
         baud->optBaud[1]->setChecked(true);
         baud->txtPassword->setText(QStringLiteral("12345678"));
         baud->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), kConnection);
+        QCOMPARE(b.messages.last(), kConnection);
         QVERIFY(baud->isVisible() && baud->isEnabled());
-        QVERIFY(b.presenceCheck.isActive());
+        // The presence check ran at once and found the unit gone; it is being looked for.
+        QVERIFY(!b.presenceCheck.connected() && b.presenceCheck.reconnecting());
         QCOMPARE(b.dir.readFile(u"\\Impost.stp"), settings);
         QCOMPARE(b.conKvr.baud(), 9600);
 
@@ -109,7 +109,7 @@ class UnitSettingsWindowsTest : public QObject {
         password->txtPass->setText(QStringLiteral("ABCDEFGH"));
         password->txtConfPass->setText(QStringLiteral("ABCDEFGH"));
         password->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), kConnection);
+        QCOMPARE(b.messages.last(), kConnection);
         QVERIFY(password->isVisible() && password->isEnabled());
     }
 
@@ -147,7 +147,7 @@ class UnitSettingsWindowsTest : public QObject {
         w->txtPass->setText(next);
         w->txtConfPass->setText(confirm);
         w->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), message);
+        QCOMPARE(b.messages.last(), message);
         QVERIFY(b.conKvr.sent().isEmpty());  // nothing reached the unit
         QCOMPARE(b.unit.password(), QByteArray("12345678"));
     }
@@ -162,7 +162,7 @@ class UnitSettingsWindowsTest : public QObject {
         w->txtPass->setText(QStringLiteral("ABCDEFGH"));
         w->txtConfPass->setText(QStringLiteral("ABCDEFGH"));
         w->cmdOk_Click();
-        QCOMPARE(b.messaggi.ultimo(), Lingua()(u"Password modificata!"));
+        QCOMPARE(b.messages.last(), Lingua()(u"Password modificata!"));
         QCOMPARE(b.unit.password(), QByteArray("ABCDEFGH"));
     }
 
@@ -187,7 +187,7 @@ class UnitSettingsWindowsTest : public QObject {
         w->txtPassword->setText(QStringLiteral("12345678"));
         const int opensBefore = b.conKvr.opens(1);
         w->cmdOk_Click();
-        QVERIFY(b.messaggi.ultimo().startsWith(QStringLiteral("Buadrate aggiornato!\r\n")));
+        QVERIFY(b.messages.last().startsWith(QStringLiteral("Buadrate aggiornato!\r\n")));
         QCOMPARE(b.unit.pendingSpeed(), 2400);
         QVERIFY(b.dir.readFile(u"\\Impost.stp").contains("\r\nSETTINGS=2400,N,8,1\r\n"));
         QCOMPARE(b.stato.imp.Settings, QStringLiteral("2400,N,8,1"));
@@ -213,8 +213,8 @@ class UnitSettingsWindowsTest : public QObject {
         QCOMPARE(b.conKvr.baud(), 2400);
         QCOMPARE(b.stato.imp.Settings, QStringLiteral("2400,N,8,1"));
         QCOMPARE(b.dir.readFile(u"\\Impost.stp"), test::kSettingsPort1);
-        QCOMPARE(b.messaggi.mostrati.last().icona, Icona::Critica);
-        QCOMPARE(b.messaggi.ultimo(),
+        QCOMPARE(b.messages.shown.last().icon, Icon::Critical);
+        QCOMPARE(b.messages.last(),
                  MessaggioPercorso(
                      L(u"Impossibile scrivere il file:"), b.dir.path(u"\\Impost.stp"),
                      L(u"Le impostazioni valgono solo fino alla chiusura del programma.")));

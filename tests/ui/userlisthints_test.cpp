@@ -6,7 +6,7 @@
 
 #include "base/lingua.h"
 #include "base/routines.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
 #include "registry/registro.h"
 #include "registry/txrecognition.h"
@@ -20,7 +20,7 @@ namespace {
 // A program folder of a first start (an empty registry), the unit connected, an editor on it.
 struct Bench : test::TestEnv {
     explicit Bench(int language) {
-        unita.setCollegato(true);
+        unitState.setCollegato(true);
         Lingua().CaricaLingua(language);
     }
     FrmLstUtenti& window() {
@@ -70,7 +70,7 @@ class UserListHintsTest : public QObject {
         QCOMPARE(w.lblMessage->text(), L(u"Nessun evento ricevuto dal KVR220."));
         QVERIFY(!r.tmrCountdown.isActive());
         QVERIFY(w.cmdRicTx->isEnabled());
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
         // A second press starts over from the full wait.
         w.cmdRicTx_Click();
         QCOMPARE(w.lblMessage->text(), waiting(10));
@@ -81,7 +81,7 @@ class UserListHintsTest : public QObject {
         FrmLstUtenti& w = b.window();
         w.cmdRicTx_Click();
         w.txRecognition().tmrCountdown_Timer();
-        b.unita.eventoRicevuto(QStringLiteral("0042"));
+        b.unitState.eventoRicevuto(QStringLiteral("0042"));
         QVERIFY(!w.txRecognition().tmrCountdown.isActive());
         QVERIFY(!w.lblMessage->text().startsWith(QStringLiteral("Azionare")));
         QVERIFY(w.cmdRicTx->isEnabled());
@@ -114,7 +114,7 @@ class UserListHintsTest : public QObject {
     void aRegistryWithUsersHasNoHint() {
         Bench b(kItaliano);
         Status s;
-        auto db = Database::OpenDatabase(b.dir.path(kAnagrafico), b.stato.chiave(), &s);
+        auto db = Database::OpenDatabase(b.dir.path(kAnagrafico), b.stato.key(), &s);
         QVERIFY(db && db->Execute({QStringLiteral(
                           "INSERT INTO Utenti VALUES ('0001',' ','X',' ',' ',' ','','','')")}));
         db.reset();

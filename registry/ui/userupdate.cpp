@@ -1,4 +1,4 @@
-#include "registry/ui/aggiornautenti.h"
+#include "registry/ui/userupdate.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -7,8 +7,9 @@
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/forms.h"
+#include "base/ui/environment.h"
+#include "base/ui/messages.h"
 #include "link/ui/conversationoutcome.h"
 #include "link/unitlink.h"
 #include "link/unitstate.h"
@@ -33,7 +34,7 @@ QRect frameOnScreen(const QWidget* w) {
 
 }  // namespace
 
-AggiornaUtenti::AggiornaUtenti(QWidget& editor, Ambiente& env,
+UserUpdate::UserUpdate(QWidget& editor, Environment& env,
                                std::function<Database*()> workingCopy,
                                std::function<void()> rebuilt)
     : QObject(&editor),
@@ -43,35 +44,32 @@ AggiornaUtenti::AggiornaUtenti(QWidget& editor, Ambiente& env,
       rebuilt_(std::move(rebuilt)) {
     setObjectName(QStringLiteral("aggiornaUtenti"));
     askName = [this](const QString& numUte, const QString& nome) {
-        return FrmAggUte::chiedi(numUte, nome, owner());
+        return FrmAggUte::ask(numUte, nome, owner());
     };
     tmrPass.setInterval(kPassMs);
-    connect(&tmrPass, &QTimer::timeout, this, &AggiornaUtenti::tmrPass_Timer);
+    connect(&tmrPass, &QTimer::timeout, this, &UserUpdate::tmrPass_Timer);
 }
 
-AggiornaUtenti::~AggiornaUtenti() {
+UserUpdate::~UserUpdate() {
     // The windows may belong to no window at all (an editor of its own): they go with this.
     delete frmPass;
     delete frmScaTx;
-    // Gone in the middle of an update: the link reports to no one, so the presence check is
-    // given back here. It queues behind the update on the link.
-    if (running_) env_.unita.resumeCheck(checkWasRunning_);
 }
 
-QWidget* AggiornaUtenti::operationFrame() const {
+QWidget* UserUpdate::operationFrame() const {
     if (!editor_) return nullptr;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(editor_->parentWidget())) return sub;
     return editor_;
 }
 
-QWidget* AggiornaUtenti::owner() const {
+QWidget* UserUpdate::owner() const {
     // Not the editor: a window that belongs to a disabled window is disabled with it.
     QWidget* frame = operationFrame();
     if (!frame) return nullptr;
     return frame->isWindow() ? frame->parentWidget() : frame->window();
 }
 
-void AggiornaUtenti::place(QWidget* w) const {
+void UserUpdate::place(QWidget* w) const {
     // Centred across the editor, its top at a third of the height left free below the
     // editor's top.
     const QWidget* frame = operationFrame();
@@ -82,21 +80,17 @@ void AggiornaUtenti::place(QWidget* w) const {
             over.top() + (over.height() - mine.height()) / 3);
 }
 
-void AggiornaUtenti::start() {
+void UserUpdate::start() {
     if (!editor_ || running_ || tmrPass.isActive()) return;
-    if (frmPass && frmPass->isVisible()) {
-        frmPass->raise();
-        frmPass->activateWindow();
-        return;
-    }
+    if (toFront(frmPass)) return;
     frmPass = new FrmPass(owner());
-    connect(frmPass, &FrmPass::Chiudi, this, &AggiornaUtenti::frmPass_Chiudi);
+    connect(frmPass, &FrmPass::Chiudi, this, &UserUpdate::frmPass_Chiudi);
     frmPass->show();
     place(frmPass);
     operationFrame()->setEnabled(false);
 }
 
-void AggiornaUtenti::frmPass_Chiudi(FrmPass::Risultato result, const QString& password) {
+void UserUpdate::frmPass_Chiudi(FrmPass::Risultato result, const QString& password) {
     if (QWidget* frame = operationFrame()) frame->setEnabled(true);
     if (frmPass) frmPass->deleteLater();
     if (result != FrmPass::Confermata || !editor_) return;
@@ -107,21 +101,20 @@ void AggiornaUtenti::frmPass_Chiudi(FrmPass::Risultato result, const QString& pa
     tmrPass.start();
 }
 
-void AggiornaUtenti::tmrPass_Timer() {
+void UserUpdate::tmrPass_Timer() {
     tmrPass.stop();
     run();
 }
 
-void AggiornaUtenti::run() {
+void UserUpdate::run() {
     if (!editor_ || !workingCopy_()) {
         finish(Status(Code::Cancelled), false);
         return;
     }
-    // The operation frame: the editor cannot be used or closed, the presence check does not
-    // talk to the unit.
+    // The operation frame: the editor cannot be used or closed (the presence check waits for
+    // the link by itself).
     running_ = true;
     operationFrame()->setEnabled(false);
-    checkWasRunning_ = env_.unita.stopCheck();
 
     // Everything the link's thread needs is read here; the password leaves this object.
     UserDownloadRequest request;
@@ -145,7 +138,7 @@ void AggiornaUtenti::run() {
         });
 }
 
-void AggiornaUtenti::transferred(const Status& status) {
+void UserUpdate::transferred(const Status& status) {
     Database* db = editor_ ? workingCopy_() : nullptr;
     if (!status || !db) {
         // Only the capture file fails as a file here; the unit's failures are its own.
@@ -154,7 +147,7 @@ void AggiornaUtenti::transferred(const Status& status) {
     }
     if (frmScaTx) frmScaTx->elaborazione();
     const UserUpdateTexts texts = UserUpdateTexts::from(Lingua());
-    const Status rebuilt = aggiornaDaCattura(
+    const Status rebuilt = rebuildFromCapture(
         *db, env_.paths.path(kFileCodTx), texts, askName,
         [this](int n, const QString& text) {
             if (!frmScaTx) return;
@@ -171,7 +164,7 @@ void AggiornaUtenti::transferred(const Status& status) {
     finish(rebuilt, !rebuilt && rebuilt.code() != Code::Protocol);
 }
 
-void AggiornaUtenti::finish(const Status& status, bool fileProblem) {
+void UserUpdate::finish(const Status& status, bool fileProblem) {
     running_ = false;
     if (QWidget* frame = operationFrame()) frame->setEnabled(true);
     if (frmScaTx) {
@@ -181,19 +174,17 @@ void AggiornaUtenti::finish(const Status& status, bool fileProblem) {
     if (status && editor_) {
         rebuilt_();
     }
-    env_.unita.resumeCheck(checkWasRunning_);
-    checkWasRunning_ = false;
 
     QWidget* over = editor_ ? static_cast<QWidget*>(editor_) : owner();
     if (fileProblem) {
         // The unit did its part; a file of the PC did not: say which one.
-        env_.messaggi.mostra(over, damagedFileMessage(status.file()), Icona::Critica);
+        env_.messages.show(over, damagedFileMessage(status.file()), Icon::Critical);
     } else if (status.code() == Code::Protocol) {
         // The unit answered, but what it listed is no whole user list.
-        env_.messaggi.mostra(
+        env_.messages.show(
             over,
             L("Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."),
-            Icona::Critica);
+            Icon::Critical);
     } else {
         // Refused: "Password errata!"; silence: the connection message.
         reportConversationOutcome(env_, over, status);

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 
 using namespace kvr;
 
@@ -41,17 +41,17 @@ class MessaggiTest : public QObject {
             if (how == 2) delete form;
         });
         QTimer::singleShot(50, &timers, [&] {
-            keptWhileOpen = formAlive && mainAlive && domandaAperta(main);
+            keptWhileOpen = formAlive && mainAlive && questionOpen(main);
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 box->button(QMessageBox::Yes)->click();
         });
-        MessaggiQt messaggi;
-        const Risposta answer =
-            messaggi.mostra(form, QStringLiteral("?"), Icona::Domanda, Pulsanti::SiNo);
+        QtMessages messages;
+        const Answer answer =
+            messages.show(form, QStringLiteral("?"), Icon::Question, Buttons::YesNo);
 
         if (how == 2) {
             // The box went with its window: the question ends with its default answer.
-            QCOMPARE(answer, Risposta::No);
+            QCOMPARE(answer, Answer::No);
             QVERIFY(!formAlive);
         } else {
             QVERIFY(keptWhileOpen);
@@ -60,7 +60,7 @@ class MessaggiTest : public QObject {
             QVERIFY(!formAlive);  // then the deletion asked for is carried out
             QCOMPARE(!mainAlive, how == 1);
         }
-        QVERIFY(!mainAlive || !domandaAperta(mainAlive));
+        QVERIFY(!mainAlive || !questionOpen(mainAlive));
         delete mainAlive.data();
     }
 
@@ -89,14 +89,14 @@ class MessaggiTest : public QObject {
             // Alt and the access key of No answers the question.
             QTest::keyClick(box, QKeySequence::mnemonic(seen[1])[0].key(), Qt::AltModifier);
         });
-        MessaggiQt messaggi;
-        const Risposta answer = messaggi.mostra(&main, QStringLiteral("?"), Icona::Domanda,
-                                                Pulsanti::SiNoAnnulla);
+        QtMessages messages;
+        const Answer answer = messages.show(&main, QStringLiteral("?"), Icon::Question,
+                                                Buttons::YesNoCancel);
         Lingua().CaricaLingua(kItaliano);
         QCOMPARE(seen, captions);
-        QCOMPARE(answer, Risposta::No);
+        QCOMPARE(answer, Answer::No);
     }
 };
 
 QTEST_MAIN(MessaggiTest)
-#include "messaggi_test.moc"
+#include "messages_test.moc"

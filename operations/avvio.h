@@ -23,19 +23,19 @@ inline const QString kVersione = QStringLiteral(KVR_VERSION);
 
 // The program-wide state: the settings in use and the key of the databases. What is known of
 // the unit while the program runs is the UnitState's (link/unitstate.h).
-struct StatoProgramma {
+struct ProgramState {
     Impostazioni imp;
     // FirstRun when the program started without settings of its own (no settings file, or one
     // without a COM line) until the first detection has written them, FromMenu when detection was
     // asked for from the menu, None otherwise.
     DetectionMode PrimoAvvio = DetectionMode::None;
     // The key of every .kvr database, derived once from the DBKEY setting.
-    std::optional<DbKey> chiaveDb;
+    std::optional<DbKey> dbKey;
     // Why this program may not use the serial port and the day files (another program holds
     // their lock), in the program's language; empty while this program holds the lock.
     QString portUnavailable;
 
-    const DbKey& chiave() const { return *chiaveDb; }
+    const DbKey& key() const { return *dbKey; }
 };
 
 // Prepares the data folder and reads the settings, in this order:
@@ -46,20 +46,28 @@ struct StatoProgramma {
 //     missing one copied from the installed ones or made from the schema (ensureTemplate), and
 //     the backup folder "\Archivi\Backup";
 //  4. the registry "\Archivi\Anagrafico.kvr", copied from its template when missing;
-//  5. on a first run, the password file with ten spaces when it is missing.
+//  5. on a first run, the password file with ten spaces when it is missing;
+//  6. the work files that processes of this computer no longer running left in the data folder
+//     (base/workfiles.h) are removed.
 // Fails only when a folder or file cannot be made; the Status then holds a message in the
 // program's language naming it. An existing file is never overwritten.
-Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, StatoProgramma& stato);
+Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, ProgramState& stato);
 
-// The printer to make current at start: the one the settings name when it is installed, else
-// -1 (the system's default printer stays current). On a first run there is no PRN line yet:
-// the system's default printer stays current, and its index is what the first detection
-// writes.
-int StampanteIniziale(const PrinterList& printers, const StatoProgramma& stato);
+// Makes the settings' printer the program's current printer at start (choosePrinter) and
+// returns it: the printer the settings name (PRNNAME) wherever the system's list now has it,
+// even when it is gone, so that a report says it is not available rather than going to
+// whatever printer took its place; without a name, the printer at the settings' index (PRN)
+// when there is one. Empty when the system's default printer stays current: on a first run
+// there is no PRN line yet, and the default is what the first detection writes. An index that
+// disagrees with the name is corrected, in use and in the settings file, without a word (a
+// file that cannot be written is corrected at a later start).
+QString StampanteIniziale(const AppPaths& paths, PrinterList& printers, ProgramState& stato);
 
 // Takes the lock of the serial port and the day files (base/portlock.h) for this program. When
-// it cannot, `stato.portUnavailable` says who holds it, or which file could not be made.
-void takePortLock(PortLock& lock, StatoProgramma& stato);
+// it cannot, `stato.portUnavailable` says who holds it, or which file could not be made. When it
+// can, no other program works with the folder: the work files of earlier versions left in it
+// are removed as well (removeLeftoverWorkFiles).
+void takePortLock(PortLock& lock, ProgramState& stato);
 
 // The wire trace a settings line TRACE=<path> asks for (a relative path from the program's
 // folder); null without such a line, and null with `status` naming the file when it cannot be

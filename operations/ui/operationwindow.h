@@ -2,8 +2,8 @@
 // A window that runs one unit operation: it says what the operation will do, asks for the
 // unit's password, runs the dialogue on the link and follows it with a progress bar, which is
 // shown only while the dialogue runs (its place is kept, so the window does not change size).
-// While the dialogue runs (the operation frame) the window is disabled and cannot be closed,
-// and the presence check is stopped; all of it is undone on every end. It opens over the
+// While the dialogue runs (the operation frame) the window is disabled and cannot be closed
+// (and the presence check waits for the link by itself); all of it is undone on every end. It opens over the
 // centre of the main window, so that its messages stand there too. Not modal; deletes itself
 // when closed.
 
@@ -22,47 +22,47 @@ class QLabel;
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 
-class FinestraOperazione : public QDialog {
+class OperationWindow : public QDialog {
     Q_OBJECT
   public:
     bool busy() const { return busy_; }
 
   protected:
-    FinestraOperazione(Ambiente& env, QWidget* parent, const char* name, const QString& title);
+    OperationWindow(Environment& env, QWidget* parent, const char* name, const QString& title);
 
     // A password box of at most `maxLength` characters, each one byte for the unit.
     QLineEdit* casellaPassword(const char* name, int maxLength);
     // The progress bar ("Avanzamento" to a screen reader), hidden until a dialogue runs.
     QProgressBar* barra(const char* name, int steps);
     // The text at the top of the window that says what the operation does.
-    QLabel* spiegazione(const QString& text);
+    QLabel* explanation(const QString& text);
     // Lays out the explanation, the rows of labelled fields, then the extra widgets, then the
     // buttons; returns the labels made, in order.
-    QList<QLabel*> disponi(QLabel* explanation, const QList<QPair<QString, QWidget*>>& fields,
+    QList<QLabel*> layOut(QLabel* explanation, const QList<QPair<QString, QWidget*>>& fields,
                            const QList<QWidget*>& extra, const QList<QWidget*>& buttons);
 
     // False, after "Inserire la password!" and with the focus in `box`, when `box` is empty.
-    bool passwordData(QLineEdit* box);
+    bool passwordGiven(QLineEdit* box);
     // Runs `dialogue` on a console in the interface's language over the main port, inside the
     // operation frame (the console's progress steps move the bar).
-    void dialoga(QProgressBar* bar, int steps, std::function<Status(Console&)> dialogue,
+    void runDialogue(QProgressBar* bar, int steps, std::function<Status(Console&)> dialogue,
                  std::function<void(Status)> done);
 
     // Runs `job` inside the operation frame; the bar goes from 0 to `steps`. `done` runs on
     // this window's thread after the frame is undone.
-    void esegui(QProgressBar* bar, int steps, LinkJob job, std::function<void(Status)> done,
+    void runJob(QProgressBar* bar, int steps, LinkJob job, std::function<void(Status)> done,
                 std::function<void(const QString&)> onNote = {});
 
     // After a failed operation: its message; after a refused password the bar goes back to 0
     // and the password box is selected for another try.
-    void esitoNegativo(const Status& status, QProgressBar* bar, QLineEdit* passwordBox);
+    void showFailure(const Status& status, QProgressBar* bar, QLineEdit* passwordBox);
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-    Ambiente& env_;
+    Environment& env_;
 
   private:
     bool busy_ = false;

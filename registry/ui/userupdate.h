@@ -3,15 +3,14 @@
 // grid:
 //   1. the unit's password (FrmPass over the editor; the editor disabled meanwhile);
 //   2. half a second later the dialogue with the unit on the link's thread, the progress
-//      window counting the users the unit lists (the editor disabled, the presence check
-//      stopped);
+//      window counting the users the unit lists (the editor disabled; the presence check
+//      waits while the link is busy, the rebuild below included);
 //   3. the rebuild of Utenti in the editor's working copy on this thread, with a question for
 //      each name stored in the unit (FrmAggUte), the progress window counting;
 //   4. the editor enabled again, the progress window closed, the grid and the search lists
 //      read again and the editor marked as modified: the rebuilt table reaches the registry
 //      when the operator saves.
-// Every end, good or bad, gives back the editor and the presence check and closes the progress
-// window. A refused password says "Password errata!"; a unit that stops answering says the
+// Every end, good or bad, gives back the editor and closes the progress window. A refused password says "Password errata!"; a unit that stops answering says the
 // connection message; a capture that is no whole user list says so. Each leaves the registry
 // as it was (the capture stays in "\Archivi\CodTx.tmp" until the next update replaces it).
 // After the rebuild one more ESC goes to the unit, as at the end of every operation.
@@ -31,21 +30,21 @@
 
 namespace kvr {
 
-struct Ambiente;
+struct Environment;
 class Database;
 class FrmAggUte;
 class FrmPass;
 class FrmScaTx;
 
-class AggiornaUtenti : public QObject {
+class UserUpdate : public QObject {
     Q_OBJECT
   public:
     // `workingCopy` gives the editor's working copy (null when it has none); `rebuilt` runs
     // after the table was rebuilt in it (the editor reads it again and counts as modified).
-    AggiornaUtenti(QWidget& editor, Ambiente& env, std::function<Database*()> workingCopy,
+    UserUpdate(QWidget& editor, Environment& env, std::function<Database*()> workingCopy,
                    std::function<void()> rebuilt);
-    // Closes its windows; a presence check it stopped runs again.
-    ~AggiornaUtenti() override;
+    // Closes its windows.
+    ~UserUpdate() override;
 
     // The question about a name stored in the unit; FrmAggUte unless replaced.
     ChiediNome askName;
@@ -82,12 +81,11 @@ class AggiornaUtenti : public QObject {
     void place(QWidget* w) const;
 
     QPointer<QWidget> editor_;
-    Ambiente& env_;
+    Environment& env_;
     std::function<Database*()> workingCopy_;
     std::function<void()> rebuilt_;
     QString password_;
     bool running_ = false;
-    bool checkWasRunning_ = false;
     RebuildResult result_;
 };
 

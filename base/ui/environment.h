@@ -16,27 +16,25 @@
 namespace kvr {
 
 class DbKey;
-class Messaggi;
+class Messages;
 class UnitLink;
 class UnitState;
 
-struct Ambiente {
+struct Environment {
     AppPaths paths;
     // The settings in use.
     Impostazioni& imp;
     // The key of every .kvr database.
-    const DbKey& chiave;
+    const DbKey& key;
     UnitLink& link;
-    UnitState& unita;
-    Messaggi& messaggi;
+    UnitState& unitState;
+    Messages& messages;
     // The installed printers and the one the program prints to.
-    PrinterList& stampanti;
+    PrinterList& printers;
     // The PC's date and time.
-    std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTime(); };
-    // The day (DD-MM-YYYY) into which live events are being stored: the main window switches
-    // it at midnight. Empty, or not given: the day of adesso().
-    std::function<QString()> liveDay = nullptr;
-    // Where a report is to be saved as PDF: a path, empty when the operator gave up. A save
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // Where a report is to be saved as PDF: the path as the operator gave it (the suffix is added
+    // and a file that exists asked about afterwards), empty when the operator gave up. A save
     // dialog when not given; the tests answer it themselves.
     std::function<QString(QWidget* parent, const QString& suggestedName)> choosePdfFile = nullptr;
 };
@@ -48,7 +46,7 @@ inline int twips(const QWidget* w, int t) {
 
 // Places `w` over `over`: horizontally at half of the free width, vertically at `fraction` of
 // the free height (3 for a third), less `reserve` pixels of that height (a status bar).
-inline void piazzaSopra(QWidget* w, const QWidget* over, int fraction, int reserve = 0) {
+inline void placeOver(QWidget* w, const QWidget* over, int fraction, int reserve = 0) {
     const QRect r = over->frameGeometry();
     w->move(r.left() + (r.width() - w->frameGeometry().width()) / 2,
             r.top() + (r.height() - reserve - w->frameGeometry().height()) / fraction);

@@ -1,4 +1,4 @@
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,24 +57,24 @@ class RinvioEliminazioni final : public QObject {
 
 }  // namespace
 
-Risposta rispostaPredefinita(Pulsanti pulsanti) {
-    switch (pulsanti) {
-        case Pulsanti::Ok:
-            return Risposta::Ok;
-        case Pulsanti::SiNo:
-            return Risposta::No;
+Answer defaultAnswer(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::YesNo:
+            return Answer::No;
         default:
-            return Risposta::Annulla;
+            return Answer::Cancel;
     }
 }
 
-Risposta Messaggi::mostra(QWidget* parent, const QString& testo, Icona icona, Pulsanti pulsanti) {
+Answer Messages::show(QWidget* parent, const QString& text, Icon icon, Buttons buttons) {
     QWidget* sopra = parent ? parent : QApplication::activeWindow();
     const RinvioEliminazioni rinvio(sopra);
-    return chiedi(sopra, testo, icona, pulsanti);
+    return ask(sopra, text, icon, buttons);
 }
 
-bool domandaAperta(const QWidget* w) {
+bool questionOpen(const QWidget* w) {
     for (const QPointer<QWidget>& sopra : std::as_const(aperteSopra())) {
         for (const QObject* o = sopra; o; o = o->parent())
             if (o == w) return true;
@@ -82,39 +82,39 @@ bool domandaAperta(const QWidget* w) {
     return false;
 }
 
-Risposta MessaggiQt::chiedi(QWidget* parent, const QString& testo, Icona icona, Pulsanti pulsanti) {
+Answer QtMessages::ask(QWidget* parent, const QString& text, Icon icon, Buttons buttons) {
     // On the heap: a parent deleted while the box is open takes the box with it.
     const QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setWindowTitle(QStringLiteral("KVR220"));
-    box->setText(testo);
-    switch (icona) {
-        case Icona::Nessuna:
+    box->setText(text);
+    switch (icon) {
+        case Icon::None:
             box->setIcon(QMessageBox::NoIcon);
             break;
-        case Icona::Critica:
+        case Icon::Critical:
             box->setIcon(QMessageBox::Critical);
             break;
-        case Icona::Esclamazione:
+        case Icon::Exclamation:
             box->setIcon(QMessageBox::Warning);
             break;
-        case Icona::Informazione:
+        case Icon::Information:
             box->setIcon(QMessageBox::Information);
             break;
-        case Icona::Domanda:
+        case Icon::Question:
             box->setIcon(QMessageBox::Question);
             break;
     }
-    switch (pulsanti) {
-        case Pulsanti::Ok:
+    switch (buttons) {
+        case Buttons::Ok:
             box->setStandardButtons(QMessageBox::Ok);
             break;
-        case Pulsanti::RiprovaAnnulla:
+        case Buttons::RetryCancel:
             box->setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
             break;
-        case Pulsanti::SiNo:
+        case Buttons::YesNo:
             box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;
-        case Pulsanti::SiNoAnnulla:
+        case Buttons::YesNoCancel:
             box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
@@ -129,51 +129,50 @@ Risposta MessaggiQt::chiedi(QWidget* parent, const QString& testo, Icona icona, 
         if (QAbstractButton* b = box->button(which)) b->setText(caption);
     }
     const int scelta = box->exec();
-    if (!box) return rispostaPredefinita(pulsanti);
+    if (!box) return defaultAnswer(buttons);
     delete box.data();
     switch (scelta) {
         case QMessageBox::Retry:
-            return Risposta::Riprova;
+            return Answer::Retry;
         case QMessageBox::Cancel:
-            return Risposta::Annulla;
+            return Answer::Cancel;
         case QMessageBox::Yes:
-            return Risposta::Si;
+            return Answer::Yes;
         case QMessageBox::No:
-            return Risposta::No;
+            return Answer::No;
         default:
-            return rispostaPredefinita(pulsanti);
+            return defaultAnswer(buttons);
     }
 }
 
-Risposta MessaggiScript::chiedi(QWidget*, const QString& testo, Icona icona, Pulsanti pulsanti) {
-    const Mostrato mostrato{testo, icona, pulsanti};
-    mostrati.append(mostrato);
-    if (mentreAperto) mentreAperto(mostrato);
-    if (!risposte.isEmpty()) return risposte.takeFirst();
-    return rispostaPredefinita(pulsanti);
+Answer ScriptedMessages::ask(QWidget*, const QString& text, Icon icon, Buttons buttons) {
+    const Shown mostrato{text, icon, buttons};
+    shown.append(mostrato);
+    if (whileOpen) whileOpen(mostrato);
+    if (!answers.isEmpty()) return answers.takeFirst();
+    return defaultAnswer(buttons);
 }
 
-bool mostraEsitoOperazione(Messaggi& messaggi, QWidget* parent, const Status& status) {
+bool showOperationOutcome(Messages& messaggi, QWidget* parent, const Status& status) {
     switch (status.code()) {
         case Code::Ok:
         case Code::Cancelled:
             return false;
         case Code::Refused:
-            messaggi.mostra(parent, L(u"Password errata!"), Icona::Esclamazione);
+            messaggi.show(parent, L(u"Password errata!"), Icon::Exclamation);
             return true;
         default:
-            messaggi.mostra(
+            messaggi.show(
                 parent,
                 L("Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC"),
-                Icona::Critica);
+                Icon::Critical);
             return true;
     }
 }
 
-void mostraFileNonScritto(Messaggi& messaggi, QWidget* parent, const QString& path,
+void showFileNotWritten(Messages& messaggi, QWidget* parent, const QString& path,
                           const QString& seguito) {
-    messaggi.mostra(parent, MessaggioPercorso(L(u"Impossibile scrivere il file:"), path, seguito),
-                    Icona::Critica);
+    messaggi.show(parent, fileNotWrittenMessage(path, seguito), Icon::Critical);
 }
 
 }  // namespace kvr

@@ -10,59 +10,59 @@ class QWidget;
 
 namespace kvr {
 
-enum class Icona { Nessuna, Critica, Esclamazione, Informazione, Domanda };
-enum class Pulsanti { Ok, RiprovaAnnulla, SiNo, SiNoAnnulla };
-enum class Risposta { Ok, Riprova, Annulla, Si, No };
+enum class Icon { None, Critical, Exclamation, Information, Question };
+enum class Buttons { Ok, RetryCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Retry, Cancel, Yes, No };
 
 // The answer of a message closed without a choice: Ok, Annulla or No.
-Risposta rispostaPredefinita(Pulsanti pulsanti);
+Answer defaultAnswer(Buttons buttons);
 
-class Messaggi {
+class Messages {
   public:
-    virtual ~Messaggi() = default;
-    // Shows `testo` over `parent` (the active window when null) and waits for the answer.
+    virtual ~Messages() = default;
+    // Shows `text` over `parent` (the active window when null) and waits for the answer.
     // While it waits, events go on (the link reports, timers tick), but neither `parent` nor a
     // window holding it is removed by a deferred deletion (deleteLater, a window that deletes
     // itself when it closes): such a deletion is carried out once the answer is given, so the
     // caller always returns into a live window. A parent deleted outright meanwhile ends the
     // question with the default answer.
-    Risposta mostra(QWidget* parent, const QString& testo, Icona icona,
-                    Pulsanti pulsanti = Pulsanti::Ok);
+    Answer show(QWidget* parent, const QString& text, Icon icon,
+                    Buttons buttons = Buttons::Ok);
 
   protected:
-    virtual Risposta chiedi(QWidget* parent, const QString& testo, Icona icona,
-                            Pulsanti pulsanti) = 0;
+    virtual Answer ask(QWidget* parent, const QString& text, Icon icon,
+                            Buttons buttons) = 0;
 };
 
 // Whether a message of the service is open over `w` or over a window that `w` holds.
-bool domandaAperta(const QWidget* w);
+bool questionOpen(const QWidget* w);
 
 // The real message boxes.
-class MessaggiQt final : public Messaggi {
+class QtMessages final : public Messages {
   protected:
-    Risposta chiedi(QWidget* parent, const QString& testo, Icona icona, Pulsanti pulsanti) override;
+    Answer ask(QWidget* parent, const QString& text, Icon icon, Buttons buttons) override;
 };
 
 // Answers prepared by a test, and a log of what was shown.
-class MessaggiScript final : public Messaggi {
+class ScriptedMessages final : public Messages {
   public:
-    struct Mostrato {
-        QString testo;
-        Icona icona;
-        Pulsanti pulsanti;
+    struct Shown {
+        QString text;
+        Icon icon;
+        Buttons buttons;
     };
     // The answers to give, in order; when none is left the default answer of the buttons
     // (Ok, Annulla, No) is given.
-    QList<Risposta> risposte;
-    QList<Mostrato> mostrati;
+    QList<Answer> answers;
+    QList<Shown> shown;
     // Runs while each message is open, before it is answered: what the program does meanwhile
     // (a scan that ends, a timer that ticks).
-    std::function<void(const Mostrato&)> mentreAperto;
+    std::function<void(const Shown&)> whileOpen;
 
-    QString ultimo() const { return mostrati.isEmpty() ? QString() : mostrati.last().testo; }
+    QString last() const { return shown.isEmpty() ? QString() : shown.last().text; }
 
   protected:
-    Risposta chiedi(QWidget* parent, const QString& testo, Icona icona, Pulsanti pulsanti) override;
+    Answer ask(QWidget* parent, const QString& text, Icon icon, Buttons buttons) override;
 };
 
 }  // namespace kvr
@@ -74,11 +74,11 @@ class Status;
 // The message of a unit operation that ended badly: the connection message (critical icon)
 // when the unit stopped answering, "Password errata!" (exclamation icon) when it refused the
 // password. Nothing for a cancelled operation. Returns whether a message was shown.
-bool mostraEsitoOperazione(Messaggi& messaggi, QWidget* parent, const Status& status);
+bool showOperationOutcome(Messages& messaggi, QWidget* parent, const Status& status);
 
 // The message of a file that could not be written (critical icon): the file named on a line of
 // its own, then `seguito`, what this means for the user, when given.
-void mostraFileNonScritto(Messaggi& messaggi, QWidget* parent, const QString& path,
+void showFileNotWritten(Messages& messaggi, QWidget* parent, const QString& path,
                           const QString& seguito = {});
 
 }  // namespace kvr

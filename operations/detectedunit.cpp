@@ -1,4 +1,4 @@
-#include "app/detectedunit.h"
+#include "operations/detectedunit.h"
 
 #include "base/settings.h"
 
@@ -9,7 +9,7 @@ constexpr int kFirstRunCheckMinutes = 60;
 constexpr int kFirstRunTodayEvents = 25;
 }  // namespace
 
-DetectedUnitWrite adoptDetectedUnit(const AppPaths& paths, StatoProgramma& stato,
+DetectedUnitWrite adoptDetectedUnit(const AppPaths& paths, ProgramState& stato,
                                     DetectionMode mode, const ScanResult& unit,
                                     const PrinterList& printers) {
     Impostazioni& imp = stato.imp;
@@ -25,6 +25,7 @@ DetectedUnitWrite adoptDetectedUnit(const AppPaths& paths, StatoProgramma& stato
         imp.NumEvOd = kFirstRunTodayEvents;
         // The printer the program prints to: the system's default, as nothing chose another.
         imp.IndiceStampante = IndiceStampanteCorrente(printers);
+        imp.printerName = printers.deviceNames().value(imp.IndiceStampante);
         result.written = file.ScriviTutto(settingsLines(imp));
         // A file that could not be written leaves the next start a first run.
         if (result.written) stato.PrimoAvvio = DetectionMode::None;

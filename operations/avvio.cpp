@@ -1,4 +1,4 @@
-#include "app/avvio.h"
+#include "operations/avvio.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,15 +7,24 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/portlock.h"
+#include "base/workfiles.h"
 #include "db/schema.h"
 #include "link/wiretrace.h"
 
 namespace kvr {
 
-int StampanteIniziale(const PrinterList& printers, const StatoProgramma& stato) {
-    const int index = stato.imp.IndiceStampante;
-    if (stato.PrimoAvvio == DetectionMode::FirstRun) return -1;
-    return index >= 0 && StampanteValida(printers, index) ? index : -1;
+QString StampanteIniziale(const AppPaths& paths, PrinterList& printers, ProgramState& stato) {
+    if (stato.PrimoAvvio == DetectionMode::FirstRun) return {};
+    Impostazioni& imp = stato.imp;
+    const PrinterChoice choice =
+        choosePrinter(printers.deviceNames(), imp.IndiceStampante, imp.printerName);
+    if (choice.index != imp.IndiceStampante) {
+        imp.IndiceStampante = choice.index;
+        SettingsFile file(paths);
+        (void)writePrinter(file, choice.index, imp.printerName);
+    }
+    if (!choice.deviceName.isEmpty()) printers.setCurrent(choice.deviceName);
+    return choice.deviceName;
 }
 
 namespace {
@@ -40,8 +49,8 @@ Status preparaCartella(const QString& path, const BasLingua& lingua) {
 
 }  // namespace
 
-Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, StatoProgramma& stato) {
-    stato = StatoProgramma{};
+Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, ProgramState& stato) {
+    stato = ProgramState{};
     SettingsFile settings(paths);
     const bool primoAvvio = settings.PrimoAvvio();
     if (primoAvvio) {
@@ -55,7 +64,7 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
     lingua.CaricaLingua(stato.imp.Lingua);
     const QString passphrase =
         stato.imp.ChiaveDb.isEmpty() ? DbKey::defaultPassphrase() : stato.imp.ChiaveDb;
-    stato.chiaveDb = DbKey::forPassphrase(passphrase);
+    stato.dbKey = DbKey::forPassphrase(passphrase);
 
     // The data folder, its templates and the backup folder.
     for (const QStringView folder : {kArchivi, kBackup})
@@ -66,10 +75,10 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
                       path);
     };
     for (Template t : kAllTemplates) {
-        if (Status s = ensureTemplate(paths, t, stato.chiave()); !s)
+        if (Status s = ensureTemplate(paths, t, stato.key()); !s)
             return notWritten(s, paths.path(templatePath(t)));
     }
-    if (Status s = createFromTemplate(paths, Template::Registry, kAnagrafico, stato.chiave()); !s)
+    if (Status s = createFromTemplate(paths, Template::Registry, kAnagrafico, stato.key()); !s)
         return notWritten(s, paths.path(kAnagrafico));
 
     if (primoAvvio) {
@@ -79,13 +88,17 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Stat
                 return notWritten(s, passwordFile);
         }
     }
+    (void)removeLeftoverWorkFiles(paths, EarlierWorkFiles::Keep);
     return Status::ok();
 }
 
-void takePortLock(PortLock& lock, StatoProgramma& stato) {
+void takePortLock(PortLock& lock, ProgramState& stato) {
     stato.portUnavailable.clear();
     const Status s = lock.take();
-    if (s) return;
+    if (s) {
+        (void)removeLeftoverWorkFiles(lock.folder(), EarlierWorkFiles::Remove);
+        return;
+    }
     const std::optional<LockHolder> holder = lock.holder();
     stato.portUnavailable =
         s.code() == Code::Refused && holder

@@ -1,4 +1,4 @@
-#include "operations/ui/finestraoperazione.h"
+#include "operations/ui/operationwindow.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -6,14 +6,14 @@
 #include <QVBoxLayout>
 
 #include "base/lingua.h"
-#include "base/ui/ambiente.h"
+#include "base/ui/environment.h"
 #include "base/ui/forms.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "link/ui/conversationoutcome.h"
 
 namespace kvr {
 
-FinestraOperazione::FinestraOperazione(Ambiente& env, QWidget* parent, const char* name,
+OperationWindow::OperationWindow(Environment& env, QWidget* parent, const char* name,
                                        const QString& title)
     : QDialog(parent), env_(env) {
     setObjectName(QString::fromLatin1(name));
@@ -22,7 +22,7 @@ FinestraOperazione::FinestraOperazione(Ambiente& env, QWidget* parent, const cha
     setWindowTitle(title);
 }
 
-QLineEdit* FinestraOperazione::casellaPassword(const char* name, int maxLength) {
+QLineEdit* OperationWindow::casellaPassword(const char* name, int maxLength) {
     auto* box = new QLineEdit(this);
     box->setObjectName(QString::fromLatin1(name));
     box->setEchoMode(QLineEdit::Password);
@@ -33,7 +33,7 @@ QLineEdit* FinestraOperazione::casellaPassword(const char* name, int maxLength) 
     return box;
 }
 
-QProgressBar* FinestraOperazione::barra(const char* name, int steps) {
+QProgressBar* OperationWindow::barra(const char* name, int steps) {
     auto* bar = new QProgressBar(this);
     bar->setObjectName(QString::fromLatin1(name));
     bar->setRange(0, steps);
@@ -48,7 +48,7 @@ QProgressBar* FinestraOperazione::barra(const char* name, int steps) {
     return bar;
 }
 
-QLabel* FinestraOperazione::spiegazione(const QString& text) {
+QLabel* OperationWindow::explanation(const QString& text) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("lblSpiegazione"));
     label->setWordWrap(true);
@@ -57,46 +57,44 @@ QLabel* FinestraOperazione::spiegazione(const QString& text) {
     return label;
 }
 
-QList<QLabel*> FinestraOperazione::disponi(QLabel* explanation,
+QList<QLabel*> OperationWindow::layOut(QLabel* explanation,
                                            const QList<QPair<QString, QWidget*>>& fields,
                                            const QList<QWidget*>& extra,
                                            const QList<QWidget*>& buttons) {
-    return disponiFinestra(this, {explanation}, fields, extra, buttons);
+    return layOutWindow(this, {explanation}, fields, extra, buttons);
 }
 
-void FinestraOperazione::esegui(QProgressBar* bar, int steps, LinkJob job,
+void OperationWindow::runJob(QProgressBar* bar, int steps, LinkJob job,
                                 std::function<void(Status)> done,
                                 std::function<void(const QString&)> onNote) {
     busy_ = true;
     setEnabled(false);
-    const bool checkWasRunning = env_.unita.stopCheck();
     bar->setRange(0, steps);
     bar->setValue(0);
     bar->show();
     env_.link.run(
         std::move(job), this,
-        [this, bar, checkWasRunning, done = std::move(done)](Status status) {
+        [this, bar, done = std::move(done)](Status status) {
             busy_ = false;
             bar->hide();
             setEnabled(true);
-            env_.unita.resumeCheck(checkWasRunning);
             done(status);
         },
         [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); }, std::move(onNote));
 }
 
-bool FinestraOperazione::passwordData(QLineEdit* box) {
+bool OperationWindow::passwordGiven(QLineEdit* box) {
     if (!box->text().isEmpty()) return true;
-    env_.messaggi.mostra(this, L(u"Inserire la password!"), Icona::Informazione);
+    env_.messages.show(this, L(u"Inserire la password!"), Icon::Information);
     box->setFocus();
     return false;
 }
 
-void FinestraOperazione::dialoga(QProgressBar* bar, int steps,
+void OperationWindow::runDialogue(QProgressBar* bar, int steps,
                                  std::function<Status(Console&)> dialogue,
                                  std::function<void(Status)> done) {
     // The words are read here, on the windows' thread, where the language can change.
-    esegui(
+    runJob(
         bar, steps,
         [words = ConsoleWords::from(Lingua()), dialogue = std::move(dialogue)](LinkSession& s) {
             Console console(s.conKvr, s.clock, words);
@@ -106,7 +104,7 @@ void FinestraOperazione::dialoga(QProgressBar* bar, int steps,
         std::move(done));
 }
 
-void FinestraOperazione::esitoNegativo(const Status& status, QProgressBar* bar,
+void OperationWindow::showFailure(const Status& status, QProgressBar* bar,
                                        QLineEdit* passwordBox) {
     reportConversationOutcome(env_, this, status);
     if (status.code() != Code::Refused) return;
@@ -115,15 +113,15 @@ void FinestraOperazione::esitoNegativo(const Status& status, QProgressBar* bar,
     passwordBox->selectAll();
 }
 
-void FinestraOperazione::showEvent(QShowEvent* event) {
+void OperationWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (placed_) return;
     placed_ = true;
     // Over the centre of the main window, clear of its menu bar.
-    if (const QWidget* main = parentWidget()) piazzaSopra(this, main->window(), 2);
+    if (const QWidget* main = parentWidget()) placeOver(this, main->window(), 2);
 }
 
-void FinestraOperazione::closeEvent(QCloseEvent* event) {
+void OperationWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
         event->ignore();
         return;

@@ -15,14 +15,14 @@
 #include <memory>
 
 #include "base/lingua.h"
-#include "base/ui/messaggi.h"
+#include "base/ui/messages.h"
 #include "db/database.h"
 #include "link/detection.h"
 #include "link/portmap.h"
 #include "link/unitlink.h"
 #include "registry/aggiornamento.h"
 #include "registry/registro.h"
-#include "registry/ui/aggiornautenti.h"
+#include "registry/ui/userupdate.h"
 #include "registry/ui/frmagguste.h"
 #include "registry/ui/frmlstutenti.h"
 #include "registry/ui/frmpass.h"
@@ -106,16 +106,16 @@ struct Answerer : QObject {
 struct Bench : test::TestEnv {
     explicit Bench(const sim::SimConfig& config = unitWithUsers())
         : TestEnv(config, test::kSettingsPort1) {
-        unita.setCollegato(true);
+        unitState.setCollegato(true);
         conKvr.attach(1, &unit);
         QVERIFY(conKvr.open(1, QStringLiteral("9600,N,8,1")));
-        seedRegistry(dir.paths(), stato.chiave());
+        seedRegistry(dir.paths(), stato.key());
         editor = std::make_unique<FrmLstUtenti>(*env);
         editor->resize(900, 600);
         editor->show();
-        update = editor->findChild<AggiornaUtenti*>();
-        unita.tmrCheck.start(60000);
-        QObject::connect(update, &AggiornaUtenti::finished, update,
+        update = editor->findChild<UserUpdate*>();
+        supervise();
+        QObject::connect(update, &UserUpdate::finished, update,
                          [this](const Status& s) { ended.append(s); });
     }
 
@@ -134,14 +134,14 @@ struct Bench : test::TestEnv {
     }
 
     std::unique_ptr<FrmLstUtenti> editor;
-    AggiornaUtenti* update;
+    UserUpdate* update;
     QList<Status> ended;
 };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(sim::Stage)
-Q_DECLARE_METATYPE(Icona)
+Q_DECLARE_METATYPE(Icon)
 
 class UserUpdateWindowsTest : public QObject {
     Q_OBJECT
@@ -283,25 +283,25 @@ class UserUpdateWindowsTest : public QObject {
         QTest::addColumn<sim::Stage>("silentFrom");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<Icona>("icon");
+        QTest::addColumn<Icon>("icon");
         QTest::addColumn<bool>("captureLeft");
         QTest::addColumn<bool>("damagedRow");
         QTest::newRow("wrong password")
             << sim::Stage::None << QStringLiteral("87654321") << QStringLiteral("Password errata!")
-            << Icona::Esclamazione << false << false;
+            << Icon::Exclamation << false << false;
         QTest::newRow("no answer in the menus") << sim::Stage::Menu << QStringLiteral("12345678")
-                                                << kConnection << Icona::Critica << false << false;
+                                                << kConnection << Icon::Critical << false << false;
         QTest::newRow("no user list") << sim::Stage::List << QStringLiteral("12345678")
-                                      << kConnection << Icona::Critica << true << false;
+                                      << kConnection << Icon::Critical << true << false;
         QTest::newRow("a user row that lost its letters")
-            << sim::Stage::None << QStringLiteral("12345678") << kRefusedList << Icona::Critica
+            << sim::Stage::None << QStringLiteral("12345678") << kRefusedList << Icon::Critical
             << true << true;
     }
     void outcomesThatLeaveTheRegistry() {
         QFETCH(sim::Stage, silentFrom);
         QFETCH(QString, password);
         QFETCH(QString, message);
-        QFETCH(Icona, icon);
+        QFETCH(Icon, icon);
         QFETCH(bool, captureLeft);
         QFETCH(bool, damagedRow);
 
@@ -313,12 +313,13 @@ class UserUpdateWindowsTest : public QObject {
         const QStringList before = gridOf(*b.editor);
         b.run(password);
         if (QTest::currentTestFailed()) return;
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.ultimo(), message);
-        QCOMPARE(b.messaggi.mostrati[0].icona, icon);
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.last(), message);
+        QCOMPARE(b.messages.shown[0].icon, icon);
         // The frame is given back; the registry and the editor are as they were.
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.unita.tmrCheck.isActive());
+        // The presence check is back: running, or it ran at once and found the unit gone.
+        QVERIFY(b.supervise().checkRunning() || b.supervise().reconnecting());
         QTRY_VERIFY(!b.update->frmScaTx);
         QVERIFY(!b.editor->modified());
         QCOMPARE(gridOf(*b.editor), before);
@@ -337,12 +338,13 @@ class UserUpdateWindowsTest : public QObject {
         if (QTest::currentTestFailed()) return;
         QCOMPARE(b.ended[0].code(), Code::File);
         // A file of the PC failed, not the unit: the file message names the working copy.
-        QCOMPARE(b.messaggi.mostrati.size(), 1);
-        QCOMPARE(b.messaggi.ultimo(), "File mancante o danneggiato!\r\n" + b.dir.path(kAnatmp));
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.last(),
+                 "File mancante o danneggiato!\r\n" + b.editor->workingCopy().path());
         QCOMPARE(gridOf(*b.editor), before);
         QVERIFY(!b.editor->modified());
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.unita.tmrCheck.isActive());
+        QVERIFY(b.supervise().checkRunning());
         QVERIFY(QFile::exists(b.dir.path(kFileCodTx)));
     }
 
@@ -354,7 +356,7 @@ class UserUpdateWindowsTest : public QObject {
         answers.during = [&] {
             if (sentAtQuestion < 0) sentAtQuestion = b.conKvr.sent().size();
             // While the questions are asked the update still holds the frame.
-            if (!b.editor->isEnabled() && !b.unita.tmrCheck.isActive() && b.update->frmScaTx &&
+            if (!b.editor->isEnabled() && !b.supervise().checkRunning() && b.update->frmScaTx &&
                 b.update->frmScaTx->windowTitle() == u"Elaborazione Utenti" &&
                 b.update->frmScaTx->lblTrasfTx->text().startsWith(u"Elaborazione Utente: "))
                 ++framed;
@@ -363,7 +365,7 @@ class UserUpdateWindowsTest : public QObject {
         b.run(QStringLiteral("12345678"));
         if (QTest::currentTestFailed()) return;
         QVERIFY2(b.ended[0].isOk(), qPrintable(b.ended[0].detail()));
-        QVERIFY(b.messaggi.mostrati.isEmpty());
+        QVERIFY(b.messages.shown.isEmpty());
         QCOMPARE(answers.messages,
                  QStringList({"Aggiornare il cognome dell'utente 0001 con il nome (ROSSI M) "
                               "memorizzato nell'KVR220 ?",
@@ -376,7 +378,7 @@ class UserUpdateWindowsTest : public QObject {
         // Reloaded, modified, the frame given back; the registry file waits for a save.
         QVERIFY(b.editor->modified());
         QVERIFY(b.editor->isEnabled());
-        QVERIFY(b.unita.tmrCheck.isActive());
+        QVERIFY(b.supervise().checkRunning());
         QTRY_VERIFY(!b.update->frmScaTx);
         QVERIFY(!QFile::exists(b.dir.path(kFileCodTx)));
         QCOMPARE(b.dir.readFile(kAnagrafico), registryFile);
@@ -416,15 +418,15 @@ class UserUpdateWindowsTest : public QObject {
                       QByteArray(test::kSettingsPort1)
                           .replace("LINGUA=1", "LINGUA=" + QByteArray::number(lingua)));
         dir.writeFile(kPasswordFile, QByteArray(10, ' ') + "\r\n");
-        StatoProgramma stato;
+        ProgramState stato;
         QVERIFY(Avvio(dir.paths(), kItaliano, Lingua(), stato));
         QCOMPARE(Lingua().lingua(), lingua);
-        seedRegistry(dir.paths(), stato.chiave());
+        seedRegistry(dir.paths(), stato.key());
         const auto link = UnitLink::threaded(PortMap::load(dir.paths()));
-        UnitState unita;
-        MessaggiScript messaggi;
+        UnitState unitState;
+        ScriptedMessages messages;
         test::NoPrinters printers;
-        Ambiente env{dir.paths(), stato.imp, stato.chiave(), *link, unita, messaggi, printers};
+        Environment env{dir.paths(), stato.imp, stato.key(), *link, unitState, messages, printers};
 
         // The start of the program: the unit found on its port, in its language.
         QObject context;
@@ -435,21 +437,24 @@ class UserUpdateWindowsTest : public QObject {
         });
         QTRY_VERIFY_WITH_TIMEOUT(detected, 10000);
         QVERIFY(found);
-        unita.setCollegato(true);
+        unitState.setCollegato(true);
 
         FrmLstUtenti editor(env);
         editor.show();
-        auto* update = editor.findChild<AggiornaUtenti*>();
-        QTimer& presenceCheck = unita.tmrCheck;
-        presenceCheck.start(60000);
+        auto* update = editor.findChild<UserUpdate*>();
+        UnitSupervisor presenceCheck(
+            *link, unitState, std::make_shared<EventStore>(dir.paths(), stato.key()), stato.imp,
+            [&] { return stato.imp.MinutiCheck; }, [] { return QDateTime::currentDateTime(); },
+            {});
+        presenceCheck.setConnected(true);
         QList<Status> ended;
         QStringList captions;
-        connect(update, &AggiornaUtenti::finished, update,
+        connect(update, &UserUpdate::finished, update,
                 [&](const Status& s) { ended.append(s); });
         Answerer answers({QStringLiteral("cmdSiATutti")});
         answers.during = [&] {
             // The frame still holds while the operator is asked.
-            if (update->frmScaTx && !editor.isEnabled() && !presenceCheck.isActive())
+            if (update->frmScaTx && !editor.isEnabled() && !presenceCheck.checkRunning())
                 captions << update->frmScaTx->windowTitle();
         };
 
@@ -459,7 +464,7 @@ class UserUpdateWindowsTest : public QObject {
         update->frmPass->cmdOk->click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
         QVERIFY2(ended[0].isOk(), qPrintable(ended[0].detail()));
-        QVERIFY(messaggi.mostrati.isEmpty());
+        QVERIFY(messages.shown.isEmpty());
         QCOMPARE(answers.messages.size(), 1);  // yes to all on the first
         QCOMPARE(captions, QStringList{processing});
         QCOMPARE(gridOf(editor),
@@ -467,11 +472,11 @@ class UserUpdateWindowsTest : public QObject {
                               "0002|X| XX |D'Angelo|Anna|badge \"12\"", "0010| |   X|BLU||"}));
         QVERIFY(editor.modified());
         QVERIFY(editor.isEnabled());
-        QVERIFY(presenceCheck.isActive());
+        QTRY_VERIFY(presenceCheck.checkRunning());
         QVERIFY(!QFile::exists(dir.path(kFileCodTx)));
         QVERIFY(sim.status().contains("level=top"));
     }
 };
 
 QTEST_MAIN(UserUpdateWindowsTest)
-#include "aggiornautenti_test.moc"
+#include "userupdate_test.moc"
