@@ -147,6 +147,24 @@ const std::vector<CommandDef>& commands() {
            }}},
          true,
          false},
+        {Command::Status,
+         "status",
+         [] {
+             return L(
+                 u"dice se una cattura è in corso, se il KVR220 è collegato, l'ultimo evento archiviato e gli eventi di oggi, senza aprire la porta");
+         },
+         {{"--json", nullptr, [] { return L(u"scrive lo stato in formato JSON"); }},
+          {"--max-silence", "MINUTES",
+           [] {
+               return L(
+                   u"codice 1 anche quando nessun evento è stato archiviato da più di MINUTES minuti");
+           }}},
+         false,
+         false,
+         [] {
+             return L(
+                 u"Codici di uscita: 0 cattura in corso e KVR220 collegato, 1 KVR220 non collegato o nessun evento da più di --max-silence minuti, 2 uso errato, 3 nessuna cattura in corso.");
+         }},
     };
     return list;
 }
@@ -247,7 +265,9 @@ QString helpText(const CommandDef* def) {
                 << L(u"La password del KVR220 viene dalla variabile d'ambiente KVR220_PASSWORD o dal file di --password-file, mai dalla riga di comando.");
     }
     out << QString()
-        << L(u"Codici di uscita: 0 eseguito, 1 non riuscito, 2 uso errato, 3 il KVR220 non risponde.");
+        << (def && def->exitCodes
+                ? def->exitCodes()
+                : L(u"Codici di uscita: 0 eseguito, 1 non riuscito, 2 uso errato, 3 il KVR220 non risponde."));
     return out.join(u'\n');
 }
 

@@ -34,6 +34,7 @@ enum class Command {
     UsersList,
     ClockSet,
     Detect,
+    Status,
 };
 
 struct OptionDef {
@@ -51,6 +52,8 @@ struct CommandDef {
     bool usesPort;
     // Needs the unit's password.
     bool needsPassword;
+    // The command's own meaning of the exit codes, for its help; null: the program's.
+    QString (*exitCodes)() = nullptr;
 };
 
 // Every command, in the order the help lists them.

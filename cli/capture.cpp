@@ -1,9 +1,12 @@
-// kvr220-cli capture: the live capture as a service. One line on standard output for each event
-// stored and each change of the connection, until SIGTERM, SIGINT or SIGHUP.
+// kvr220-cli capture: the live capture as a service. One line for each event stored and each
+// change of the connection (logLine: to the journal with its level under systemd), until SIGTERM,
+// SIGINT or SIGHUP; the state file beside the day files says the same to `kvr220-cli status`.
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
 #include <algorithm>
+#include <utility>
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
@@ -12,20 +15,21 @@
 #include "events/eventstore.h"
 #include "link/console.h"
 #include "link/unitstate.h"
+#include "operations/capturestate.h"
 #include "operations/unitsupervisor.h"
 
 namespace kvr::cli {
 
-namespace {
-
-// The PC's date and time in front of each line of the log.
-QString stamped(const QString& text) {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text;
-}
-
-}  // namespace
-
 int capture(Context& ctx) {
+    const auto now = [] { return QDateTime::currentDateTime(); };
+    CaptureStateWriter state(ctx.paths, now);
+    // A state file that cannot be written is said once; the capture goes on without it.
+    bool stateFailed = false;
+    const auto keep = [&](const Status& written) {
+        if (written || std::exchange(stateFailed, true)) return;
+        logLine(LogLevel::Error,
+                L(u"Impossibile scrivere il file:") + u' ' + ctx.paths.path(kCaptureState));
+    };
     // The presence check: every CHECK minutes, or every --check-interval seconds (0: never).
     UnitSupervisor::Timing timing;
     int ticksPerCheck = ctx.stato.imp.MinutiCheck;
@@ -34,23 +38,32 @@ int capture(Context& ctx) {
         timing.checkTickMs = std::max(seconds, 1) * 1000;
         ticksPerCheck = seconds > 0 ? 1 : 0;
     }
-    UnitState state;
-    UnitSupervisor live(*ctx.link, state,
-                        std::make_shared<EventStore>(ctx.paths, ctx.stato.key()),
-                        ctx.stato.imp, [ticksPerCheck] { return ticksPerCheck; },
-                        [] { return QDateTime::currentDateTime(); }, timing);
+    UnitState unitState;
+    UnitSupervisor live(*ctx.link, unitState,
+                        std::make_shared<EventStore>(ctx.paths, ctx.stato.key()), ctx.stato.imp,
+                        [ticksPerCheck] { return ticksPerCheck; }, now, timing);
     QObject::connect(&live, &UnitSupervisor::eventStored, &live,
-                     [](const QByteArray& line, const EventRow&, const Status& stored) {
+                     [&](const QByteArray& line, const EventRow& row, const Status& stored,
+                         bool added) {
                          const QString text = QString::fromLatin1(line).trimmed();
-                         say(stamped(stored ? text
-                                            : text + QStringLiteral("  -  ") +
-                                                  damagedFileMessage(stored.file(), u" ")));
+                         if (!stored) {
+                             logLine(LogLevel::Error, text + QStringLiteral("  -  ") +
+                                                          damagedFileMessage(stored.file(), u" "));
+                             return;
+                         }
+                         logLine(LogLevel::Info, text);
+                         // A line the day file already held is no new event of today.
+                         if (added) keep(state.eventStored(line, row.NumUte));
                      });
-    QObject::connect(&live, &UnitSupervisor::connectionChanged, &live, [](bool on) {
-        say(stamped(on ? QStringLiteral("KVR220: ON") : QStringLiteral("KVR220: OFF")));
+    QObject::connect(&live, &UnitSupervisor::connectionChanged, &live, [&](bool on) {
+        if (on)
+            logLine(LogLevel::Info, QStringLiteral("KVR220: ON"));
+        else
+            logLine(LogLevel::Warning, QStringLiteral("KVR220: OFF"));
+        keep(state.connection(on));
     });
     QObject::connect(&live, &UnitSupervisor::dayFailed, &live, [](const Status& s) {
-        complain(stamped(damagedFileMessage(s.file(), u" ")));
+        logLine(LogLevel::Error, damagedFileMessage(s.file(), u" "));
     });
 
     QEventLoop loop;
@@ -61,11 +74,14 @@ int capture(Context& ctx) {
         stopping = true;
         live.stop([&loop] { loop.quit(); });
     });
-    say(stamped(L(u"Cattura degli eventi avviata.")));
+    keep(state.started(QCoreApplication::applicationPid(),
+                       storedEventsOf(ctx.paths, ctx.stato.key(), now().date())));
+    logLine(LogLevel::Info, L(u"Cattura degli eventi avviata."));
     live.openToday(ConsoleWords::from(Lingua()).activated);
     live.lookForUnit();
     loop.exec();
-    say(stamped(L(u"Cattura degli eventi terminata.")));
+    keep(state.stopped());
+    logLine(LogLevel::Info, L(u"Cattura degli eventi terminata."));
     return kDone;
 }
 

@@ -26,5 +26,8 @@ int clockSet(Context& ctx);
 int detect(Context& ctx);
 // Runs until SIGTERM, SIGINT or SIGHUP (capture.cpp).
 int capture(Context& ctx);
+// What the capture of the folder is doing, for a monitoring check (status.cpp); its exit codes
+// are its own: 0 capturing and connected, 1 not connected or silent, 3 no capture running.
+int status(Context& ctx);
 
 }  // namespace kvr::cli

@@ -1,5 +1,9 @@
 #include "cli/context.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTextStream>
@@ -13,22 +17,53 @@ namespace kvr::cli {
 
 namespace {
 
-void write(FILE* stream, const QString& text) {
+// Writes `text` and a line end; `prefix` goes in front of each of its lines (the journal reads
+// a level from each line).
+void write(FILE* stream, const QString& text, const QByteArray& prefix = {}) {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QByteArray bytes = t.toUtf8() + '\n';
+    QByteArray bytes;
+    for (const QByteArray& line : t.toUtf8().split('\n')) bytes += prefix + line + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
 
+QByteArray levelPrefix(LogLevel level) {
+    return '<' + QByteArray::number(int(level)) + '>';
+}
+
 }  // namespace
+
+bool stderrIsJournal() {
+    static const bool journal = [] {
+        const QByteArray named = qgetenv("JOURNAL_STREAM");
+        const qsizetype colon = named.indexOf(':');
+        struct stat st {};
+        if (colon <= 0 || ::fstat(STDERR_FILENO, &st) != 0) return false;
+        bool devOk = false, inoOk = false;
+        const qulonglong dev = named.left(colon).toULongLong(&devOk);
+        const qulonglong ino = named.mid(colon + 1).toULongLong(&inoOk);
+        return devOk && inoOk && dev == qulonglong(st.st_dev) && ino == qulonglong(st.st_ino);
+    }();
+    return journal;
+}
 
 void say(const QString& text) {
     write(stdout, text);
 }
 
 void complain(const QString& text) {
-    write(stderr, text);
+    write(stderr, text, stderrIsJournal() ? levelPrefix(LogLevel::Error) : QByteArray());
+}
+
+void logLine(LogLevel level, const QString& text) {
+    if (stderrIsJournal()) {
+        write(stderr, text, levelPrefix(level));
+        return;
+    }
+    const QString stamped =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text;
+    write(level == LogLevel::Error ? stderr : stdout, stamped);
 }
 
 Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note) {

@@ -31,8 +31,23 @@ struct Context {
 // A line to standard output, flushed at once (a service's log reads it as it comes); a message's
 // CR LF line ends become the terminal's.
 void say(const QString& text);
-// The same to standard error.
+// The same to standard error; when standard error is the journal, each line marked as an error.
 void complain(const QString& text);
+
+// The levels of the journal (sd-daemon(3)): what `journalctl -p warning` shows is what needs a
+// person.
+enum class LogLevel { Error = 3, Warning = 4, Info = 6 };
+
+// Whether standard error is the journal: systemd names the stream it gave the program in
+// JOURNAL_STREAM ("device:inode"), which a program started from a service inherits even when its
+// standard error goes elsewhere, so the stream itself is compared.
+bool stderrIsJournal();
+
+// One line of a program that runs unattended (the capture). To the journal: on standard error
+// with its level in front ("<4>KVR220: OFF") and no time, the journal keeps its own. Elsewhere (a
+// terminal, a test): after the PC's date and time, errors on standard error, the rest on
+// standard output.
+void logLine(LogLevel level, const QString& text);
 
 // Runs `job` on the link's thread and waits for it. `note` gets the session's counter texts.
 Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note = {});

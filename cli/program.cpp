@@ -38,6 +38,16 @@ int badUsage(const QString& error) {
     return kBadUsage;
 }
 
+// The message for a whole-number option whose value is not one from `min` to `max`.
+std::optional<QString> outOfRange(const Invocation& inv, const char* option, int min, int max) {
+    if (!inv.has(option)) return std::nullopt;
+    bool ok = false;
+    const int n = inv.value(option).toInt(&ok);
+    if (ok && n >= min && n <= max) return std::nullopt;
+    return L(u"Valore non valido per l'opzione ") + QLatin1String(option) + QStringLiteral(": ") +
+           inv.value(option);
+}
+
 // The values of the options, checked before anything is opened.
 std::optional<QString> checkValues(const Invocation& inv) {
     if (inv.def && runsSearch(inv.def->command)) {
@@ -66,13 +76,8 @@ std::optional<QString> checkValues(const Invocation& inv) {
         inv.value("--names") != QLatin1String("take"))
         return L(u"Valore non valido per l'opzione ") + QStringLiteral("--names: ") +
                inv.value("--names");
-    if (inv.has("--check-interval")) {
-        bool ok = false;
-        const int seconds = inv.value("--check-interval").toInt(&ok);
-        if (!ok || seconds < 0 || seconds > 86400)
-            return L(u"Valore non valido per l'opzione ") + QStringLiteral("--check-interval: ") +
-                   inv.value("--check-interval");
-    }
+    if (const auto bad = outOfRange(inv, "--check-interval", 0, 86400)) return bad;
+    if (const auto bad = outOfRange(inv, "--max-silence", 1, 366 * 24 * 60)) return bad;
     return std::nullopt;
 }
 
@@ -119,6 +124,8 @@ int dispatch(Context& ctx) {
             return clockSet(ctx);
         case Command::Detect:
             return detect(ctx);
+        case Command::Status:
+            return status(ctx);
     }
     return kFailed;
 }
@@ -154,6 +161,10 @@ int run(const QStringList& args, const QString& executableDir, const QString& in
         return badUsage(MessaggioPercorso(L(u"Cartella non trovata:"), folder));
 
     Context ctx{*inv, paths, {}, {}, {}, {}, &printers};
+    // The status reads the capture's state file and the port lock and nothing else: it runs
+    // before the start routine, which would make the folder's files, so that a monitoring user
+    // who may only read the folder can run it.
+    if (ctx.inv.def->command == Command::Status) return dispatch(ctx);
     if (Status s = Avvio(paths, LinguaDiSistema(), Lingua(), ctx.stato); !s) {
         complain(s.detail());
         return kFailed;

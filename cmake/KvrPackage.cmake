@@ -82,7 +82,9 @@ kvr_deb_package(kvr220 "event viewer for the KVR220 access-control unit"
   "registry, and sets the unit's clock, password and line speed. Italian, French"
   "and English."
   ""
-  "Each user's settings and data live in ~/.local/share/kvr220.")
+  "Each user's settings and data live in ~/.local/share/kvr220. The capture"
+  "service (kvr220-capture.service, or kvr220-capture@.service for one instance"
+  "per unit) runs as the package's system user kvr220 in /var/lib/kvr220.")
 set(CPACK_DEBIAN_KVR220_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
 set(CPACK_DEBIAN_KVR220_PACKAGE_SUGGESTS "kvr220-sim")
 install(TARGETS kvr220 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kvr220)
@@ -105,8 +107,18 @@ endforeach()
 if(TARGET kvr220-cli)
   install(TARGETS kvr220-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kvr220)
 endif()
-if(EXISTS ${dist}/kvr220-capture.service)
-  install(FILES ${dist}/kvr220-capture.service DESTINATION lib/systemd/system COMPONENT kvr220)
+# The capture service: the unit of a one-unit site, the template of one instance per unit, the
+# service's system user (sysusers.d), and the maintainer scripts that make the user and keep the
+# units in step with systemd (dist/maintainer/).
+if(TARGET kvr220-cli)
+  install(FILES ${dist}/kvr220-capture.service ${dist}/kvr220-capture@.service
+          DESTINATION lib/systemd/system COMPONENT kvr220)
+  install(FILES ${dist}/kvr220.sysusers RENAME kvr220.conf DESTINATION lib/sysusers.d
+          COMPONENT kvr220)
+  set(CPACK_DEBIAN_KVR220_PACKAGE_CONTROL_EXTRA ${dist}/maintainer/postinst
+      ${dist}/maintainer/prerm ${dist}/maintainer/postrm)
+  # The postinst makes the user with systemd-sysusers, or with adduser where that is missing.
+  set(CPACK_DEBIAN_KVR220_PACKAGE_DEPENDS adduser)
 endif()
 # Every manual page but the simulator's.
 foreach(page ${man_pages})

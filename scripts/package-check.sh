@@ -5,15 +5,24 @@
 #   2. installs them: into a scratch root with dpkg (the default; without root rights the
 #      packages are unpacked there), or into this machine with dpkg (--system, as root: a CI
 #      machine), where their dependencies must be met;
-#   3. runs the installed program with --version and --help, then starts it under Xvfb with a
+#   3. the capture service: its user kvr220 made by the package (in the group dialout), both
+#      units (kvr220-capture.service, kvr220-capture@.service) verified offline by
+#      systemd-analyze with an exposure of 2.5 or less, neither enabled nor started;
+#   4. runs the installed program with --version and --help, then starts it under Xvfb with a
 #      fresh HOME: the first start makes the data folder ~/.local/share/kvr220 with copies of
 #      the installed templates;
-#   4. installs the packages again over themselves, then a newer build of them (the same
-#      packages with a higher version): nothing in the data folder changes;
-#   5. starts the installed simulated unit and the program again, with the settings a detection
+#   5. with --system: the capture in the units' sandbox (scripts/capture-service.sh) against the
+#      simulated unit, in the folder of an instance, /var/lib/kvr220/package-check: events
+#      stored, no file readable by other users, `kvr220-cli status` 0 while it runs and 3 after;
+#   6. installs the packages again over themselves, then a newer build of them (the same
+#      packages with a higher version): nothing in the data folder changes, and a running
+#      capture is restarted (where systemd does not run, as the maintainer scripts ask a
+#      simulated systemd for it);
+#   7. starts the installed simulated unit and the program again, with the settings a detection
 #      writes: the unit's live events land in a day file of the data folder, and no file that
 #      was there before changes;
-#   6. removes the packages: the data folder is still there, unchanged.
+#   8. removes the packages (every capture stopped first), then purges them: the data folder
+#      and the capture's folder are still there, unchanged, and so is the user kvr220.
 #
 #   scripts/package-check.sh [--system] [--no-build]
 #
@@ -43,10 +52,27 @@ fail() { printf '\n=== package-check: FAIL: %s\n' "$*" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/kvr220-package-check.XXXXXX)
 sim=""
+service_sim=""
 installed=0
+. scripts/capture-service.sh
+# What the check makes on the machine and takes away again: the user and the folders.
+made_user=0 made_folder=0
+if ((system)); then
+  getent passwd kvr220 >/dev/null || made_user=1
+  [ -e /var/lib/kvr220 ] || made_folder=1
+fi
 cleanup() {
+  set +e
   [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
-  if ((system && installed)); then dpkg -r kvr220 kvr220-sim >/dev/null 2>&1 || true; fi
+  if ((system)); then
+    ((real_systemd)) && systemctl stop "$service_unit" >/dev/null 2>&1
+    [ -n "$sandboxed" ] && kill "$(service_capture_pid)" 2>/dev/null && wait "$sandboxed" 2>/dev/null
+    [ -n "$service_sim" ] && kill "$service_sim" 2>/dev/null && wait "$service_sim" 2>/dev/null
+    ((installed)) && dpkg -P kvr220 kvr220-sim >/dev/null 2>&1
+    rm -rf "$service_folder"
+    ((made_folder)) && rm -rf /var/lib/kvr220
+    ((made_user)) && userdel kvr220 2>/dev/null && { groupdel kvr220 2>/dev/null || true; }
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -73,32 +99,47 @@ fi
 
 # Installs (or installs again, or upgrades to) the packages given.
 root=$work/root
+# With --system where systemd does not run, dpkg runs the maintainer scripts under a simulated
+# systemd (scripts/capture-service.sh), whose record says what they asked of it.
+in_systemd=()
+if ((system && !real_systemd)); then
+  make_fake_systemd
+  in_systemd=(simulated_systemd)
+fi
 install_packages() {
   if ((system)); then
-    dpkg -i "$@" >/dev/null || fail "dpkg -i: the dependencies must be installed"
+    "${in_systemd[@]}" dpkg -i "$@" >/dev/null || fail "dpkg -i: the dependencies must be installed"
   elif [ "$(id -u)" -eq 0 ]; then
-    # dpkg's own records in the scratch root; the libraries are the machine's.
-    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    # dpkg's own records in the scratch root; the libraries are the machine's. The maintainer
+    # scripts run outside it with DPKG_ROOT naming it, as Debian's bootstrap tools run them.
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/etc"
     touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-    dpkg --root="$root" --force-depends -i "$@" >/dev/null 2>"$work/dpkg.log" \
-      || { cat "$work/dpkg.log"; fail "dpkg -i into the scratch root"; }
+    dpkg --root="$root" --force-depends --force-script-chrootless -i "$@" >/dev/null \
+      2>"$work/dpkg.log" || { cat "$work/dpkg.log"; fail "dpkg -i into the scratch root"; }
   else
     for deb in "$@"; do dpkg-deb -x "$deb" "$root"; done
   fi
   installed=1
 }
+# remove_packages -r|-P: removes the packages, or purges what a removal left (kvr220, whose
+# postrm still has to forget the unit).
 remove_packages() {
+  local packages=(kvr220 kvr220-sim)
+  [ "$1" = -P ] && packages=(kvr220)
   if ((system)); then
-    dpkg -r kvr220 kvr220-sim >/dev/null || fail "dpkg -r"
+    "${in_systemd[@]}" dpkg "$1" "${packages[@]}" >/dev/null || fail "dpkg $1"
   elif [ "$(id -u)" -eq 0 ]; then
-    dpkg --root="$root" -r kvr220 kvr220-sim >/dev/null || fail "dpkg -r in the scratch root"
+    dpkg --root="$root" --force-script-chrootless "$1" "${packages[@]}" >/dev/null \
+      || fail "dpkg $1 in the scratch root"
   else
     rm -rf "$root"
   fi
-  installed=0
+  if [ "$1" = -P ]; then installed=0; fi
 }
 
 say "installing"
+was_installed=0
+((system)) && dpkg-query -W -f='${Status}' kvr220 2>/dev/null | grep -q 'ok installed' && was_installed=1
 install_packages "${debs[@]}"
 prefix=$root/usr
 ((system)) && prefix=/usr
@@ -119,6 +160,48 @@ if ! ((system)); then
     done
     ((ok)) || fail "this machine lacks a dependency: $alternatives"
   done
+fi
+
+say "the capture service: its user and its units"
+units=("$prefix/lib/systemd/system/kvr220-capture.service"
+       "$prefix/lib/systemd/system/kvr220-capture@.service")
+for unit in "${units[@]}" "$prefix/lib/sysusers.d/kvr220.conf"; do
+  [ -e "$unit" ] || fail "not installed: $unit"
+done
+if ((system)) || [ "$(id -u)" -eq 0 ]; then
+  etc=$root/etc
+  ((system)) && etc=/etc
+  IFS=: read -r _ _ _ _ _ home_dir shell < <(grep '^kvr220:' "$etc/passwd") \
+    || fail "the package made no user kvr220"
+  [ "$home_dir" = /var/lib/kvr220 ] && [ "$shell" = /usr/sbin/nologin ] \
+    || fail "the user kvr220 has home $home_dir and shell $shell"
+  grep -q '^kvr220:' "$etc/group" || fail "the package made no group kvr220"
+  grep '^dialout:' "$etc/group" | cut -d: -f4 | tr ',' '\n' | grep -qx kvr220 \
+    || fail "the user kvr220 is not in the group dialout"
+  echo "user: $(grep '^kvr220:' "$etc/passwd")"
+else
+  echo "(without root no maintainer script runs: the user is not made)"
+fi
+if ((system)); then
+  check_units kvr220-capture.service "$service_unit"
+  if ((made_folder)); then
+    stat -c '%U:%G %a' /var/lib/kvr220 | grep -qx 'kvr220:kvr220 750' \
+      || fail "/var/lib/kvr220 is not the service's: $(stat -c '%U:%G %a' /var/lib/kvr220)"
+  fi
+  [ ! -e /etc/systemd/system/multi-user.target.wants/kvr220-capture.service ] \
+    || fail "the installation enabled the capture service"
+  if ((real_systemd)); then
+    systemctl is-active --quiet kvr220-capture.service && fail "the installation started the service"
+  elif ! ((was_installed)); then
+    expect_calls 'systemctl --system daemon-reload' '!.*(start|restart).*'
+  fi
+else
+  # The units as they would be on the machine, with the program of the scratch root.
+  for unit in "${units[@]}"; do
+    sed "s|/usr/bin/kvr220-cli|$bin/kvr220-cli|" "$unit" >"$work/$(basename "$unit")"
+  done
+  cp "$work/kvr220-capture@.service" "$work/$service_unit"
+  check_units "$work/kvr220-capture.service" "$work/$service_unit"
 fi
 
 # The program as a user starts it: a fresh HOME, nothing else from this shell.
@@ -169,12 +252,49 @@ as_user "$bin/kvr220-cli" users list >"$work/users.csv" || fail "kvr220-cli user
 [ "$(wc -l <"$work/users.csv")" -eq 1 ] || fail "kvr220-cli read another registry: $(cat "$work/users.csv")"
 [ ! -e "$home/kvr220-cli" ] && [ ! -e "$bin/Archivi" ] || fail "kvr220-cli made files outside the data folder"
 
+if ((system)); then
+  say "the capture in the units' sandbox"
+  service_link=$service_folder/unit
+  prepare_service_folder "$service_link"
+  # The unit's terminal is the service user's, as a serial port is the group dialout's.
+  setpriv --reuid kvr220 --regid kvr220 --init-groups "$bin/kvr220-sim" --link "$service_link" \
+    --config "$prefix/share/kvr220-sim/demo.conf" --live-every 2 </dev/null >/dev/null 2>&1 &
+  service_sim=$!
+  for _ in $(seq 50); do [ -e "$service_link" ] && break; sleep 0.1; done
+  [ -e "$service_link" ] || fail "the simulated unit did not start for the capture"
+  start_service_capture
+  wait_for_status 0 '"connected": true' 30
+  wait_for_status 0 '"eventsToday": [2-9]' 30
+  echo "kvr220-cli status: capturing, $(grep -o '"eventsToday": [0-9]*' "$work/status.json")"
+  if ! ((real_systemd)); then
+    stop_service_capture
+    wait_for_status 3 '"capturing": false' 5
+    check_capture_trace "${units[1]}"
+  fi
+  key=$(build/bin/kvrdb key)
+  stored=$(sqlcipher -batch "$service_folder/Archivi/Eventi_$(date +%d-%m-%Y).kvr" "$key" \
+    'SELECT count(*) FROM Eventi;' | tail -1)
+  ((stored > 0)) || fail "the capture stored no event in $service_folder"
+  echo "$stored events stored in $service_folder"
+  readable=$(find "$service_folder" -newer "$service_folder/Impost.stp" -type f -perm /o=r)
+  [ -z "$readable" ] || fail "the capture made files other users may read: $readable"
+  service_files() {
+    (cd "$service_folder" && find . -type f ! -name kvr220.lock -print0 | sort -z | xargs -0r sha256sum)
+  }
+fi
+
 say "installing again over itself, then upgrading"
 link=$work/sim-port
 printf 'COM1=%s\r\n' "$link" >"$data/Porte.stp"
 printf 'COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=5\r\nNUMEVOD=25\r\nPRN=-1\r\n' \
   >"$data/Impost.stp"
 checksums >"$work/before"
+running_pid=""
+if ((system && real_systemd)); then
+  running_pid=$(systemctl show -p MainPID --value "$service_unit")
+elif ((system)); then
+  printf '%s\n' kvr220-capture.service "$service_unit" >"$fake_systemd/running"
+fi
 install_packages "${debs[@]}"
 checksums | diff "$work/before" - || fail "installing again changed the data folder"
 # A newer build: the same packages, numbered higher.
@@ -194,6 +314,18 @@ if ((system)) || [ "$(id -u)" -eq 0 ]; then
     || fail "the newer build was not installed"
 fi
 checksums | diff "$work/before" - || fail "the upgrade changed the data folder"
+if ((system && real_systemd)); then
+  [ "$(systemctl show -p MainPID --value "$service_unit")" != "$running_pid" ] \
+    && systemctl is-active --quiet "$service_unit" || fail "the upgrade did not restart $service_unit"
+  wait_for_status 0 '"connected": true' 30
+  echo "$service_unit restarted by the upgrade"
+elif ((system)); then
+  expect_calls "systemctl --system daemon-reload" \
+    "systemctl try-restart kvr220-capture.service kvr220-capture@\\*.service" \
+    "restarted kvr220-capture.service" "restarted $service_unit" \
+    '!stopped .*' '!systemctl (--[a-z]+ )*(enable|start) .*'
+  echo "the running captures were restarted by the upgrade (simulated systemd)"
+fi
 
 say "second start against the simulated unit"
 "$bin/kvr220-sim" --link "$link" --config "$prefix/share/kvr220-sim/demo.conf" --live-every 2 \
@@ -219,10 +351,30 @@ done
 ((rows > 0)) || { cat "$work/program.log"; fail "no live event was stored in $data/Archivi"; }
 echo "$rows live events stored in $data/Archivi"
 
-say "removing the packages"
+say "removing the packages, then purging them"
 checksums >"$work/before"
-remove_packages
+((system)) && (cd "$service_folder" && find . -type f | sort) >"$work/service-names"
+remove_packages -r
 [ ! -e "$bin/kvr220" ] || fail "the program is still installed"
+if ((system)); then
+  # What was there stays (a capture stopped by the removal may have added an event first).
+  lost=$(cd "$service_folder" && find . -type f | sort | comm -23 "$work/service-names" -)
+  [ -z "$lost" ] || fail "removing the packages removed from $service_folder: $lost"
+  service_files >"$work/service-before"
+fi
+if ((system && real_systemd)); then
+  systemctl is-active --quiet "$service_unit" && fail "the removal left $service_unit running"
+elif ((system)); then
+  expect_calls "systemctl stop kvr220-capture.service kvr220-capture@\\*.service" \
+    "stopped kvr220-capture.service" "stopped $service_unit"
+  [ ! -s "$fake_systemd/running" ] || fail "the removal left captures running"
+fi
+remove_packages -P
 checksums | diff "$work/before" - || fail "removing the packages changed the data folder"
+if ((system)); then
+  service_files | diff "$work/service-before" - || fail "removing the packages changed $service_folder"
+  getent passwd kvr220 >/dev/null || fail "the purge removed the user kvr220"
+  echo "kept: $service_folder ($(wc -l <"$work/service-before") files) and the user kvr220"
+fi
 
 say "PASS ($version)"

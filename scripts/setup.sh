@@ -23,7 +23,9 @@ packages=(
 for arg in "$@"; do
   case $arg in
     --fuzz) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
-    --package) packages+=(dpkg-dev file lintian desktop-file-utils) ;;
+    # systemd-analyze checks the service's units offline; strace lists what a capture in the
+    # units' sandbox asks of the kernel where systemd does not run.
+    --package) packages+=(dpkg-dev file lintian desktop-file-utils systemd strace) ;;
   esac
 done
 

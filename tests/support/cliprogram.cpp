@@ -14,13 +14,14 @@ QString CliProgram::path() {
     return QFileInfo(self).dir().filePath(QStringLiteral("../app/kvr220-cli"));
 }
 
-void CliProgram::start(const QStringList& args, const QStringList& env) {
+void CliProgram::start(const QStringList& args, const QStringList& env, const QString& errorFile) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The unit's password comes only from what the test gives.
     environment.remove(QStringLiteral("KVR220_PASSWORD"));
     for (const QString& variable : env)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     process_.setProcessEnvironment(environment);
+    if (!errorFile.isEmpty()) process_.setStandardErrorFile(errorFile);
     process_.setProgram(path());
     process_.setArguments(args);
     process_.start();
@@ -38,8 +39,8 @@ CliProgram::Result CliProgram::run(const QStringList& args, const QStringList& e
     return r;
 }
 
-CliProgram::CliProgram(const QStringList& args, const QStringList& env) {
-    start(args, env);
+CliProgram::CliProgram(const QStringList& args, const QStringList& env, const QString& errorFile) {
+    start(args, env, errorFile);
 }
 
 CliProgram::~CliProgram() {

@@ -20,8 +20,8 @@ class CliProgram {
     // the test's own, and waits for its end.
     static Result run(const QStringList& args, const QStringList& env = {}, int waitMs = 60000);
 
-    // Starts the program in the background.
-    CliProgram(const QStringList& args, const QStringList& env = {});
+    // Starts the program in the background; its standard error goes to `errorFile` when given.
+    CliProgram(const QStringList& args, const QStringList& env = {}, const QString& errorFile = {});
     // A program still running is killed.
     ~CliProgram();
 
@@ -40,7 +40,7 @@ class CliProgram {
     static QString path();
 
   private:
-    void start(const QStringList& args, const QStringList& env);
+    void start(const QStringList& args, const QStringList& env, const QString& errorFile = {});
     QProcess process_;
     QByteArray out_;
 };
