@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QSysInfo>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "operations/capturestate.h"
@@ -102,6 +103,10 @@ TEST_F(CaptureStateTest, AReaderNeverSeesAHalfWrittenFile) {
             ++reads;
         }
     });
+    // On a loaded machine the writer could finish before the reader thread ever runs: let the
+    // reader start first, so that the writes really race the reads.
+    for (int spins = 0; reads.load() == 0 && spins < 10000; ++spins)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int n = 0; n < 300; ++n) {
         now = now.addSecs(1);
         ASSERT_TRUE(w.eventStored("12/05 - UTENTE #0007 CANALE \"B Attivato 06:17:30",
