@@ -157,12 +157,16 @@ QString choosePdfPath(Environment& env, QWidget* over, const QString& title) {
 void offerPdf(Environment& env, QWidget* over, const QString& title, const QString& why, int rows,
               ReportLayout layout, std::function<void(bool)> finished) {
     const QString offer = L(u"Salvare la stampa in un file PDF ?");
+    const QPointer<QWidget> alive = over;
     const bool yes =
         why.isEmpty()
             ? env.messages.show(over, offer, Icon::Question, Buttons::YesNo) == Answer::Yes
             : env.messages.show(over, why + QStringLiteral("\r\n\r\n") + offer, Icon::Exclamation,
                                 Buttons::YesNo) == Answer::Yes;
+    // The window may have gone while the question was open: then nothing more is done.
+    if (!alive) return;
     const QString path = yes ? choosePdfPath(env, over, title) : QString();
+    if (!alive) return;
     if (path.isEmpty()) {
         if (finished) finished(false);
         return;

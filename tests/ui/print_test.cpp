@@ -395,6 +395,42 @@ class PrintTest : public QObject {
         QVERIFY(w.cmdStampa->isEnabled());
     }
 
+    // The window that printed goes while the offer of a PDF file is open (after a printer's
+    // refusal, or with no printer): nothing more is asked, printed or called back.
+    void aWindowGoneDuringTheOfferEndsThePrint_data() {
+        QTest::addColumn<bool>("refuses");
+        QTest::newRow("no printer") << false;
+        QTest::newRow("the printer refuses") << true;
+    }
+    void aWindowGoneDuringTheOfferEndsThePrint() {
+        QFETCH(bool, refuses);
+        Bench b;
+        if (refuses)
+            b.printers.refusal = Status(Code::Refused, QStringLiteral("Coda ferma"));
+        else
+            b.stato.imp.IndiceStampante = -1;
+        auto* over = new QWidget;
+        b.messages.answers = {Answer::Yes};
+        b.messages.whileOpen = [&over](const ScriptedMessages::Shown&) {
+            delete over;
+            over = nullptr;
+        };
+        bool called = false;
+        printReport(
+            *b.env, over, QStringLiteral("PROVA"), 1,
+            [](ReportDevice& d, ReportControl&) {
+                d.print(QStringLiteral("riga"));
+                return d.endDoc();
+            },
+            [&called](bool) { called = true; });
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.messages.shown.size(), 1);
+        QVERIFY(!over);
+        QVERIFY(b.suggestedPdf.isEmpty());
+        QVERIFY(!called);
+        QVERIFY(!QFile::exists(b.pdfPath));
+    }
+
     void theNoticeStaysThreeSecondsAndCanStopTheReport() {
         Bench b;
         b.store(1, 3);
