@@ -52,6 +52,18 @@ Status setPrinter(const AppPaths& paths, Impostazioni& imp, int index, const QSt
     if (s) {
         imp.IndiceStampante = index;
         imp.printerName = name;
+        imp.pdfFile = false;
+    }
+    return s;
+}
+
+Status setPdfDestination(const AppPaths& paths, Impostazioni& imp) {
+    SettingsFile file(paths);
+    Status s = writePdfDestination(file);
+    if (s) {
+        imp.IndiceStampante = -1;
+        imp.printerName.clear();
+        imp.pdfFile = true;
     }
     return s;
 }

@@ -37,5 +37,7 @@ std::optional<int> checkMinutesAtOk(bool automatic, QStringView minutes);
 // The printer: its index in the system's list and its name, both or neither.
 [[nodiscard]] Status setPrinter(const AppPaths& paths, Impostazioni& imp, int index,
                                 const QString& name);
+// The PDF file in the printer's place: every report is then saved as a PDF file.
+[[nodiscard]] Status setPdfDestination(const AppPaths& paths, Impostazioni& imp);
 
 }  // namespace kvr

@@ -158,6 +158,11 @@ bool inRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+// The PRNNAME value of the PDF file: "*" is always percent-encoded in a printer's name, so no
+// printer's line can hold it.
+constexpr QLatin1String kPdfDestinationValue("*PDF");
+constexpr int kNoPrinter = -1;
+
 // The printer's name as its line holds it, and back (see settings.h).
 QString encodedPrinterName(const QString& name) {
     return QString::fromLatin1(QUrl::toPercentEncoding(name));
@@ -167,10 +172,15 @@ QString decodedPrinterName(const QString& value) {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toLatin1()));
 }
 
-// The printer's two lines, as (key, line) pairs.
-QList<std::pair<QString, QString>> printerLines(int index, const QString& name) {
+// The printer's two lines, as (key, line) pairs; `value` is PRNNAME's as the file holds it.
+QList<std::pair<QString, QString>> printerLines(int index, const QString& value) {
     return {{QStringLiteral("PRN"), settingLine(u"PRN", QString::number(index))},
-            {QStringLiteral("PRNNAME"), settingLine(u"PRNNAME", encodedPrinterName(name))}};
+            {QStringLiteral("PRNNAME"), settingLine(u"PRNNAME", value)}};
+}
+
+QList<std::pair<QString, QString>> printerLines(const Impostazioni& imp) {
+    return imp.pdfFile ? printerLines(kNoPrinter, QString(kPdfDestinationValue))
+                       : printerLines(imp.IndiceStampante, encodedPrinterName(imp.printerName));
 }
 
 }  // namespace
@@ -255,8 +265,7 @@ QStringList settingsLines(const Impostazioni& imp) {
                          settingLine(u"LINGUA", QString::number(imp.Lingua)),
                          settingLine(u"CHECK", QString::number(imp.MinutiCheck)),
                          settingLine(u"NUMEVOD", QString::number(imp.NumEvOd))};
-    for (const auto& [key, line] : printerLines(imp.IndiceStampante, imp.printerName))
-        lines << line;
+    for (const auto& [key, line] : printerLines(imp)) lines << line;
     return lines;
 }
 
@@ -273,7 +282,11 @@ Status writeTodayEvents(SettingsFile& file, int count) {
 }
 
 Status writePrinter(SettingsFile& file, int index, const QString& name) {
-    return file.ScriviImpostazioni(printerLines(index, name));
+    return file.ScriviImpostazioni(printerLines(index, encodedPrinterName(name)));
+}
+
+Status writePdfDestination(SettingsFile& file) {
+    return file.ScriviImpostazioni(printerLines(kNoPrinter, QString(kPdfDestinationValue)));
 }
 
 Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema) {
@@ -310,7 +323,13 @@ Impostazioni LeggiImpostazioni(const SettingsFile& file, int linguaDiSistema) {
     // system's default printer.
     s.IndiceStampante = leadingNumber(file.LeggiImpostazione(u"PRN"));
     // The printer's name, when the file keeps one; the start routine prefers it to the index.
-    s.printerName = decodedPrinterName(file.LeggiImpostazione(u"PRNNAME"));
+    // The PDF file chosen in a printer's place names no printer, whatever the index says.
+    const QString printerValue = file.LeggiImpostazione(u"PRNNAME");
+    s.pdfFile = printerValue == kPdfDestinationValue;
+    if (s.pdfFile)
+        s.IndiceStampante = kNoPrinter;
+    else
+        s.printerName = decodedPrinterName(printerValue);
 
     // Passphrase of the encrypted databases: read, never written by the program itself; a
     // missing or empty line gives the passphrase the installed databases are made with.

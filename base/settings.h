@@ -10,6 +10,9 @@
 // that is not a letter, a digit or one of "-._~" written as "%" and two hex digits of its UTF-8
 // (so the name holds no "=", no line end and no character outside Latin-1). A file without a
 // PRNNAME line, or with an empty one, names no printer: the index alone chooses it.
+// PRNNAME=*PDF (a raw "*", which no encoded name holds) chooses the PDF file instead of a printer:
+// every report is then saved as a PDF file the operator names. PRN is -1 beside it, the index
+// of "no printer", so a reader that knows only the index sees a PC without a printer.
 //
 // The program's own lines are written at the first successful detection. Until the file holds a
 // COM line every start is a first run, so a file holding only the DBKEY line that a site writes
@@ -80,6 +83,9 @@ struct Impostazioni {
     QString ChiaveDb;
     // The name of the printer at IndiceStampante when it was chosen; empty when none is known.
     QString printerName;
+    // The reports go to a PDF file, not to a printer (PRNNAME=*PDF); IndiceStampante is then -1
+    // and printerName empty.
+    bool pdfFile = false;
 
     bool operator==(const Impostazioni&) const = default;
 };
@@ -93,11 +99,13 @@ QStringList settingsLines(const Impostazioni& imp);
 
 // The settings changed while the program runs, each written at once: the line speed (SETTINGS,
 // after the unit's speed changed), the minutes between presence checks (CHECK), the number of
-// today's events shown (NUMEVOD) and the printer (PRN and PRNNAME, in one write).
+// today's events shown (NUMEVOD) and the printer (PRN and PRNNAME, in one write), or the PDF
+// file in its place (PRN=-1, PRNNAME=*PDF).
 [[nodiscard]] Status writeLineSpeed(SettingsFile& file, const QString& settings);
 [[nodiscard]] Status writeCheckMinutes(SettingsFile& file, int minutes);
 [[nodiscard]] Status writeTodayEvents(SettingsFile& file, int count);
 [[nodiscard]] Status writePrinter(SettingsFile& file, int index, const QString& name);
+[[nodiscard]] Status writePdfDestination(SettingsFile& file);
 
 // Reads the settings, one LeggiImpostazione per key: COM, LINGUA, SETTINGS, CHECK, NUMEVOD, PRN
 // and the optional PRNNAME and DBKEY. The program writes every key itself, so a missing, empty or

@@ -112,7 +112,11 @@ const std::vector<CommandDef>& commands() {
                            return L(
                                u"il file PDF (obbligatorio; riceve il suffisso .pdf se non lo ha)");
                        }}}),
-         false, false},
+         false, false,
+         [] {
+             return L(
+                 u"Codici di uscita: 0 file scritto, 1 non riuscito, 2 uso errato, 4 nessun evento corrisponde ai criteri (nessun file scritto).");
+         }},
         {Command::UsersPull,
          "users pull",
          [] { return L(u"aggiorna l'anagrafica con gli utenti del KVR220"); },

@@ -21,8 +21,15 @@ namespace kvr::cli {
 
 // What the program returns, for scripts. A run stopped by a signal returns kStoppedBySignal plus
 // the signal's number, as a shell reports a program the signal ended: 143 for SIGTERM, 130 for
-// SIGINT (Ctrl+C), 129 for SIGHUP.
-enum Exit { kDone = 0, kFailed = 1, kBadUsage = 2, kNoAnswer = 3, kStoppedBySignal = 128 };
+// SIGINT (Ctrl+C), 129 for SIGHUP. kNothingFound: a report found no event, and wrote no file.
+enum Exit {
+    kDone = 0,
+    kFailed = 1,
+    kBadUsage = 2,
+    kNoAnswer = 3,
+    kNothingFound = 4,
+    kStoppedBySignal = 128
+};
 
 enum class Command {
     Capture,

@@ -92,11 +92,12 @@ Status printTable(ResultReader& reader) {
 }
 
 // Runs the search of the command line into this process's own result file, then `use` on that
-// file (its platform path). The exit code: the criteria refused are bad usage; days that could
+// file (its platform path); `criteriaLines`, when given, gets the criteria as a report prints
+// them before `use` runs. The exit code: the criteria refused are bad usage; days that could
 // not be read are named and make the run a failure, after `use` has had the rest. A stop signal
 // (SIGTERM, SIGINT, SIGHUP) ends the search or `use` at the next row: the work files are
 // removed, and the code says which signal stopped the run.
-int searchThen(Context& ctx, StopSignals& stopSignals,
+int searchThen(Context& ctx, StopSignals& stopSignals, QStringList* criteriaLines,
                const std::function<int(const QString&)>& use) {
     const SearchCriteria criteria = criteriaOf(ctx.inv);
     const ResultFile result(ctx.paths);
@@ -116,10 +117,12 @@ int searchThen(Context& ctx, StopSignals& stopSignals,
     users.close();
     if (stopAsked()) return stopped();
     if (!outcome.status) return failure(outcome.status);
+    if (criteriaLines) *criteriaLines = searchCriteriaLines(criteria, users);
     const int used = use(result.path);
     stopSignals.alsoSet(nullptr);
     if (stopAsked()) return stopped();
-    if (used != kDone) return used;
+    // A failed use is told; an empty report's code holds only when every day could be read.
+    if (used != kDone && used != kNothingFound) return used;
 
     // The days that could be read are in the result; these were skipped, left as they are.
     if (!outcome.unreadable.isEmpty()) {
@@ -128,7 +131,7 @@ int searchThen(Context& ctx, StopSignals& stopSignals,
         complain(damagedFileMessage(files.join(QStringLiteral("\r\n"))));
         complete = false;
     }
-    return complete ? kDone : kFailed;
+    return complete ? used : int(kFailed);
 }
 
 void sayCount(qint64 rows) {
@@ -139,7 +142,7 @@ void sayCount(qint64 rows) {
 
 int search(Context& ctx) {
     StopSignals stopSignals;
-    return searchThen(ctx, stopSignals, [&ctx](const QString& resultFile) {
+    return searchThen(ctx, stopSignals, nullptr, [&ctx](const QString& resultFile) {
         Status s;
         auto reader = ResultReader::open(resultFile, ctx.stato.key(), &s);
         if (!reader) return failed(s);
@@ -177,22 +180,27 @@ int exportSearchResult(const Invocation& inv, ResultReader& reader) {
 int report(Context& ctx) {
     ReportControl control;
     StopSignals stopSignals;
-    return searchThen(ctx, stopSignals, [&](const QString& resultFile) {
+    QStringList criteria;
+    return searchThen(ctx, stopSignals, &criteria, [&](const QString& resultFile) {
         Status s;
         const std::vector<EventReportRow> rows =
             readSearchResult(resultFile, ctx.stato.key(), &s);
         if (!s) return failed(s);
         sayCount(qint64(rows.size()));
-        // As in the window, an empty result prints nothing: no file is written.
-        if (rows.empty()) return int(kDone);
+        // As in the window, an empty result prints nothing: no file is written, and the code
+        // says so.
+        if (rows.empty()) {
+            complain(L(u"Nessun evento corrisponde ai criteri: nessun file è stato scritto."));
+            return int(kNothingFound);
+        }
         // A name without the suffix gets it, so that a report never takes a data file's place.
         const QString path = withPdfSuffix(ctx.inv.value("--pdf"));
         std::unique_ptr<PdfReportDevice> device = PdfReportDevice::pdf(path, &s);
         // A stop abandons the document: no file is written.
         stopSignals.alsoSet(&control.stop);
         if (device)
-            s = layEventReport(*device, EventReportTexts::current(L(u"Ricerca Eventi")), rows,
-                               control);
+            s = layEventReport(*device, EventReportTexts::current(L(u"Ricerca Eventi"), criteria),
+                               rows, control);
         if (!s) return stopAsked() ? int(kFailed) : outputFailure(s, path);
         return int(kDone);
     });

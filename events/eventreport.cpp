@@ -2,6 +2,7 @@
 
 #include "base/lingua.h"
 #include "base/routines.h"
+#include "events/userdirectory.h"
 
 namespace kvr {
 
@@ -14,6 +15,7 @@ constexpr int kRowChars = 93;
 constexpr int kColumnEnds[] = {9, 25, 41, 55, 59, 73, 84, 93};
 constexpr int kContinuationTop = 400;
 constexpr quint32 kShading = 0xE0E0E0;
+constexpr double kCriteriaSize = 9;
 
 QString space() {
     return QStringLiteral(" ");
@@ -33,6 +35,19 @@ Table measure(ReportDevice& d) {
     for (std::size_t i = 0; i < std::size(kColumnEnds); ++i)
         t.columns[i] = spaces(d, kColumnEnds[i]) + kMargin + kRuleOffset;
     return t;
+}
+
+// The criteria under the title, from the table's left edge, in a smaller size than the rows,
+// and an empty line after them.
+void printCriteria(ReportDevice& d, const QStringList& criteria) {
+    if (criteria.isEmpty()) return;
+    d.setFontSize(kCriteriaSize);
+    for (const QString& line : criteria) {
+        d.setX(kMargin);
+        d.print(line);
+    }
+    d.setFontSize(10);
+    d.print();
 }
 
 // Draws the shaded header with its two lines at text position `y`; returns the table's top.
@@ -76,7 +91,7 @@ void closePage(ReportDevice& d, const EventReportTexts& texts, const Table& t, i
 
 }  // namespace
 
-EventReportTexts EventReportTexts::current(const QString& title) {
+EventReportTexts EventReportTexts::current(const QString& title, const QStringList& criteria) {
     const auto [numero1, numero2] = splitAtFirstSpace(L(u"Numero Utente"));
     const auto [cognome1, cognome2] = splitAtFirstSpace(L(u"Cognome Utente"));
     const auto [nome1, nome2] = splitAtFirstSpace(L(u"Nome Utente"));
@@ -84,6 +99,7 @@ EventReportTexts EventReportTexts::current(const QString& title) {
     const QString ch = L(u"CH");
     EventReportTexts t;
     t.title = title.toUpper();
+    t.criteria = criteria;
     // Centred as Centra does: a caption longer than its column is printed whole.
     t.header1 = space() + Centra(numero1, 8) + space() + Centra(cognome1, 15) + space() +
                 Centra(nome1, 15) + space() + Centra(disabilitato, 13) + space() + Centra(ch, 3) +
@@ -94,6 +110,43 @@ EventReportTexts EventReportTexts::current(const QString& title) {
                 space() + Centra(disabilitato, 13);
     t.pagina = L(u"Pagina");
     return t;
+}
+
+QStringList searchCriteriaLines(const SearchCriteria& c, const UserDirectory& users) {
+    const QString gap = QString(3, u' ');
+    const auto filter = [](FiltroAbilitazione f) {
+        switch (f) {
+            case FiltroAbilitazione::SoloAbilitati:
+                return L(u"Solo abilitati");
+            case FiltroAbilitazione::SoloDisabilitati:
+                return L(u"Solo disabilitati");
+            case FiltroAbilitazione::Tutti:
+                break;
+        }
+        return L(u"Tutti");
+    };
+    QString user = L(u"Tutti");
+    if (!c.numUte.isEmpty()) {
+        user = c.numUte;
+        if (const UserDirectory::Names* names = users.names(c.numUte.toUtf8())) {
+            const QString name =
+                (QString::fromUtf8(names->cognome) + space() + QString::fromUtf8(names->nome))
+                    .simplified();
+            if (!name.isEmpty()) user += space() + name;
+        }
+    }
+    return {
+        L(u"Dalla data:") + space() + c.dataOrig + gap + L(u"alla data:") + space() + c.dataFine,
+        L(u"Ora inizio:") + space() + c.oraIn + gap + L(u"ora fine:") + space() + c.oraFine,
+        L(u"Numero utente:") + space() + user,
+        L(u"Utenti:") + space() + filter(c.utenti) + gap + L(u"Canali:") + space() +
+            filter(c.canali)};
+}
+
+QStringList lastEventsCriteriaLines(const std::vector<EventReportRow>& rows) {
+    if (rows.empty()) return {};
+    return {L(u"Giorno: ") + rows.front().Data + QString(3, u' ') + L(u"Numero eventi:") + space() +
+            QString::number(rows.size())};
 }
 
 QString eventReportLine(const EventReportRow& r) {
@@ -116,6 +169,7 @@ Status layEventReport(ReportDevice& d, const EventReportTexts& texts,
     d.fitWidth(eventReportWidth(d));
     printTitle(d, texts.title);
     const Table t = measure(d);
+    printCriteria(d, texts.criteria);
 
     int page = 1;
     int previousRule = 0;

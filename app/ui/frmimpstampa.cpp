@@ -37,29 +37,35 @@ FrmImpStampa::FrmImpStampa(Environment& env, QWidget* main)
     connect(cmdOk, &QPushButton::clicked, this, &FrmImpStampa::cmdOk_Click);
     connect(cmdAnnulla, &QPushButton::clicked, this, &FrmImpStampa::cmdAnnulla_Click);
 
+    // The system's printers in its order, then the PDF file.
+    const QStringList printers = env_.printers.deviceNames();
+    cmbStampanti->addItems(printers);
+    cmbStampanti->addItem(L(u"File PDF"));
     const PrinterShown shown =
         printerToShow(env_.printers, env_.imp.IndiceStampante, env_.imp.printerName);
-    lblSostituita->setVisible(shown.replaced);
-    if (shown.index < 0) {
-        cmdOk->setEnabled(false);
-        cmdAnnulla->setDefault(true);
-        env_.messages.show(main, L(u"Nessuna stampante installata"), Icon::None);
-        return;
-    }
-    cmbStampanti->addItems(env_.printers.deviceNames());
-    cmbStampanti->setCurrentIndex(shown.index);
+    const bool pdfShown = env_.imp.pdfFile || shown.index < 0;
+    cmbStampanti->setCurrentIndex(pdfShown ? pdfIndex() : shown.index);
+    if (printers.isEmpty()) lblSostituita->setText(L(u"Nessuna stampante installata"));
+    lblSostituita->setVisible(printers.isEmpty() || (shown.replaced && !env_.imp.pdfFile));
+}
+
+int FrmImpStampa::pdfIndex() const {
+    return cmbStampanti->count() - 1;
 }
 
 void FrmImpStampa::cmdOk_Click() {
     const int index = cmbStampanti->currentIndex();
     if (index < 0) return;
+    const bool pdf = index == pdfIndex();
     const QString name = cmbStampanti->currentText();
-    if (!setPrinter(env_.paths, env_.imp, index, name)) {
+    const Status written = pdf ? setPdfDestination(env_.paths, env_.imp)
+                               : setPrinter(env_.paths, env_.imp, index, name);
+    if (!written) {
         showFileNotWritten(env_.messages, this, env_.paths.path(kImpostazioni),
                              L(u"L'impostazione non è stata modificata."));
         return;
     }
-    env_.printers.setCurrent(name);
+    if (!pdf) env_.printers.setCurrent(name);
     close();
 }
 

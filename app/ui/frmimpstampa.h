@@ -1,9 +1,11 @@
 #pragma once
-// The printer the program prints to, chosen among the system's printers (in the system's
-// order). OK writes its index and its name to the settings file and makes it current; ANNULLA,
-// Escape and the close box change nothing. With no printer installed the window says so and can
-// only be cancelled; when the settings name a printer that is no longer installed it says that too
-// and selects the one the program prints to now.
+// Where the program prints: one of the system's printers (in the system's order) or, last in
+// the list, "File PDF", which saves every report as a PDF file the operator names. OK writes
+// the choice to the settings file (a printer's index and name; for the PDF file, index -1 and
+// its own name) and makes it current; ANNULLA, Escape and the close box change nothing. With no
+// printer installed the window says so and selects the PDF file; when the settings name a
+// printer that is no longer installed it says that too and selects the one the program prints
+// to now.
 
 #include "app/ui/overmain.h"
 
@@ -23,7 +25,8 @@ class FrmImpStampa : public OverMainDialog {
 
     QLabel* lblSelStampa;
     QComboBox* cmbStampanti;
-    // Says that the settings' printer is no longer installed; hidden otherwise.
+    // Says that the settings' printer is no longer installed, or that no printer is; hidden
+    // otherwise.
     QLabel* lblSostituita;
     QPushButton* cmdOk;
     QPushButton* cmdAnnulla;
@@ -35,6 +38,9 @@ class FrmImpStampa : public OverMainDialog {
     void cmdAnnulla_Click();
 
   private:
+    // The PDF file's place in the list: after the printers.
+    int pdfIndex() const;
+
     Environment& env_;
 };
 

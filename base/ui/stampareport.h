@@ -1,12 +1,13 @@
 #pragma once
-// Printing a report from a window: on the printer chosen in the settings or, at a site without
-// a printer, into a PDF file the operator names. The report is laid out on a worker thread,
-// page after page straight into the printer's spool or the file, while the windows stay
+// Printing a report from a window: on the printer chosen in the settings or into a PDF file the
+// operator names, when the settings choose the PDF file in the printer's place, when there is no
+// printer, or when the printer cannot take the report. The report is laid out on a worker
+// thread, page after page straight into the printer's spool or the file, while the windows stay
 // responsive; "Stampa in corso" stands over the window meanwhile, with the rows laid out and a
 // button that stops the report.
 //
 // A print command of a window runs:
-//   1. printerPresent(): with no printer installed, "Nessuna stampante installata";
+//   1. printerPresent(): with no printer to print on, "Nessuna stampante installata";
 //   2. its own check of the data (an empty list prints nothing);
 //   3. printReport() with the rows read: the layout gets its own copy of them.
 
@@ -22,16 +23,21 @@ namespace kvr {
 // everything it reads.
 using ReportLayout = std::function<Status(ReportDevice&, ReportControl&)>;
 
-// False, after the message "Nessuna stampante installata", when the settings hold no printer.
+// False, after the message "Nessuna stampante installata", when there is no printer to print
+// on: the settings hold none (PRN -1) or the system has none installed. True when the settings
+// choose the PDF file.
 bool printerPresent(Environment& env, QWidget* over);
 
-// Prints a report of `rows` rows on the program's printer. With no printer installed the
-// operator is asked whether to save it as a PDF file instead, and where (`title` names the
-// file proposed); the name gets the suffix ".pdf" when it lacks it, and a file of the name
-// that results is replaced only after a Yes. A failure (a printer removed or refusing the job, a
-// file that cannot be written) is told to the operator; a stopped report prints nothing.
-// `finished(printed)` runs on the interface thread once it is all over, whatever the outcome,
-// unless `over` is gone.
+// Prints a report of `rows` rows on the program's printer. Whenever it cannot go to a printer
+// the operator is offered a PDF file instead (`title` names the file proposed):
+//   - the settings choose the PDF file: only its name is asked;
+//   - no printer (see printerPresent): "Salvare la stampa in un file PDF ?";
+//   - the printer is not installed any more, or refuses the job: what it said, then the same
+//     question; the whole report then goes into the file.
+// The name gets the suffix ".pdf" when it lacks it, and a file of the name that results is
+// replaced only after a Yes. A file that cannot be written is named; a stopped report prints
+// nothing. `finished(printed)` runs on the interface thread once it is all over, whatever the
+// outcome, unless `over` is gone.
 void printReport(Environment& env, QWidget* over, const QString& title, int rows,
                   ReportLayout layout, std::function<void(bool)> finished = {});
 

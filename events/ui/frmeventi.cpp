@@ -297,6 +297,7 @@ void FrmEventi::cmdRicerca_Click() {
         env_.messages.show(this, problem->message, Icon::Exclamation);
         return;
     }
+    searched_ = criteria;
     // The grid lets go of the result file, which the search makes afresh.
     grid_->setReader(nullptr);
     showProgress(L(u"Ricerca in corso"), true);
@@ -459,7 +460,8 @@ void FrmEventi::printResult() {
     // The window stays disabled while the report reads the result file, so that no new search
     // remakes the file under it.
     setEnabled(false);
-    printSearchResult(env_, this, resultFile_, [w = QPointer<FrmEventi>(this)](bool) {
+    const QStringList criteria = searchCriteriaLines(searched_, *users_);
+    printSearchResult(env_, this, resultFile_, criteria, [w = QPointer<FrmEventi>(this)](bool) {
         if (w) w->setEnabled(true);
     });
 }

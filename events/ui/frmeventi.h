@@ -110,6 +110,8 @@ class FrmEventi : public QWidget {
     std::unique_ptr<UserDirectory> users_;
     // The window's result file, a work file of its own (base/workfiles.h).
     const QString resultFile_;
+    // The criteria of the search that filled the result file, printed with it.
+    SearchCriteria searched_;
     ResultGridModel* grid_;
     BackgroundJob* job_;
     QPointer<FrmRicercapr> objRicercaPr_;

@@ -142,7 +142,8 @@ void FrmEventiOdierni::cmdStampa_Click() {
     (void)printerPresent(env_, this);
     if (content_.events().empty()) return resume();
     cmdStampa->setEnabled(false);
-    stampaEventi(env_, this, L(u"Ultimi eventi"), content_.events(), [resume](bool) { resume(); });
+    stampaEventi(env_, this, L(u"Ultimi eventi"), lastEventsCriteriaLines(content_.events()),
+                 content_.events(), [resume](bool) { resume(); });
 }
 
 void FrmEventiOdierni::closeEvent(QCloseEvent* event) {

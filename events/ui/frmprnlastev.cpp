@@ -98,7 +98,8 @@ void FrmPrnLastEv::cmdOk_Click() {
         return;
     }
     cmdOk->setEnabled(false);
-    stampaEventi(env_, this, L(u"Ultimi eventi"), std::move(rows),
+    const QStringList criteria = lastEventsCriteriaLines(rows);
+    stampaEventi(env_, this, L(u"Ultimi eventi"), criteria, std::move(rows),
                  [this](bool) { cmdOk->setEnabled(true); });
 }
 

@@ -9,8 +9,9 @@
 namespace kvr {
 
 void stampaEventi(Environment& env, QWidget* over, const QString& title,
-                  std::vector<EventReportRow> rows, std::function<void(bool)> finished) {
-    const EventReportTexts texts = EventReportTexts::current(title);
+                  const QStringList& criteria, std::vector<EventReportRow> rows,
+                  std::function<void(bool)> finished) {
+    const EventReportTexts texts = EventReportTexts::current(title, criteria);
     const int count = int(rows.size());
     printReport(
         env, over, texts.title, count,
@@ -21,7 +22,7 @@ void stampaEventi(Environment& env, QWidget* over, const QString& title,
 }
 
 void printSearchResult(Environment& env, QWidget* over, const QString& resultFile,
-                            std::function<void(bool)> finished) {
+                       const QStringList& criteria, std::function<void(bool)> finished) {
     auto end = [&finished] {
         if (finished) finished(false);
     };
@@ -34,7 +35,7 @@ void printSearchResult(Environment& env, QWidget* over, const QString& resultFil
         return end();
     }
     if (rows.empty()) return end();
-    stampaEventi(env, over, L(u"Ricerca Eventi"), std::move(rows), std::move(finished));
+    stampaEventi(env, over, L(u"Ricerca Eventi"), criteria, std::move(rows), std::move(finished));
 }
 
 }  // namespace kvr

@@ -160,6 +160,8 @@ TEST(AvvioTest, TheSettingsPrinterIsFoundByItsNameAndTheIndexFollows) {
          "Old", "PRN=1"},
         {"no printers, a name", "COM=1\r\nPRN=0\r\nPRNNAME=A\r\n", {}, "A", "PRN=0"},
         {"no printers, no name", "COM=1\r\nPRN=0\r\n", {}, "", "PRN=0"},
+        // The PDF file in the printer's place: left as it is, no printer made current.
+        {"the PDF file", "COM=1\r\nPRN=-1\r\nPRNNAME=*PDF\r\n", two, "", "PRN=-1"},
         {"a name with blanks, '=' and a degree sign",
          "COM=1\r\nPRN=0\r\nPRNNAME=Piano%203%C2%B0%3DUfficio\r\n",
          {"A", "Piano 3°=Ufficio"},

@@ -1,13 +1,17 @@
 // The printed reports as laid out on a recording device: the event report and the user list
 // as golden layouts, the page logic at its boundary, the fixed-width fields with names that do
-// not fit, and a page too narrow for the table.
+// not fit, and a page too narrow for the table; the criteria an event report prints under its
+// title, and their words in each language.
 
 #include <gtest/gtest.h>
 
 #include "base/lingua.h"
 #include "base/recordingdevice.h"
 #include "events/eventreport.h"
+#include "events/userdirectory.h"
 #include "registry/userlistreport.h"
+#include "support/eventfiles.h"
+#include "support/support.h"
 
 static void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -40,10 +44,11 @@ class ReportTest : public ::testing::Test {
     void SetUp() override { Lingua().CaricaLingua(kItaliano); }
     void TearDown() override { Lingua().CaricaLingua(kItaliano); }
 
-    RecordingDevice& events(const std::vector<EventReportRow>& rows, RecordingPage page = {}) {
+    RecordingDevice& events(const std::vector<EventReportRow>& rows, RecordingPage page = {},
+                            const QStringList& criteria = {}) {
         device = std::make_unique<RecordingDevice>(page);
-        status = layEventReport(*device, EventReportTexts::current(L(u"Ultimi eventi")), rows,
-                                control);
+        status = layEventReport(*device, EventReportTexts::current(L(u"Ultimi eventi"), criteria),
+                                rows, control);
         return *device;
     }
     RecordingDevice& users(const std::vector<UserRow>& rows, RecordingPage page = {}) {
@@ -174,6 +179,127 @@ TEST_F(ReportTest, EnglishHeaderReadsColumnByColumn) {
             EXPECT_EQ(t.header2.mid(c.first, c.width).trimmed(), QLatin1String(c.line2));
         }
     }
+}
+
+// The criteria stand under the title, from the table's left edge, at 9 points, one empty line
+// before the header; the table moves down by their height and the page logic counts with it.
+// Only the first page has them.
+TEST_F(ReportTest, TheCriteriaStandUnderTheTitleAndMoveTheTableDown) {
+    const QStringList criteria = {QStringLiteral("Dalla data: 01/12/2026   alla data: 05/12/2026"),
+                                  QStringLiteral("Numero utente: Tutti")};
+    const RecordingDevice& one = events({eventRow()}, {}, criteria);
+    ASSERT_TRUE(status);
+    // Two lines of 207 twips and an empty one of 230: everything below moves by 644.
+    const QStringList expected = {
+        R"(text 4705 460 16b "ULTIMI EVENTI")",
+        R"(text 200 1564 9 "Dalla data: 01/12/2026   alla data: 05/12/2026")",
+        R"(text 200 1771 9 "Numero utente: Tutti")",
+        "box 200 2108 11390 2568 w1 fill E0E0E0",
+        "line 200 2108 11390 2108 w3",
+    };
+    EXPECT_EQ(text(one.lines().mid(0, expected.size())), text(expected));
+    EXPECT_TRUE(one.lines().contains(QStringLiteral(
+        R"(text 200 2798 10 "     0007 Rossi           Mario                          B        X       05/12/2026 09:15:02")")));
+    EXPECT_TRUE(one.lines().contains(QStringLiteral("line 200 3028 11390 3028 w1")));
+
+    // The page logic counts with them: a page of 3588 + 460k - 1 twips breaks after row k = 2
+    // with the criteria (2944 + 460k - 1 without, see EventPageBreak), where the same page
+    // holds 4 rows without them; later pages hold as many as ever, and no criteria.
+    const RecordingPage page{11906, 16838, 11906, 3588 + 460 * 2 - 1};
+    const std::vector<int> plain = rowsPerPage(events(someEvents(20), page));
+    const RecordingDevice& d = events(someEvents(20), page, criteria);
+    ASSERT_TRUE(status);
+    const std::vector<int> perPage = rowsPerPage(d);
+    ASSERT_GE(perPage.size(), 2u);
+    EXPECT_EQ(plain.front(), 4);
+    EXPECT_EQ(perPage.front(), 2);
+    EXPECT_EQ(perPage[1], plain[1]);
+    for (int p = 2; p <= d.pages(); ++p)
+        EXPECT_TRUE(d.pageLines(p).filter(u" 9 \"").isEmpty()) << "page " << p;
+}
+
+// The criteria of a search in the words of the search window, in each language, with the user's
+// names when the registry has them.
+TEST(ReportCriteria, ASearchSaysWhatItAnswers) {
+    test::TempProgramDir dir;
+    const DbKey key = DbKey::forPassphrase(DbKey::defaultPassphrase());
+    ASSERT_TRUE(test::addUser(dir.paths(), key, QStringLiteral("0007"), QStringLiteral("D'Angelo"),
+                              QStringLiteral("Mario")));
+    ASSERT_TRUE(test::addUser(dir.paths(), key, QStringLiteral("0009"), QStringLiteral("Bianchi"),
+                              QString()));
+    UserDirectory users(dir.paths(), key);
+    ASSERT_TRUE(users.open());
+    const auto criteria = [](const char* user, FiltroAbilitazione utenti,
+                             FiltroAbilitazione canali) {
+        return SearchCriteria{QStringLiteral("01/03/2026"),
+                              QStringLiteral("03/03/2026"),
+                              QStringLiteral("10:00:00"),
+                              QStringLiteral("23:59:59"),
+                              QString::fromLatin1(user),
+                              false,
+                              utenti,
+                              canali};
+    };
+    using F = FiltroAbilitazione;
+    const struct {
+        const char* name;
+        int language;
+        SearchCriteria criteria;
+        QStringList lines;
+    } cases[] = {
+        {"every user, no filter",
+         kItaliano,
+         criteria("", F::Tutti, F::Tutti),
+         {"Dalla data: 01/03/2026   alla data: 03/03/2026",
+          "Ora inizio: 10:00:00   ora fine: 23:59:59", "Numero utente: Tutti",
+          "Utenti: Tutti   Canali: Tutti"}},
+        {"one user with both names, both filters",
+         kItaliano,
+         criteria("0007", F::SoloAbilitati, F::SoloDisabilitati),
+         {"Dalla data: 01/03/2026   alla data: 03/03/2026",
+          "Ora inizio: 10:00:00   ora fine: 23:59:59", "Numero utente: 0007 D'Angelo Mario",
+          "Utenti: Solo abilitati   Canali: Solo disabilitati"}},
+        {"a user without a first name",
+         kItaliano,
+         criteria("0009", F::Tutti, F::Tutti),
+         {"Dalla data: 01/03/2026   alla data: 03/03/2026",
+          "Ora inizio: 10:00:00   ora fine: 23:59:59", "Numero utente: 0009 Bianchi",
+          "Utenti: Tutti   Canali: Tutti"}},
+        {"a number the registry does not know",
+         kItaliano,
+         criteria("0042", F::Tutti, F::Tutti),
+         {"Dalla data: 01/03/2026   alla data: 03/03/2026",
+          "Ora inizio: 10:00:00   ora fine: 23:59:59", "Numero utente: 0042",
+          "Utenti: Tutti   Canali: Tutti"}},
+        {"English",
+         kInglese,
+         criteria("0007", F::SoloDisabilitati, F::Tutti),
+         {"From date: 01/03/2026   to date: 03/03/2026",
+          "Start time: 10:00:00   end time: 23:59:59", "User number: 0007 D'Angelo Mario",
+          "Users: Disabled only   Channels: All"}},
+        {"French",
+         kFrancese,
+         criteria("", F::Tutti, F::SoloAbilitati),
+         {"Du: 01/03/2026   au: 03/03/2026", "Heure de début: 10:00:00   heure de fin: 23:59:59",
+          "Numéro d'usager: Tous", "Usagers: Tous   Canaux: Seulement activés"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lingua().CaricaLingua(c.language);
+        EXPECT_EQ(text(searchCriteriaLines(c.criteria, users)), text(c.lines));
+    }
+    Lingua().CaricaLingua(kItaliano);
+}
+
+TEST(ReportCriteria, TheLastEventsSayTheirDayAndHowMany) {
+    Lingua().CaricaLingua(kItaliano);
+    EXPECT_TRUE(lastEventsCriteriaLines({}).isEmpty());
+    EXPECT_EQ(lastEventsCriteriaLines(someEvents(3)),
+              QStringList{QStringLiteral("Giorno: 05/12/2026   Numero eventi: 3")});
+    Lingua().CaricaLingua(kInglese);
+    EXPECT_EQ(lastEventsCriteriaLines(someEvents(1)),
+              QStringList{QStringLiteral("Day: 05/12/2026   Number of events: 1")});
+    Lingua().CaricaLingua(kItaliano);
 }
 
 struct FieldCase {

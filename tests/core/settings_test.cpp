@@ -332,6 +332,8 @@ TEST(SettingsPrinter, TheNameIsWrittenBesideTheIndexAndReadBackAsItWas) {
         {"beyond Latin-1, blanks at the ends", " Принтер 3 ",
          "PRNNAME=%20%D0%9F%D1%80%D0%B8%D0%BD%D1%82%D0%B5%D1%80%203%20"},
         {"a line end and a percent sign", "a\r\nPRN=9 100%", "PRNNAME=a%0D%0APRN%3D9%20100%25"},
+        // A printer of that name is a printer, never taken for the PDF file.
+        {"the PDF file's own value", "*PDF", "PRNNAME=%2APDF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,6 +345,7 @@ TEST(SettingsPrinter, TheNameIsWrittenBesideTheIndexAndReadBackAsItWas) {
         const Impostazioni read = LeggiImpostazioni(file, 1);
         EXPECT_EQ(read.IndiceStampante, 2);
         EXPECT_EQ(read.printerName, c.name);
+        EXPECT_FALSE(read.pdfFile);
         EXPECT_EQ(read.NumCom, 3);
         EXPECT_EQ(read.ChiaveDb, QStringLiteral("site"));
         // Written again: the line is replaced, not added.
@@ -354,6 +357,35 @@ TEST(SettingsPrinter, TheNameIsWrittenBesideTheIndexAndReadBackAsItWas) {
     Impostazioni imp{3, "4800,N,8,1", 1, 60, 25, 1, {}, QStringLiteral("Ink")};
     EXPECT_EQ(settingsLines(imp), QStringList({"COM=3", "SETTINGS=4800,N,8,1", "LINGUA=1",
                                                "CHECK=60", "NUMEVOD=25", "PRN=1", "PRNNAME=Ink"}));
+}
+
+// The PDF file chosen in the printer's place: PRN -1 (no printer, for a reader that knows only
+// the index) and PRNNAME=*PDF, read back as the PDF file whatever index stands beside it, and
+// left again for a printer.
+TEST(SettingsPrinter, ThePdfFileIsKeptInThePrintersPlace) {
+    const QByteArray before = "COM=3\r\nNUMEVOD=25\r\nPRN=1\r\nPRNNAME=Fax\r\nDBKEY=site\r\n";
+    SettingsFixture fixture(before);
+    SettingsFile file = fixture.file();
+    ASSERT_TRUE(writePdfDestination(file));
+    EXPECT_EQ(fixture.content(),
+              QByteArray(before).replace("PRN=1", "PRN=-1").replace("PRNNAME=Fax", "PRNNAME=*PDF"));
+    Impostazioni read = LeggiImpostazioni(file, 1);
+    EXPECT_TRUE(read.pdfFile);
+    EXPECT_EQ(read.IndiceStampante, -1);
+    EXPECT_EQ(read.printerName, QString());
+    EXPECT_EQ(read.ChiaveDb, QStringLiteral("site"));
+    EXPECT_EQ(settingsLines(read).mid(5), QStringList({"PRN=-1", "PRNNAME=*PDF"}));
+
+    // An index written beside it by hand chooses no printer.
+    SettingsFixture edited("COM=3\r\nPRN=2\r\nPRNNAME=*PDF\r\n");
+    read = LeggiImpostazioni(edited.file(), 1);
+    EXPECT_TRUE(read.pdfFile);
+    EXPECT_EQ(read.IndiceStampante, -1);
+
+    ASSERT_TRUE(writePrinter(file, 0, QStringLiteral("Laser")));
+    read = LeggiImpostazioni(file, 1);
+    EXPECT_FALSE(read.pdfFile);
+    EXPECT_EQ(read.printerName, QStringLiteral("Laser"));
 }
 
 class FakePrinters : public PrinterList {

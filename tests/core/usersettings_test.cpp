@@ -78,6 +78,12 @@ TEST(SettingChanges, WrittenFirstThenUsed) {
              return setPrinter(paths, imp, index, QStringLiteral("Ink"));
          },
          2, &Impostazioni::IndiceStampante, "PRN=2\r\nPRNNAME=Ink\r\n"},
+        // The PDF file in the printer's place: no printer's index, and its own name.
+        {"the PDF file",
+         [](const AppPaths& paths, Impostazioni& imp, int) {
+             return setPdfDestination(paths, imp);
+         },
+         -1, &Impostazioni::IndiceStampante, "PRN=-1\r\nPRNNAME=*PDF\r\n"},
     };
     const QByteArray before =
         "COM=1\r\nSETTINGS=9600,N,8,1\r\nLINGUA=1\r\nCHECK=5\r\nNUMEVOD=25\r\nPRN=0\r\n";
@@ -104,7 +110,9 @@ TEST(SettingChanges, WrittenFirstThenUsed) {
                 // Each line written replaces its own or, when the file has none, is added.
                 EXPECT_EQ(after.count("\r\n"), 5 + QByteArray(c.line).count("\r\n"));
                 if (c.field == &Impostazioni::IndiceStampante) {
-                    EXPECT_EQ(imp.printerName, QStringLiteral("Ink"));
+                    const bool pdf = c.value < 0;
+                    EXPECT_EQ(imp.printerName, pdf ? QString() : QStringLiteral("Ink"));
+                    EXPECT_EQ(imp.pdfFile, pdf);
                 }
             } else {
                 EXPECT_EQ(imp, old);

@@ -1,6 +1,7 @@
 // kvr220-cli report beside the search window's STAMPA: the same search on the same folder gives
-// the same printed pages, whether the window saves them as a PDF or the command writes them;
-// what the command does with an empty result, a missing file name and a name of a data file.
+// the same printed pages, criteria under the title included, whether the window saves them as a
+// PDF or the command writes them; what the command does with an empty result, a missing file
+// name and a name of a data file.
 
 #include <QDir>
 #include <QRegularExpression>
@@ -89,16 +90,15 @@ class CliReportTest : public QObject {
         c.numUte = numUte;
         c.canali = FiltroAbilitazione(channels);
         const QString resultFile = newWorkFile(site.dir.paths(), WorkFileKind::SearchResult);
-        {
-            UserDirectory users(site.dir.paths(), site.stato.key());
-            QVERIFY(users.open());
-            QVERIFY(runSearch(site.dir.paths(), site.stato.key(), c, users, resultFile).status);
-        }
+        UserDirectory users(site.dir.paths(), site.stato.key());
+        QVERIFY(users.open());
+        QVERIFY(runSearch(site.dir.paths(), site.stato.key(), c, users, resultFile).status);
+        users.close();
         const QString windowPdf = site.out.filePath(QStringLiteral("window.pdf"));
         site.env->choosePdfFile = [&](QWidget*, const QString&) { return windowPdf; };
         site.messages.answers = {Answer::Ok, Answer::Yes};
         QWidget over;
-        printSearchResult(*site.env, &over, resultFile);
+        printSearchResult(*site.env, &over, resultFile, searchCriteriaLines(c, users));
         QVERIFY(QTest::qWaitFor([] { return stampeInCorso() == 0; }, 20000));
         QVERIFY(QFile::exists(windowPdf));
 
@@ -109,8 +109,13 @@ class CliReportTest : public QObject {
         QVERIFY(QFile(cliPdf).open(QIODevice::ReadOnly));
 
         const QString text = test::pdfText(cliPdf);
+        // The criteria under the title included.
         QCOMPARE(text, test::pdfText(windowPdf));
         QVERIFY(text.contains(u"RICERCA EVENTI"));
+        QVERIFY(text.contains(QStringLiteral("Ora inizio: ") + start));
+        QVERIFY(text.contains(numUte.isEmpty()
+                                  ? QStringLiteral("Numero utente: Tutti")
+                                  : QStringLiteral("Numero utente: 0007 D'Angelo Mario")));
         // One printed row per event, each page numbered; 150 rows take more than one page.
         const QRegularExpression row(
             QStringLiteral("^ +000[79] .* 0[123]/03/2026 \\d\\d:\\d\\d:\\d\\d$"),
@@ -137,16 +142,19 @@ class CliReportTest : public QObject {
             int exitCode;
             QByteArray out;
             QString written;  // the file the command writes; empty: none
+            QByteArray err = {};  // what standard error says, when it matters
         } cases[] = {
             // The report's name of a data file: written beside it, the registry untouched.
             {"the name of the registry", range + QStringList{"--pdf", registry}, 0, "Record: 150\n",
              registry + QStringLiteral(".pdf")},
-            // An empty result prints nothing, as in the window: last month's file stays.
+            // An empty result prints nothing, as in the window: last month's file stays, and
+            // the command says so with a code of its own.
             {"nothing found",
              {"--from", "04/03/2026", "--to", "05/03/2026", "--pdf", oldReport},
-             0,
+             4,
              "Record: 0\n",
-             QString()},
+             QString(),
+             "Nessun evento corrisponde ai criteri: nessun file è stato scritto.\n"},
             {"no file named", range, 2, QByteArray(), QString()},
             {"a folder that does not exist",
              range + QStringList{"--pdf", site.out.filePath(QStringLiteral("none/r.pdf"))}, 1,
@@ -156,6 +164,7 @@ class CliReportTest : public QObject {
             const CliProgram::Result r = site.cli(c.options);
             QVERIFY2(r.exitCode == c.exitCode, c.name);
             QVERIFY2(r.out == c.out, c.name);
+            if (!c.err.isEmpty()) QVERIFY2(r.err == c.err, r.err.constData());
             if (!c.written.isEmpty()) {
                 QFile pdf(c.written);
                 QVERIFY2(pdf.open(QIODevice::ReadOnly) && pdf.read(5) == "%PDF-", c.name);

@@ -1,8 +1,8 @@
 // Printing from the windows: the Qt backends (the report font's width, a report rendered to PDF
 // and read back as text, a file that cannot be written), today's events, the last N events, the
-// search result and the user list printed on a recording printer, the outcomes a site can meet
-// (no printer and the PDF instead, a printer gone or refusing the job) and the notice shown
-// meanwhile.
+// search result with its criteria and the user list printed on a recording printer, the outcomes
+// a site can meet (no printer, a printer gone or refusing the job: the PDF file instead; the PDF
+// file chosen in the printer's place) and the notice shown meanwhile.
 
 #include <QDir>
 #include <QMainWindow>
@@ -10,7 +10,6 @@
 #include <QtTest>
 #include <cerrno>
 
-#include "operations/avvio.h"
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
 #include "base/pdf/pdfreportdevice.h"
@@ -21,9 +20,11 @@
 #include "db/database.h"
 #include "db/schema.h"
 #include "events/eventday.h"
+#include "events/ui/frmeventi.h"
 #include "events/ui/frmeventiodierni.h"
 #include "events/ui/frmprnlastev.h"
 #include "events/ui/stampaeventi.h"
+#include "operations/avvio.h"
 #include "registry/ui/frmlstutenti.h"
 #include "support/pdftext.h"
 #include "support/testenv.h"
@@ -75,6 +76,13 @@ struct Bench : test::TestEnv {
         for (const QString& l : printers.printed)
             if (l.startsWith(u"text ") && l.contains(u" 10 \"")) rows << l.section(u'"', 1, 1);
         return rows;
+    }
+    // The lines under the title (at 9 points).
+    QStringList printedCriteria() const {
+        QStringList lines;
+        for (const QString& l : printers.printed)
+            if (l.startsWith(u"text ") && l.contains(u" 9 \"")) lines << l.section(u'"', 1, 1);
+        return lines;
     }
     QStringList shown() const {
         QStringList texts;
@@ -251,7 +259,8 @@ class PrintTest : public QObject {
             << QByteArray("PRN=0\r\nPRNNAME=Fax\r\n") << "Fax" << QStringList();
         QTest::newRow("gone, another one at its index")
             << QByteArray("PRN=1\r\nPRNNAME=Vecchia\r\n") << QString()
-            << QStringList{QStringLiteral("Stampante non disponibile:\r\nVecchia")};
+            << QStringList{QStringLiteral("Stampante non disponibile:\r\nVecchia\r\n\r\n"
+                                          "Salvare la stampa in un file PDF ?")};
         QTest::newRow("no name: the index, as before")
             << QByteArray("PRN=0\r\n") << "Ufficio" << QStringList();
     }
@@ -291,45 +300,65 @@ class PrintTest : public QObject {
         QVERIFY(QFile::exists(b.pdfPath + QStringLiteral(".pdf")));
     }
 
-    // Today's events: whatever the outcome, the refresh runs again afterwards.
+    // Today's events: a report that cannot go to a printer (none installed, whatever the
+    // settings' index; the settings' printer gone; the job refused) is offered as a PDF file, the
+    // whole report then saved there; with the PDF file chosen in the printer window only its name
+    // is asked. Whatever the outcome, the refresh runs again afterwards.
     void todaysEventsPrint_data() {
         QTest::addColumn<int>("prn");
+        QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("printer");  // the program's printer
         QTest::addColumn<bool>("refuses");
+        QTest::addColumn<bool>("pdfChosen");  // "File PDF" in the printer window
         QTest::addColumn<QList<Answer>>("answers");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("rowsOnPrinter");
         QTest::addColumn<bool>("pdf");
+        const QStringList office = {QStringLiteral("Ufficio")};
         const QString noPrinter = QStringLiteral("Nessuna stampante installata");
         const QString offer = QStringLiteral("Salvare la stampa in un file PDF ?");
-        QTest::newRow("printed") << 0 << QStringLiteral("Ufficio") << false << QList<Answer>()
-                                 << QStringList() << 3 << false;
+        const QString gone =
+            QStringLiteral("Stampante non disponibile:\r\nVecchia\r\n\r\n") + offer;
+        const QString refused = QStringLiteral(
+                                    "La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda "
+                                    "ferma\r\n\r\n") +
+                                offer;
+        const QList<Answer> yes = {Answer::Yes}, no = {Answer::No};
+        QTest::newRow("printed") << 0 << office << QStringLiteral("Ufficio") << false << false
+                                 << QList<Answer>() << QStringList() << 3 << false;
         QTest::newRow("no printer, PDF")
-            << -1 << QString() << false << QList<Answer>{Answer::Ok, Answer::Yes}
+            << -1 << office << QString() << false << false << QList<Answer>{Answer::Ok, Answer::Yes}
             << QStringList{noPrinter, offer} << 0 << true;
         QTest::newRow("no printer, no PDF")
-            << -1 << QString() << false << QList<Answer>{Answer::Ok, Answer::No}
+            << -1 << office << QString() << false << false << QList<Answer>{Answer::Ok, Answer::No}
             << QStringList{noPrinter, offer} << 0 << false;
-        QTest::newRow("printer gone")
-            << 0 << QStringLiteral("Vecchia") << false << QList<Answer>()
-            << QStringList{QStringLiteral("Stampante non disponibile:\r\nVecchia")} << 0 << false;
-        QTest::newRow("printer refuses")
-            << 0 << QStringLiteral("Ufficio") << true << QList<Answer>()
-            << QStringList{QStringLiteral(
-                   "La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda ferma")}
-            << 0 << false;
+        QTest::newRow("none installed though the settings hold an index, PDF")
+            << 0 << QStringList() << QString() << false << false
+            << QList<Answer>{Answer::Ok, Answer::Yes} << QStringList{noPrinter, offer} << 0 << true;
+        QTest::newRow("printer gone, PDF") << 0 << office << QStringLiteral("Vecchia") << false
+                                           << false << yes << QStringList{gone} << 0 << true;
+        QTest::newRow("printer gone, no PDF") << 0 << office << QStringLiteral("Vecchia") << false
+                                              << false << no << QStringList{gone} << 0 << false;
+        QTest::newRow("printer refuses, PDF") << 0 << office << QStringLiteral("Ufficio") << true
+                                              << false << yes << QStringList{refused} << 0 << true;
+        QTest::newRow("File PDF chosen") << -1 << office << QStringLiteral("Ufficio") << false
+                                         << true << QList<Answer>() << QStringList() << 0 << true;
     }
 
     void todaysEventsPrint() {
         QFETCH(int, prn);
+        QFETCH(QStringList, installed);
         QFETCH(QString, printer);
         QFETCH(bool, refuses);
+        QFETCH(bool, pdfChosen);
         QFETCH(QList<Answer>, answers);
         QFETCH(QStringList, messages);
         QFETCH(int, rowsOnPrinter);
         QFETCH(bool, pdf);
         Bench b;
         b.stato.imp.IndiceStampante = prn;
+        b.stato.imp.pdfFile = pdfChosen;
+        b.printers.names = installed;
         b.printers.systemDefault = printer;
         if (refuses) b.printers.refusal = Status(Code::Refused, QStringLiteral("Coda ferma"));
         b.messages.answers = answers;
@@ -344,16 +373,62 @@ class PrintTest : public QObject {
         QVERIFY(!w.tmrRefresh.isActive() || messages.size() > 1);
         QVERIFY(waitForPrints());
         QCOMPARE(b.shown(), messages);
+        // The offer is a question; the window said already that there is no printer.
+        if (!messages.isEmpty()) QCOMPARE(b.messages.shown.last().buttons, Buttons::YesNo);
         QCOMPARE(b.printedRows().size(), rowsOnPrinter);
         if (rowsOnPrinter) {
             QVERIFY(b.printers.ended);
             QVERIFY(b.printers.printed.first().contains(u"\"ULTIMI EVENTI\""));
             QVERIFY(b.printedRows()[2].startsWith(u"     0002 Verdi           Anna"));
+            // The day and the number of events under the title.
+            QVERIFY(b.printers.printed.contains(
+                QStringLiteral("text 200 1564 9 \"Giorno: 05/12/2026   Numero eventi: 3\"")));
         }
         QCOMPARE(QFile::exists(b.pdfPath), pdf);
-        if (pdf) QCOMPARE(b.suggestedPdf, QStringLiteral("ULTIMI EVENTI.pdf"));
+        if (pdf) {
+            QCOMPARE(b.suggestedPdf, QStringLiteral("ULTIMI EVENTI.pdf"));
+            // The whole report, not what a refusing printer took of it.
+            if (test::canReadPdf())
+                QCOMPARE(test::pdfText(b.pdfPath).count(QStringLiteral("05/12/2026 09:00:0")), 3);
+        }
         QVERIFY(w.tmrRefresh.isActive());
         QVERIFY(w.cmdStampa->isEnabled());
+    }
+
+    // The window that printed goes while the offer of a PDF file is open (after a printer's
+    // refusal, or with no printer): nothing more is asked, printed or called back.
+    void aWindowGoneDuringTheOfferEndsThePrint_data() {
+        QTest::addColumn<bool>("refuses");
+        QTest::newRow("no printer") << false;
+        QTest::newRow("the printer refuses") << true;
+    }
+    void aWindowGoneDuringTheOfferEndsThePrint() {
+        QFETCH(bool, refuses);
+        Bench b;
+        if (refuses)
+            b.printers.refusal = Status(Code::Refused, QStringLiteral("Coda ferma"));
+        else
+            b.stato.imp.IndiceStampante = -1;
+        auto* over = new QWidget;
+        b.messages.answers = {Answer::Yes};
+        b.messages.whileOpen = [&over](const ScriptedMessages::Shown&) {
+            delete over;
+            over = nullptr;
+        };
+        bool called = false;
+        printReport(
+            *b.env, over, QStringLiteral("PROVA"), 1,
+            [](ReportDevice& d, ReportControl&) {
+                d.print(QStringLiteral("riga"));
+                return d.endDoc();
+            },
+            [&called](bool) { called = true; });
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.messages.shown.size(), 1);
+        QVERIFY(!over);
+        QVERIFY(b.suggestedPdf.isEmpty());
+        QVERIFY(!called);
+        QVERIFY(!QFile::exists(b.pdfPath));
     }
 
     void theNoticeStaysThreeSecondsAndCanStopTheReport() {
@@ -451,7 +526,7 @@ class PrintTest : public QObject {
             printed = p;
         };
         // An empty result prints nothing and says nothing.
-        printSearchResult(*b.env, &over, b.dir.path(kResultFile), finished);
+        printSearchResult(*b.env, &over, b.dir.path(kResultFile), {}, finished);
         QVERIFY(done && !printed);
         QVERIFY(b.messages.shown.isEmpty());
         {
@@ -463,10 +538,12 @@ class PrintTest : public QObject {
                 "'10:00:00','20261205')")}));
         }
         done = false;
-        printSearchResult(*b.env, &over, b.dir.path(kResultFile), finished);
+        printSearchResult(*b.env, &over, b.dir.path(kResultFile),
+                          {QStringLiteral("Numero utente: Tutti")}, finished);
         QVERIFY(waitForPrints());
         QVERIFY(done && printed);
         QVERIFY(b.printers.printed.first().contains(u"\"RICERCA EVENTI\""));
+        QCOMPARE(b.printedCriteria(), QStringList{QStringLiteral("Numero utente: Tutti")});
         QCOMPARE(b.printedRows(),
                  QStringList({QStringLiteral("     0002 Verdi           Anna                   "
                                              "        C        X       06/12/2026 07:00:00"),
@@ -476,9 +553,35 @@ class PrintTest : public QObject {
         // A result file that cannot be read is named.
         done = false;
         b.dir.writeFile(kResultFile, "damaged");
-        printSearchResult(*b.env, &over, b.dir.path(kResultFile), finished);
+        printSearchResult(*b.env, &over, b.dir.path(kResultFile), {}, finished);
         QVERIFY(done && !printed);
         QVERIFY(b.messages.last().contains(b.dir.path(kResultFile)));
+    }
+
+    // The search window prints the criteria of the search that made its result, not what its
+    // boxes hold when STAMPA is pressed.
+    void theSearchWindowPrintsTheCriteriaOfItsSearch() {
+        Bench b;
+        b.store(1, 4);
+        FrmEventi w(*b.env);
+        w.show();
+        w.dbcmbNumUte->setCurrentIndex(w.dbcmbNumUte->findData(QStringLiteral("0002")));
+        w.cmbCanali->setCurrentIndex(int(FiltroAbilitazione::SoloAbilitati));
+        w.cmdRicerca->click();
+        w.waitForJob();
+        w.txtDataOrig->setText(QStringLiteral("01/12/2026"));
+        w.txtOraFine->setText(QStringLiteral("12:00:00"));
+        w.dbcmbNumUte->setCurrentIndex(-1);
+        w.cmbCanali->setCurrentIndex(int(FiltroAbilitazione::SoloDisabilitati));
+        w.cmdStampa->click();
+        QVERIFY(waitForPrints());
+        QCOMPARE(b.printedCriteria(),
+                 QStringList({QStringLiteral("Dalla data: 05/12/2026   alla data: 05/12/2026"),
+                              QStringLiteral("Ora inizio: 06:00:00   ora fine: 23:00:00"),
+                              QStringLiteral("Numero utente: 0002 Verdi Anna"),
+                              QStringLiteral("Utenti: Tutti   Canali: Solo abilitati")}));
+        QCOMPARE(b.printedRows().size(), 2);
+        QTRY_VERIFY(w.isEnabled());
     }
 
     void userListPrintsTheWorkingCopyAsOnScreen() {
@@ -501,12 +604,15 @@ class PrintTest : public QObject {
         QVERIFY(rows[1].endsWith(u'X'));  // Verdi is disabled
         QCOMPARE(b.dir.readFile(kAnagrafico), registry);
 
-        // A printer that refuses the job is told, and the button works again.
+        // A printer that refuses the job is told, with the offer of a PDF file; declined, the
+        // button works again.
         b.printers.refusal = Status(Code::Refused, QStringLiteral("Coda ferma"));
+        b.messages.answers = {Answer::No};
         w.cmdStampa_Click();
         QVERIFY(waitForPrints());
         QCOMPARE(b.messages.last(),
-                 QStringLiteral("La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda ferma"));
+                 QStringLiteral("La stampante ha rifiutato la stampa:\r\nUfficio\r\nCoda "
+                                "ferma\r\n\r\nSalvare la stampa in un file PDF ?"));
         QVERIFY(w.cmdStampa->isEnabled());
         w.setModified();
         b.messages.answers = {Answer::No};

@@ -242,8 +242,11 @@ class SettingsWindowsTest : public QObject {
                                                << false;
         QTest::newRow("printer removed: the default")
             << three << "Fax" << QByteArray("PRN=5") << "Fax" << true;
-        QTest::newRow("none installed") << QStringList() << "" << QByteArray("PRN=0") << ""
-                                        << false;
+        // No dead end: the PDF file is there to choose, and chosen.
+        QTest::newRow("none installed")
+            << QStringList() << "" << QByteArray("PRN=0") << "File PDF" << true;
+        QTest::newRow("the PDF file chosen")
+            << three << "Fax" << QByteArray("PRN=-1\r\nPRNNAME=*PDF") << "File PDF" << false;
         // With the printer's name the window shows that printer wherever the list has it now,
         // and says so when it is gone rather than showing the one that took its place.
         QTest::newRow("named, moved in the list")
@@ -261,28 +264,57 @@ class SettingsWindowsTest : public QObject {
         const QPointer<FrmImpStampa> w = openWith<FrmImpStampa>(*b, b->window().mnuImpPrn);
         QStringList listed;
         for (int i = 0; i < w->cmbStampanti->count(); ++i) listed << w->cmbStampanti->itemText(i);
-        QCOMPARE(listed, printers);  // in the system's order
+        // In the system's order, then the PDF file.
+        QCOMPARE(listed, printers + QStringList{QStringLiteral("File PDF")});
         QTEST(w->cmbStampanti->currentText(), "selected");
         QCOMPARE(w->lblSostituita->isVisibleTo(w), replaced);
         QCOMPARE(w->lblSelStampa->buddy(), w->cmbStampanti);
+        QVERIFY(b->messages.shown.isEmpty());
 
         if (printers.isEmpty()) {
-            QCOMPARE(b->messages.last(), Lingua()(u"Nessuna stampante installata"));
-            QVERIFY(!w->cmdOk->isEnabled());
-            w->cmdAnnulla->click();
-            QVERIFY(b->dir.readFile(u"\\Impost.stp").contains(prn + "\r\n"));
+            QCOMPARE(w->lblSostituita->text(), Lingua()(u"Nessuna stampante installata"));
+            w->cmdOk->click();
+            QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("PRN=-1\r\nPRNNAME=*PDF\r\n"));
+            QVERIFY(b->stato.imp.pdfFile);
             QVERIFY(gone(w));
             return;
         }
-        QVERIFY(b->messages.shown.isEmpty());
         w->cmbStampanti->setCurrentIndex(0);
         w->cmdOk->click();
         QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("PRN=0\r\n"));
         QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("PRNNAME=Laser\r\n"));
         QCOMPARE(b->stato.imp.IndiceStampante, 0);
         QCOMPARE(b->stato.imp.printerName, QStringLiteral("Laser"));
+        QVERIFY(!b->stato.imp.pdfFile);
         QCOMPARE(b->printers.currentDeviceName(), QStringLiteral("Laser"));
         QVERIFY(gone(w));
+    }
+
+    // "File PDF" beside the printers, chosen once: remembered with the index of no printer and
+    // a name no printer's line can hold, read back as such, and shown chosen the next time, in
+    // the program's language.
+    void theFilePdfIsChosenOnceBesideThePrinters() {
+        auto b = started(kSettingsPort1, {"Laser", "Ink"}, "Laser");
+        FrmImpStampa* w = openWith<FrmImpStampa>(*b, b->window().mnuImpPrn);
+        QCOMPARE(w->cmbStampanti->currentText(), QStringLiteral("Laser"));
+        w->cmbStampanti->setCurrentIndex(2);
+        w->cmdOk->click();
+        const QByteArray written = b->dir.readFile(u"\\Impost.stp");
+        QVERIFY2(written.contains("\r\nPRN=-1\r\nPRNNAME=*PDF\r\n"), written.constData());
+        QVERIFY(b->stato.imp.pdfFile);
+        QCOMPARE(b->stato.imp.IndiceStampante, -1);
+        QVERIFY(LeggiImpostazioni(SettingsFile(b->dir.paths()), kItaliano).pdfFile);
+
+        Lingua().CaricaLingua(kInglese);
+        w = openWith<FrmImpStampa>(*b, b->window().mnuImpPrn);
+        QCOMPARE(w->cmbStampanti->currentText(), QStringLiteral("PDF file"));
+        QVERIFY(w->lblSostituita->isHidden());
+        // And back to a printer.
+        w->cmbStampanti->setCurrentIndex(1);
+        w->cmdOk->click();
+        QVERIFY(b->dir.readFile(u"\\Impost.stp").contains("\r\nPRN=1\r\nPRNNAME=Ink\r\n"));
+        QVERIFY(!b->stato.imp.pdfFile);
+        QCOMPARE(b->printers.currentDeviceName(), QStringLiteral("Ink"));
     }
 
     // A settings file that cannot be written: the file is named, the value in use stays, and a
@@ -293,6 +325,7 @@ class SettingsWindowsTest : public QObject {
         QTest::newRow("check interval") << 0 << false;
         QTest::newRow("today's events") << 1 << false;
         QTest::newRow("printer") << 2 << false;
+        QTest::newRow("the PDF file in the printer's place") << 3 << false;
         QTest::newRow("today's events, read-only file") << 1 << true;
     }
 
@@ -320,7 +353,8 @@ class SettingsWindowsTest : public QObject {
         } else {
             auto* printer = openWith<FrmImpStampa>(*b, b->window().mnuImpPrn);
             w = printer;
-            printer->cmbStampanti->setCurrentIndex(1);
+            // Ink, or the PDF file after it.
+            printer->cmbStampanti->setCurrentIndex(window == 2 ? 1 : 2);
             printer->cmdOk->click();
         }
         QCOMPARE(b->messages.shown.size(), 1);
