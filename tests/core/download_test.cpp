@@ -100,6 +100,7 @@ class DownloadTest : public ::testing::Test {
         DownloadHooks hooks;
         hooks.storeBegins = [this](int events) { storeMaximum = events; };
         hooks.storeProgress = [this](int, const QString& t) { notes.append(t); };
+        s.stopRequested = stopWhen;
         steps = 0;
         notes.clear();
         return recuperaEventi(s, store, request, outcome, hooks);
@@ -118,6 +119,8 @@ class DownloadTest : public ::testing::Test {
     int steps = 0;
     int storeMaximum = -1;
     QStringList notes;
+    // The operator's stop, as the job sees it between reads; empty: never.
+    std::function<bool()> stopWhen;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -289,6 +292,70 @@ TEST_F(DownloadTest, AListCutShortLeavesTheCaptureAndStoresNothing) {
     EXPECT_EQ(dayFiles(dir), filesBefore);
     EXPECT_EQ(rows(kTodayKey), before);
     EXPECT_TRUE(rows(QStringLiteral("03-12-2026")).isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The operator's stop
+
+TEST_F(DownloadTest, AStoppedDownloadStoresNothingAndBacksTheConsoleOut) {
+    constexpr int kEvents = 50;
+    struct Case {
+        const char* name;
+        sim::Stage silentFrom;
+        // When the operator stops, as the job sees it.
+        std::function<bool()> stop;
+        int minItems;  // events transferred before the stop took hold
+        int maxItems;
+        bool nothingSent;
+    };
+    const Case cases[] = {
+        {"before a word is sent", sim::Stage::None, [] { return true; }, 0, 0, true},
+        {"at the password prompt", sim::Stage::None, [this] { return steps >= 1; }, 0, 0, false},
+        {"in the middle of the list", sim::Stage::None, [this] { return notes.size() >= 5; }, 5,
+         kEvents - 1, false},
+        {"with the list complete, before the filing", sim::Stage::None,
+         [this] { return notes.size() >= kEvents; }, kEvents, kEvents, false},
+        // A unit that stopped answering in its menus: the stop does not wait for the time-outs.
+        {"a second into the silence after \"4\"", sim::Stage::Menu,
+         [this] {
+             const auto& sent = port.sent();
+             return !sent.isEmpty() && sent.last().bytes == "4" &&
+                    clock.nowMs() - sent.last().atMs >= 1000;
+         },
+         0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<sim::SimEvent> events;
+        for (int i = 0; i < kEvents; ++i)
+            events.append(
+                ev(4, 12, QTime(8, 0).addSecs(i).toString(u"HH:mm:ss").toLatin1().constData()));
+        sim::SimConfig config = unitWith(events);
+        config.silentFrom = c.silentFrom;
+        // The list comes in bites, as on a real line.
+        config.pieces = sim::Pieces{20, 40, 2, 2};
+        plug(config);
+        line.listCommands = 0;
+        const qsizetype sentBefore = port.sent().size();
+        stopWhen = c.stop;
+        const qint64 start = clock.nowMs();
+
+        const Status s = download();
+        stopWhen = {};
+        EXPECT_EQ(s.code(), Code::Cancelled) << s.detail().toStdString();
+        EXPECT_FALSE(outcome.fileProblem);
+        EXPECT_GE(outcome.counters.items, c.minItems);
+        EXPECT_LE(outcome.counters.items, c.maxItems);
+        EXPECT_LE(line.listCommands, 1);
+        EXPECT_EQ(port.sent().size() == sentBefore, c.nothingSent);
+        // Nothing filed, and the console at its top, ready for the live events.
+        EXPECT_EQ(outcome.store.handled, 0);
+        EXPECT_EQ(dayFiles(dir), QStringList{QStringLiteral("Eventi_05-12-2026.kvr")});
+        EXPECT_TRUE(rows(kTodayKey).isEmpty());
+        EXPECT_EQ(unit->level(), sim::Level::Top);
+        // Well before the 2 x 10 s a silent menu step would take.
+        EXPECT_LT(clock.nowMs() - start, 8000);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
