@@ -1,5 +1,8 @@
 #include "link/console.h"
 
+#include <QScopeGuard>
+#include <algorithm>
+
 #include "base/lingua.h"
 
 namespace kvr {
@@ -41,14 +44,24 @@ Console::~Console() {
     if (sessionOpen_ && port_.isOpen()) backToTop();
 }
 
+void Console::waitForData(qint64 ms) {
+    port_.waitForData(int(stop_ ? std::min<qint64>(ms, kStopPollMs) : ms));
+}
+
+Status Console::unanswered(const QString& detail) const {
+    if (stopRequested()) return Status(Code::Cancelled, QStringLiteral("stopped by the operator"));
+    return Status(Code::Timeout, detail);
+}
+
 template <typename Done>
 bool Console::gather(qint64 startMs, int limitMs, Done done) {
     for (;;) {
         buffer_ += port_.read();
         if (done()) return true;
+        if (stopRequested()) return false;
         const qint64 left = startMs + limitMs - clock_.nowMs();
         if (left <= 0) return false;
-        port_.waitForData(int(left));
+        waitForData(left);
     }
 }
 
@@ -76,34 +89,39 @@ const QByteArray& Console::stepWait(const QByteArray& text, const QList<QByteArr
 
 Status Console::stepWithRetry(const QByteArray& text, const QList<QByteArray>& tokens,
                               int limitMs) {
+    const QString silence =
+        QStringLiteral("no answer to %1").arg(QString::fromLatin1(text.toHex()));
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (stopRequested()) return unanswered(silence);
         if (!stepWait(text, tokens, limitMs).isEmpty()) return Status::ok();
     }
-    return Status(Code::Timeout,
-                  QStringLiteral("no answer to %1").arg(QString::fromLatin1(text.toHex())));
+    return unanswered(silence);
 }
 
 Status Console::wakeUp() {
+    if (stopRequested()) return unanswered({});
     drain();
     sessionOpen_ = true;
     // A port that fails shows as silence: no prompt comes.
     (void)port_.write(token::kTab);
     if (gather(clock_.nowMs(), limits_.wakeMs, [&] { return has(token::kBackspaces); }))
         return Status::ok();
-    return Status(Code::Timeout, QStringLiteral("no password prompt"));
+    return unanswered(QStringLiteral("no password prompt"));
 }
 
 Status Console::typeWithEcho(char c, const QByteArray& echo, bool secret) {
     // PC: one character     unit: its echo ("#" for a password character, the character
     // itself in a date or time entry). Without the echo within a second the character is
     // sent again, up to maxResends times.
+    const QString silence = QStringLiteral("character not echoed");
     for (int send = 0; send <= limits_.maxResends; ++send) {
+        if (stopRequested()) return unanswered(silence);
         drain();
         const QByteArray key(1, c);
         if (Status s = secret ? port_.writeSecret(key) : port_.write(key); !s) return s;
         if (gather(clock_.nowMs(), limits_.echoMs, [&] { return has(echo); })) return Status::ok();
     }
-    return Status(Code::Timeout, QStringLiteral("character not echoed"));
+    return unanswered(silence);
 }
 
 Status Console::passwordEntry(const QByteArray& password) {
@@ -154,6 +172,9 @@ bool Console::backToTop() {
     //              unit: "\r\n]"               (the top)
     //              unit: nothing               (the top already, or the unit is not answering)
     sessionOpen_ = false;
+    // A stop asked for by the operator does not stop the way back.
+    backingOut_ = true;
+    const auto cleared = qScopeGuard([this] { backingOut_ = false; });
     bool answered = true;
     for (int round = 0; answered && round <= limits_.maxResends; ++round) {
         drain();

@@ -3,9 +3,10 @@
 // console as a person would and searches what comes back for known tokens (case-sensitive,
 // anywhere in what arrived since the step began). Every unit operation is a sequence of the
 // steps below; each step reports its outcome as a Status:
-//   Timeout  the unit did not answer (the caller shows the connection message),
-//   Refused  the unit refused the password ("Password errata!"),
-//   Io       the port failed.
+//   Timeout    the unit did not answer (the caller shows the connection message),
+//   Refused    the unit refused the password ("Password errata!"),
+//   Cancelled  the operator stopped the operation (setStopCheck),
+//   Io         the port failed.
 //
 // Time-outs are measured on the injected Clock; the waits block on BytePort::waitForData, so
 // conversations run off the user-interface thread in the program and on a virtual clock in
@@ -88,6 +89,17 @@ class Console {
         if (progress_) progress_();
     }
 
+    // Lets the operator stop the dialogue: `stop` is asked between reads, and no wait lasts
+    // longer than kStopPollMs before it is asked again. Once it says yes, no step sends
+    // anything more and every step ends with Cancelled; the way back to the top (backToTop,
+    // which the destructor takes) is never stopped.
+    void setStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+    // The operator asked to stop (always false while backing out to the top).
+    bool stopRequested() const { return stop_ && !backingOut_ && stop_(); }
+    // Waits until something can be read or `ms` pass, in slices short enough to see a stop.
+    void waitForData(qint64 ms);
+    static constexpr int kStopPollMs = 100;
+
     BytePort& port() { return port_; }
     Clock& clock() { return clock_; }
     const ConsoleWords& words() const { return words_; }
@@ -145,6 +157,8 @@ class Console {
     Status typeWithEcho(char c, const QByteArray& echo, bool secret = false);
     // The answer in the buffer is the top prompt: "]" with no menu or question prompt.
     bool answeredByTop() const { return has(token::kTop) && !has(token::kEntry); }
+    // A step that got no answer: Cancelled when the operator stopped it, else Timeout.
+    Status unanswered(const QString& detail) const;
 
     BytePort& port_;
     Clock& clock_;
@@ -152,6 +166,8 @@ class Console {
     ConsoleLimits limits_;
     QByteArray buffer_;
     std::function<void()> progress_;
+    std::function<bool()> stop_;
+    bool backingOut_ = false;
     // The unit's session may still be open: a TAB was sent, and neither the top "]" nor a
     // refused password has been seen since.
     bool sessionOpen_ = false;

@@ -19,20 +19,29 @@ Status captureListing(Console& console, const QByteArray& command, QFile& file,
     Clock& clock = console.clock();
     const ConsoleLimits& limits = console.limits();
 
+    if (console.stopRequested()) return Status(Code::Cancelled, QStringLiteral("stopped"));
     if (Status s = port.write(command); !s) return s;
     ++counters.requests;
     qint64 lastMs = clock.nowMs();
     bool heard = false;
+    // The operator stopped the capture. The unit cannot be interrupted while it prints: the
+    // rest of the listing is read and thrown away, so that the console stands at its listings
+    // menu (where the way back to the top begins) when the capture returns.
+    bool skipping = false;
+    const Status stopped(Code::Cancelled, QStringLiteral("listing stopped by the operator"));
     QByteArray line;
     for (;;) {
+        skipping = skipping || console.stopRequested();
         const QByteArray chunk = port.read();
         if (chunk.isEmpty()) {
             if (!port.isOpen()) return Status(Code::Port, QStringLiteral("port closed"));
             const qint64 left = lastMs + limits.listCharMs - clock.nowMs();
             if (left > 0) {
-                port.waitForData(int(left));
+                console.waitForData(left);
                 continue;
             }
+            // The unit printed nothing more: whatever it was doing, it has stopped.
+            if (skipping) return stopped;
             // A character did not come in time. Once the listing has begun, the unit has
             // stopped: nothing of the capture can be trusted to be complete.
             if (heard) return Status(Code::Timeout, QStringLiteral("listing cut short"));
@@ -48,10 +57,11 @@ Status captureListing(Console& console, const QByteArray& command, QFile& file,
         lastMs = clock.nowMs();
         for (const char c : chunk) {
             if (c == '>') {
-                if (++counters.prompts == kPromptsAtEnd) return Status::ok();
+                if (++counters.prompts == kPromptsAtEnd) return skipping ? stopped : Status::ok();
             } else {
                 counters.prompts = 0;
             }
+            if (skipping) continue;
             if (c >= 32 && c <= 126) {
                 line += c;
             } else if (c == '\r') {

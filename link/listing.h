@@ -16,6 +16,10 @@
 //     sent again, at most maxResends times, then Timeout;
 //   - once something has come, silence means the unit stopped in the middle: Timeout at once,
 //     and the file holds the listing as far as it came.
+// A stop asked for by the operator (Console::setStopCheck) ends the capture with Cancelled: the
+// file keeps the lines written so far, and the rest of the listing is read and thrown away
+// (until its menu's ">>>", or listCharMs of silence), so that the console is back at its
+// listings menu. With the stop asked before the command, nothing is sent.
 // Only characters 32 to 126 are kept; each CR writes the line gathered so far (an empty one
 // too) with a CR LF ending, and everything else (LF, control characters, bytes above 126) is
 // dropped. The third ">" in a row ends the capture; the menu's last line is not written.

@@ -44,6 +44,9 @@ struct LinkSession {
     std::function<void(const QString&)> note;
     // Runs any other report on the window's thread (nothing once the window is gone).
     std::function<void(std::function<void()>)> post;
+    // Whether the operator asked the job to stop (a window's ANNULLA); the job asks between
+    // reads (Console::setStopCheck). Empty: the job cannot be stopped.
+    std::function<bool()> stopRequested = {};
 };
 
 using LinkJob = std::function<Status(LinkSession&)>;

@@ -195,6 +195,7 @@ Status recuperaEventi(LinkSession& session, EventStore& store, const DownloadReq
     const QString tempFile = store.paths().path(kFileScarico);
     Console console(session.conKvr, session.clock, request.words, request.limits);
     console.setProgress(session.step);
+    console.setStopCheck(session.stopRequested);
     if (Status s = scaricaEventi(console, request.password, tempFile, request.texts,
                                  outcome.counters, session.note);
         !s) {
@@ -202,6 +203,9 @@ Status recuperaEventi(LinkSession& session, EventStore& store, const DownloadReq
         outcome.fileProblem = s.code() == Code::File;
         return s;
     }
+    // A stop asked for after the list was complete still counts, until the filing begins:
+    // a stopped download stores nothing.
+    if (console.stopRequested()) return Status(Code::Cancelled, QStringLiteral("stopped"));
 
     if (hooks.storeBegins) hooks.storeBegins(outcome.counters.items);
     if (Status s = archiviaEventi(tempFile, store, request.today, request.words.activated,

@@ -130,7 +130,10 @@ struct DownloadHooks {
 };
 
 // Download, filing, and on success the capture file deleted and one more ESC. The session's
-// step and note carry the dialogue's progress and the transfer counter.
+// step and note carry the dialogue's progress and the transfer counter. A stop asked for
+// through the session (stopRequested) before the filing begins ends it with Cancelled: the
+// console is taken back to its top and nothing is stored (the partial capture stays, as after
+// a list cut short); once the filing has begun it runs to its end.
 Status recuperaEventi(LinkSession& session, EventStore& store, const DownloadRequest& request,
                       DownloadOutcome& outcome, const DownloadHooks& hooks = {});
 

@@ -73,6 +73,7 @@ Status scaricaUtenti(Console& console, const QByteArray& password, const QString
 Status recuperaUtenti(LinkSession& session, const UserDownloadRequest& request,
                       UserCaptureCounters& counters, const std::function<void()>& captured) {
     Console console(session.conKvr, session.clock, request.words, request.limits);
+    console.setStopCheck(session.stopRequested);
     return scaricaUtenti(console, request.password, request.tempFilePath, request.texts, counters,
                          session.note, [&] {
                              if (captured) session.post(captured);

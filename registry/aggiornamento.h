@@ -69,7 +69,8 @@ Status scaricaUtenti(Console& console, const QByteArray& password, const QString
                      const std::function<void()>& captured = {});
 
 // The dialogue as the window's link job runs it. The session's note carries the transfer
-// counter; `captured` is delivered to the window when the capture is complete.
+// counter; `captured` is delivered to the window when the capture is complete. A stop asked
+// for through the session (stopRequested) ends it with Cancelled, the console back at its top.
 struct UserDownloadRequest {
     QByteArray password;  // kept only for the job's life; never written anywhere
     QString tempFilePath;

@@ -153,7 +153,8 @@ Answer ScriptedMessages::ask(QWidget*, const QString& text, Icon icon, Buttons b
     return defaultAnswer(buttons);
 }
 
-bool showOperationOutcome(Messages& messaggi, QWidget* parent, const Status& status) {
+bool showOperationOutcome(Messages& messaggi, QWidget* parent, const Status& status,
+                          const QString& consequence) {
     switch (status.code()) {
         case Code::Ok:
         case Code::Cancelled:
@@ -161,12 +162,13 @@ bool showOperationOutcome(Messages& messaggi, QWidget* parent, const Status& sta
         case Code::Refused:
             messaggi.show(parent, L(u"Password errata!"), Icon::Exclamation);
             return true;
-        default:
-            messaggi.show(
-                parent,
-                L("Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC"),
-                Icon::Critical);
+        default: {
+            QString text = L(
+                "Problemi di collegamento con l'KVR220!\r\nVerificare che l'KVR220 sia acceso e correttamente collegato al PC");
+            if (!consequence.isEmpty()) text += QStringLiteral("\r\n") + consequence;
+            messaggi.show(parent, text, Icon::Critical);
             return true;
+        }
     }
 }
 

@@ -73,8 +73,11 @@ class Status;
 
 // The message of a unit operation that ended badly: the connection message (critical icon)
 // when the unit stopped answering, "Password errata!" (exclamation icon) when it refused the
-// password. Nothing for a cancelled operation. Returns whether a message was shown.
-bool showOperationOutcome(Messages& messaggi, QWidget* parent, const Status& status);
+// password. Nothing for a cancelled operation. `consequence`, when given, follows the
+// connection message on a line of its own: what the failure left (nothing stored, say).
+// Returns whether a message was shown.
+bool showOperationOutcome(Messages& messaggi, QWidget* parent, const Status& status,
+                          const QString& consequence = {});
 
 // The message of a file that could not be written (critical icon): the file named on a line of
 // its own, then `seguito`, what this means for the user, when given.

@@ -7,8 +7,9 @@
 
 namespace kvr {
 
-bool reportConversationOutcome(Environment& env, QWidget* parent, const Status& status) {
-    const bool shown = showOperationOutcome(env.messages, parent, status);
+bool reportConversationOutcome(Environment& env, QWidget* parent, const Status& status,
+                               const QString& consequence) {
+    const bool shown = showOperationOutcome(env.messages, parent, status, consequence);
     // A refused password is an answer: the unit is there.
     if (shown && status.code() != Code::Refused) env.unitState.requestCheck();
     return shown;

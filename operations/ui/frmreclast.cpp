@@ -34,9 +34,16 @@ FrmRecLast::FrmRecLast(Environment& env, std::shared_ptr<EventStore> store, QWid
                           {{L(u"Password:"), txtPassword}}, {prgbarSca, lblTrasfEv},
                           {cmdOk, cmdChiudi})[0];
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
+    lblTrasfEv->setWordWrap(true);
     connect(cmdOk, &QPushButton::clicked, this, &FrmRecLast::cmdOk_Click);
     connect(cmdChiudi, &QPushButton::clicked, this, &FrmRecLast::cmdChiudi_Click);
+    // While the events are transferred CHIUDI reads ANNULLA and stops the download.
+    letStopWith(cmdChiudi);
     txtPassword->setFocus();
+}
+
+void FrmRecLast::stopping() {
+    lblTrasfEv->setText(L(u"Annullamento in corso..."));
 }
 
 void FrmRecLast::cmdChiudi_Click() {
@@ -62,6 +69,8 @@ void FrmRecLast::cmdOk_Click() {
             // These run on the windows' thread, and only while this window exists.
             hooks.storeBegins = [this, &s](int events) {
                 s.post([this, events] {
+                    // The filing is not stopped halfway: it runs to its end.
+                    stopNoLonger();
                     prgbarSca->setRange(0, std::max(events, 1));
                     prgbarSca->setValue(0);
                 });
@@ -77,7 +86,12 @@ void FrmRecLast::cmdOk_Click() {
             return recuperaEventi(s, *store, request, *outcome, hooks);
         },
         [this, outcome](Status status) { finished(status, *outcome); },
-        [this](const QString& text) { lblTrasfEv->setText(text); });
+        [this](const QString& text) {
+            // How many events the unit holds is known only when its list ends: the bar runs
+            // as busy while they come, beside their count.
+            lblTrasfEv->setText(text);
+            if (prgbarSca->maximum() != 0) prgbarSca->setRange(0, 0);
+        });
 }
 
 void FrmRecLast::finished(const Status& status, const DownloadOutcome& outcome) {
@@ -87,21 +101,38 @@ void FrmRecLast::finished(const Status& status, const DownloadOutcome& outcome) 
         txtPassword->clear();
         // What the download brought: the events that were new, and how many days they fill.
         env_.messages.show(this,
-                             L(u"Eventi recuperati!") + QStringLiteral("\r\n") +
-                                 L(u"Nuovi eventi: %1 (file giornalieri aggiornati: %2).")
-                                     .arg(outcome.store.stored)
-                                     .arg(outcome.store.days),
-                             Icon::Information);
+                           L(u"Eventi recuperati!") + QStringLiteral("\r\n") + newEvents(outcome),
+                           Icon::Information);
         close();
         return;
     }
-    if (outcome.fileProblem) {
-        // The unit answered, but a file did not take the events: say which one. The capture
-        // file stays; a new download stores what is missing and nothing twice.
-        env_.messages.show(this, damagedFileMessage(status.file()), Icon::Critical);
+    const QString nothingStored = L(u"Nessun evento è stato memorizzato.");
+    if (status.code() == Code::Cancelled) {
+        // Stopped by the operator: the window stays, ready for another try, and says what the
+        // download left.
+        const QString text =
+            L(u"Trasferimento annullato.") + QStringLiteral("\r\n") + nothingStored;
+        lblTrasfEv->setText(text);
+        env_.messages.show(this, text, Icon::Information);
         return;
     }
-    showFailure(status, prgbarSca, txtPassword);
+    if (outcome.fileProblem) {
+        // The unit answered, but a file did not take the events: say which one, and what the
+        // other files took. The capture file stays; a new download stores what is missing and
+        // nothing twice.
+        env_.messages.show(
+            this, damagedFileMessage(status.file()) + QStringLiteral("\r\n") + newEvents(outcome),
+            Icon::Critical);
+        return;
+    }
+    // The unit stopped answering, or refused the password: nothing was filed.
+    showFailure(status, prgbarSca, txtPassword, nothingStored);
+}
+
+QString FrmRecLast::newEvents(const DownloadOutcome& outcome) {
+    return L(u"Nuovi eventi: %1 (file giornalieri aggiornati: %2).")
+        .arg(outcome.store.stored)
+        .arg(outcome.store.days);
 }
 
 }  // namespace kvr

@@ -68,19 +68,82 @@ void OperationWindow::runJob(QProgressBar* bar, int steps, LinkJob job,
                                 std::function<void(Status)> done,
                                 std::function<void(const QString&)> onNote) {
     busy_ = true;
-    setEnabled(false);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    stop_ = stop;
+    frame(true);
     bar->setRange(0, steps);
     bar->setValue(0);
     bar->show();
     env_.link.run(
-        std::move(job), this,
+        [job = std::move(job), stop](LinkSession& s) {
+            s.stopRequested = [stop] { return stop->load(); };
+            return job(s);
+        },
+        this,
         [this, bar, done = std::move(done)](Status status) {
             busy_ = false;
+            stop_.reset();
             bar->hide();
-            setEnabled(true);
+            frame(false);
             done(status);
         },
-        [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); }, std::move(onNote));
+        [bar] { bar->setValue(std::min(bar->value() + 1, bar->maximum())); },
+        [this, onNote = std::move(onNote)](const QString& text) {
+            // A count that was on its way when the operator stopped does not hide that.
+            if (stopAsked()) return;
+            if (onNote) onNote(text);
+            emit noted(text);
+        });
+}
+
+void OperationWindow::letStopWith(QPushButton* button) {
+    stopButton_ = button;
+}
+
+void OperationWindow::frame(bool on) {
+    if (!stopButton_) {
+        setEnabled(!on);
+        return;
+    }
+    if (on) {
+        // The texts and the bar stay readable; every control but the stop button rests.
+        frozen_.clear();
+        for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w == stopButton_ || qobject_cast<QLabel*>(w) || qobject_cast<QProgressBar*>(w))
+                continue;
+            frozen_.append({w, w->isEnabled()});
+            w->setEnabled(false);
+        }
+        stopButtonCaption_ = stopButton_->text();
+        stopButton_->setText(L(u"&ANNULLA"));
+        stopButton_->setEnabled(true);
+        stopButton_->setFocus();
+        return;
+    }
+    for (const auto& [w, enabled] : std::as_const(frozen_))
+        if (w) w->setEnabled(enabled);
+    frozen_.clear();
+    stopButton_->setText(stopButtonCaption_);
+    stopButton_->setEnabled(true);
+}
+
+void OperationWindow::stopNoLonger() {
+    if (busy_ && stopButton_) stopButton_->setEnabled(false);
+}
+
+void OperationWindow::askStop() {
+    if (!busy_ || !stop_ || !stopButton_ || !stopButton_->isEnabled()) return;
+    stop_->store(true);
+    stopButton_->setEnabled(false);
+    stopping();
+}
+
+void OperationWindow::reject() {
+    if (busy_) {
+        askStop();
+        return;
+    }
+    QDialog::reject();
 }
 
 bool OperationWindow::passwordGiven(QLineEdit* box) {
@@ -104,9 +167,9 @@ void OperationWindow::runDialogue(QProgressBar* bar, int steps,
         std::move(done));
 }
 
-void OperationWindow::showFailure(const Status& status, QProgressBar* bar,
-                                       QLineEdit* passwordBox) {
-    reportConversationOutcome(env_, this, status);
+void OperationWindow::showFailure(const Status& status, QProgressBar* bar, QLineEdit* passwordBox,
+                                  const QString& consequence) {
+    reportConversationOutcome(env_, this, status, consequence);
     if (status.code() != Code::Refused) return;
     bar->setValue(0);
     passwordBox->setFocus();
@@ -123,6 +186,7 @@ void OperationWindow::showEvent(QShowEvent* event) {
 
 void OperationWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
+        askStop();
         event->ignore();
         return;
     }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <atomic>
 #include <memory>
 
 #include "base/filetexts.h"
@@ -95,10 +96,16 @@ void UserUpdate::frmPass_Chiudi(FrmPass::Risultato result, const QString& passwo
     if (frmPass) frmPass->deleteLater();
     if (result != FrmPass::Confermata || !editor_) return;
     password_ = password;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
     frmScaTx = new FrmScaTx(owner());
+    connect(frmScaTx, &FrmScaTx::annulla, this, [stop = stop_] { stop->store(true); });
     frmScaTx->show();
     place(frmScaTx);
     tmrPass.start();
+}
+
+bool UserUpdate::stopAsked() const {
+    return stop_ && stop_->load();
 }
 
 void UserUpdate::tmrPass_Timer() {
@@ -108,6 +115,13 @@ void UserUpdate::tmrPass_Timer() {
 
 void UserUpdate::run() {
     if (!editor_ || !workingCopy_()) {
+        finish(Status(Code::Cancelled), false);
+        return;
+    }
+    if (!stop_) stop_ = std::make_shared<std::atomic<bool>>(false);
+    if (stopAsked()) {
+        // Stopped before a word was sent to the unit.
+        password_.clear();
         finish(Status(Code::Cancelled), false);
         return;
     }
@@ -126,32 +140,40 @@ void UserUpdate::run() {
     auto counters = std::make_shared<UserCaptureCounters>();
 
     env_.link.run(
-        [this, request, counters](LinkSession& s) {
-            // The captions change on the windows' thread, and only while this object exists.
-            return recuperaUtenti(s, request, *counters, [this] {
-                if (frmScaTx) frmScaTx->elaborazione();
+        [this, request, counters, stop = stop_](LinkSession& s) {
+            s.stopRequested = [stop] { return stop->load(); };
+            // The captions change on the windows' thread, and only while this object exists;
+            // the counters are complete when the capture is.
+            return recuperaUtenti(s, request, *counters, [this, counters] {
+                if (frmScaTx) frmScaTx->elaborazione(counters->items);
             });
         },
-        this, [this](Status status) { transferred(status); }, {},
+        this, [this, counters](Status status) { transferred(status, counters->items); }, {},
         [this](const QString& text) {
-            if (frmScaTx) frmScaTx->lblTrasfTx->setText(text);
+            if (frmScaTx) frmScaTx->trasferimento(text);
         });
 }
 
-void UserUpdate::transferred(const Status& status) {
+void UserUpdate::transferred(const Status& status, int users) {
     Database* db = editor_ ? workingCopy_() : nullptr;
     if (!status || !db) {
         // Only the capture file fails as a file here; the unit's failures are its own.
         finish(status, status.code() == Code::File);
         return;
     }
-    if (frmScaTx) frmScaTx->elaborazione();
+    if (stopAsked()) {
+        // The list came whole, but the operator had asked to stop: nothing changes. The
+        // dialogue left the console at "]".
+        finish(Status(Code::Cancelled), false);
+        return;
+    }
+    if (frmScaTx) frmScaTx->elaborazione(users);
     const UserUpdateTexts texts = UserUpdateTexts::from(Lingua());
     const Status rebuilt = rebuildFromCapture(
         *db, env_.paths.path(kFileCodTx), texts, askName,
         [this](int n, const QString& text) {
             if (!frmScaTx) return;
-            frmScaTx->lblTrasfTx->setText(text);
+            frmScaTx->elaborato(n, text);
             if (n % kPaintEvery == 1)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         },
@@ -176,7 +198,21 @@ void UserUpdate::finish(const Status& status, bool fileProblem) {
     }
 
     QWidget* over = editor_ ? static_cast<QWidget*>(editor_) : owner();
-    if (fileProblem) {
+    const QString unchanged = L(u"L'anagrafica non è stata modificata.");
+    if (status) {
+        // What the rebuild did; the registry file changes only when the operator saves.
+        env_.messages.show(
+            over,
+            L("Utenti letti dal KVR220: %1 (nuovi: %2, tolti: %3).\r\nLe modifiche diventano definitive con SALVA.")
+                .arg(result_.users)
+                .arg(result_.added)
+                .arg(result_.removed),
+            Icon::Information);
+    } else if (status.code() == Code::Cancelled && stopAsked()) {
+        env_.messages.show(over,
+                           L(u"Trasferimento annullato.") + QStringLiteral("\r\n") + unchanged,
+                           Icon::Information);
+    } else if (fileProblem) {
         // The unit did its part; a file of the PC did not: say which one.
         env_.messages.show(over, damagedFileMessage(status.file()), Icon::Critical);
     } else if (status.code() == Code::Protocol) {
@@ -186,8 +222,8 @@ void UserUpdate::finish(const Status& status, bool fileProblem) {
             L("Lista utenti non valida!\r\nLa lista ricevuta dal KVR220 è incompleta o danneggiata: l'anagrafica non è stata modificata."),
             Icon::Critical);
     } else {
-        // Refused: "Password errata!"; silence: the connection message.
-        reportConversationOutcome(env_, over, status);
+        // Refused: "Password errata!"; silence: the connection message, and what it left.
+        reportConversationOutcome(env_, over, status, unchanged);
     }
     emit finished(status);
 }

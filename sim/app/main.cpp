@@ -84,10 +84,6 @@ namespace {
 using kvr::sim::SimConfig;
 using kvr::sim::SimUnit;
 
-// Output waiting in the pty for a reader beyond this is dropped; the sim never blocks on a
-// full pty.
-constexpr int kMaxPending = 4096;
-
 int selfPipe[2] = {-1, -1};
 
 void onSignal(int) {
@@ -222,7 +218,8 @@ class Pty {
     }
 
     // Counts the PC's opens and closes of the port. When it has closed it, what it left
-    // unread is thrown away: on a real line, bytes sent to a closed port are lost.
+    // unread is thrown away, and so is what was still to be sent: on a real line, bytes sent
+    // to a closed port are lost.
     void noteOpensAndCloses() {
         alignas(inotify_event) char buffer[4096];
         ssize_t n;
@@ -235,6 +232,7 @@ class Pty {
             }
         }
         if (!listening()) {
+            backlog_.clear();
             ::tcflush(slave_, TCIFLUSH);
             // A PC that died with the port in exclusive mode must still be able to open it.
             ::ioctl(slave_, TIOCNXCL);
@@ -243,20 +241,36 @@ class Pty {
     // Whether the PC has the port open; always true when the system cannot tell.
     bool listening() const { return watch_ < 0 || openers_ > 0; }
 
-    // Sends the unit's output to the PC side; nothing reaches a closed port.
+    // Sends the unit's output to the PC side; nothing reaches a closed port. A serial line
+    // loses nothing because its reader is slow: what the pty cannot take now (a short write,
+    // EAGAIN) is kept, in order, and sent as room comes (flush, when poll says POLLOUT).
     void deliver(const QByteArray& bytes) {
-        int pending = 0;
-        if (bytes.isEmpty() || !listening() || ::ioctl(slave_, FIONREAD, &pending) != 0 ||
-            pending > kMaxPending) {
-            return;
-        }
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(master_, bytes.constData() + done, bytes.size() - done);
-            if (n <= 0) return;  // full (EAGAIN) or gone: the rest is lost
-            done += n;
-        }
+        if (!listening()) return;
+        backlog_ += bytes;
+        flush();
     }
+    void flush() {
+        qsizetype done = 0;
+        while (done < backlog_.size()) {
+            const ssize_t n = ::write(master_, backlog_.constData() + done, backlog_.size() - done);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            // Full (EAGAIN): the rest waits for room. Any other failure is a pty that is gone,
+            // which the reader will not see again either.
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) done = backlog_.size();
+            break;
+        }
+        backlog_.remove(0, done);
+        stalled_ = done == 0 && !backlog_.isEmpty();
+    }
+    // Output is waiting for room in the pty.
+    bool waiting() const { return !backlog_.isEmpty(); }
+    // Whether to wait for POLLOUT: not after a flush that moved nothing (a pty may say it has
+    // room and still refuse a write; the loop's short timeout then tries again).
+    bool awaitRoom() const { return waiting() && !stalled_; }
 
     int master() const { return master_; }
     int slave() const { return slave_; }
@@ -269,6 +283,8 @@ class Pty {
     int watch_ = -1;
     int openers_ = 0;
     QByteArray slaveName_;
+    QByteArray backlog_;
+    bool stalled_ = false;
 };
 
 bool makeLink(const QString& path, const QByteArray& target) {
@@ -367,17 +383,21 @@ int main(int argc, char** argv) {
         unit.setHostBaud(hostBaud(pty.slave()));
         pty.deliver(unit.takeOutput(clock.nowMs()));
 
-        // Wake for the next due output, and at least every 100 ms to notice a new host speed.
-        int timeout = 100;
+        // Wake for the next due output, and at least every 100 ms to notice a new host speed;
+        // with output waiting for room, when there is room (and every 20 ms in any case, in
+        // case the pty does not say so).
+        int timeout = pty.waiting() ? 20 : 100;
         if (const auto next = unit.nextOutputAt()) {
-            timeout = int(std::clamp<qint64>(*next - clock.nowMs(), 0, 100));
+            timeout = int(std::clamp<qint64>(*next - clock.nowMs(), 0, timeout));
         }
-        pollfd fds[4] = {{pty.master(), POLLIN, 0},
+        const short masterEvents = short(POLLIN | (pty.awaitRoom() ? POLLOUT : 0));
+        pollfd fds[4] = {{pty.master(), masterEvents, 0},
                          {selfPipe[0], POLLIN, 0},
                          {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0},
                          {pty.watch(), POLLIN, 0}};
         if (::poll(fds, 4, timeout) < 0 && errno != EINTR) break;
         if (fds[3].revents & POLLIN) pty.noteOpensAndCloses();
+        if (pty.waiting()) pty.flush();
 
         if (fds[1].revents & POLLIN) break;  // SIGTERM or SIGINT
         if (fds[0].revents & POLLIN) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <atomic>
 
 #include "db/database.h"
 #include "events/eventstore.h"
@@ -100,6 +101,7 @@ class DownloadTest : public ::testing::Test {
         DownloadHooks hooks;
         hooks.storeBegins = [this](int events) { storeMaximum = events; };
         hooks.storeProgress = [this](int, const QString& t) { notes.append(t); };
+        s.stopRequested = stopWhen;
         steps = 0;
         notes.clear();
         return recuperaEventi(s, store, request, outcome, hooks);
@@ -118,6 +120,8 @@ class DownloadTest : public ::testing::Test {
     int steps = 0;
     int storeMaximum = -1;
     QStringList notes;
+    // The operator's stop, as the job sees it between reads; empty: never.
+    std::function<bool()> stopWhen;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -289,6 +293,70 @@ TEST_F(DownloadTest, AListCutShortLeavesTheCaptureAndStoresNothing) {
     EXPECT_EQ(dayFiles(dir), filesBefore);
     EXPECT_EQ(rows(kTodayKey), before);
     EXPECT_TRUE(rows(QStringLiteral("03-12-2026")).isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The operator's stop
+
+TEST_F(DownloadTest, AStoppedDownloadStoresNothingAndBacksTheConsoleOut) {
+    constexpr int kEvents = 50;
+    struct Case {
+        const char* name;
+        sim::Stage silentFrom;
+        // When the operator stops, as the job sees it.
+        std::function<bool()> stop;
+        int minItems;  // events transferred before the stop took hold
+        int maxItems;
+        bool nothingSent;
+    };
+    const Case cases[] = {
+        {"before a word is sent", sim::Stage::None, [] { return true; }, 0, 0, true},
+        {"at the password prompt", sim::Stage::None, [this] { return steps >= 1; }, 0, 0, false},
+        {"in the middle of the list", sim::Stage::None, [this] { return notes.size() >= 5; }, 5,
+         kEvents - 1, false},
+        {"with the list complete, before the filing", sim::Stage::None,
+         [this] { return notes.size() >= kEvents; }, kEvents, kEvents, false},
+        // A unit that stopped answering in its menus: the stop does not wait for the time-outs.
+        {"a second into the silence after \"4\"", sim::Stage::Menu,
+         [this] {
+             const auto& sent = port.sent();
+             return !sent.isEmpty() && sent.last().bytes == "4" &&
+                    clock.nowMs() - sent.last().atMs >= 1000;
+         },
+         0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<sim::SimEvent> events;
+        for (int i = 0; i < kEvents; ++i)
+            events.append(
+                ev(4, 12, QTime(8, 0).addSecs(i).toString(u"HH:mm:ss").toLatin1().constData()));
+        sim::SimConfig config = unitWith(events);
+        config.silentFrom = c.silentFrom;
+        // The list comes in bites, as on a real line.
+        config.pieces = sim::Pieces{20, 40, 2, 2};
+        plug(config);
+        line.listCommands = 0;
+        const qsizetype sentBefore = port.sent().size();
+        stopWhen = c.stop;
+        const qint64 start = clock.nowMs();
+
+        const Status s = download();
+        stopWhen = {};
+        EXPECT_EQ(s.code(), Code::Cancelled) << s.detail().toStdString();
+        EXPECT_FALSE(outcome.fileProblem);
+        EXPECT_GE(outcome.counters.items, c.minItems);
+        EXPECT_LE(outcome.counters.items, c.maxItems);
+        EXPECT_LE(line.listCommands, 1);
+        EXPECT_EQ(port.sent().size() == sentBefore, c.nothingSent);
+        // Nothing filed, and the console at its top, ready for the live events.
+        EXPECT_EQ(outcome.store.handled, 0);
+        EXPECT_EQ(dayFiles(dir), QStringList{QStringLiteral("Eventi_05-12-2026.kvr")});
+        EXPECT_TRUE(rows(kTodayKey).isEmpty());
+        EXPECT_EQ(unit->level(), sim::Level::Top);
+        // Well before the 2 x 10 s a silent menu step would take.
+        EXPECT_LT(clock.nowMs() - start, 8000);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -513,26 +581,25 @@ TEST_F(DownloadTest, AFileThatRefusesAnEventKeepsNoneOfItsBatch) {
 // The real serial stack: the simulator program on a pseudo-terminal, ConKvr on the link's
 // thread, the steady clock.
 
-TEST(DownloadEndToEnd, StoresTheUnitsEventsAndASecondDownloadAddsNothing) {
-    test::coreApplication();
-    test::SimProgram sim({QStringLiteral("--language"), QStringLiteral("1"),
-                          QStringLiteral("--event"), QStringLiteral("20/12 10:00:00,0001,A,1"),
-                          QStringLiteral("--event"), QStringLiteral("04/12 18:30:00,0002,B,0"),
-                          QStringLiteral("--event"), QStringLiteral("05/12 07:45:00,0003,-,0"),
-                          QStringLiteral("--event"), QStringLiteral("05/12 07:46:00,0001,C,1")});
-    ASSERT_TRUE(sim.ok()) << test::SimProgram::path().toStdString();
-    test::TempProgramDir dir;
-    dir.writeFile(u"\\Porte.stp", "COM1=" + sim.slavePath().toLocal8Bit() + "\r\n");
-    const auto link = UnitLink::threaded(PortMap::load(dir.paths()));
-    auto store = std::make_shared<EventStore>(dir.paths(), testKey());
+// The simulator program as port 1 of a program folder, the link on its own thread with the
+// real serial port, and the store of the day's events.
+struct ThroughThePty {
+    explicit ThroughThePty(const QStringList& simOptions) : sim(simOptions) {
+        dir.writeFile(u"\\Porte.stp", "COM1=" + sim.slavePath().toLocal8Bit() + "\r\n");
+        link = UnitLink::threaded(PortMap::load(dir.paths()));
+    }
 
-    QObject window;
-    auto run = [&](const DownloadRequest& request, DownloadOutcome& outcome) {
+    // One download as the window's job runs it. After the counter text number `stopAtNote`
+    // the operator stops it, on this thread as a window's ANNULLA would (0: never).
+    Status download(const DownloadRequest& request, DownloadOutcome& outcome, int stopAtNote = 0) {
         QEventLoop loop;
-        Status result(Code::Cancelled);
-        int steps = 0;
+        Status result(Code::Timeout, QStringLiteral("no end within a minute"));
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        int notes = 0;
+        steps = 0;
         link->run(
-            [&, store](LinkSession& s) {
+            [&, store = store, stop](LinkSession& s) {
+                s.stopRequested = [stop] { return stop->load(); };
                 if (!s.conKvr.isOpen())
                     if (Status o = s.conKvr.open(1, QStringLiteral("9600,N,8,1")); !o) return o;
                 if (store->dayKey().isEmpty())
@@ -544,16 +611,38 @@ TEST(DownloadEndToEnd, StoresTheUnitsEventsAndASecondDownloadAddsNothing) {
                 result = s;
                 loop.quit();
             },
-            [&] { ++steps; });
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            [&] { ++steps; },
+            [&](const QString&) {
+                if (++notes == stopAtNote) stop->store(true);
+            });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
-        EXPECT_EQ(steps, 7);
         return result;
-    };
+    }
+
+    // The program's event loop comes first: the simulator is a process of it.
+    QCoreApplication& app = test::coreApplication();
+    test::SimProgram sim;
+    test::TempProgramDir dir;
+    std::unique_ptr<UnitLink> link;
+    std::shared_ptr<EventStore> store = std::make_shared<EventStore>(dir.paths(), testKey());
+    QObject window;
+    int steps = 0;  // of the last download
+};
+
+TEST(DownloadEndToEnd, StoresTheUnitsEventsAndASecondDownloadAddsNothing) {
+    ThroughThePty pc({QStringLiteral("--language"), QStringLiteral("1"), QStringLiteral("--event"),
+                      QStringLiteral("20/12 10:00:00,0001,A,1"), QStringLiteral("--event"),
+                      QStringLiteral("04/12 18:30:00,0002,B,0"), QStringLiteral("--event"),
+                      QStringLiteral("05/12 07:45:00,0003,-,0"), QStringLiteral("--event"),
+                      QStringLiteral("05/12 07:46:00,0001,C,1")});
+    ASSERT_TRUE(pc.sim.ok()) << test::SimProgram::path().toStdString();
+    const test::TempProgramDir& dir = pc.dir;
 
     const DownloadRequest request{"12345678", kToday, kItalian, kTexts};
     DownloadOutcome first;
-    ASSERT_TRUE(run(request, first)) << first.counters.items;
+    ASSERT_TRUE(pc.download(request, first)) << first.counters.items;
+    EXPECT_EQ(pc.steps, 7);
     EXPECT_EQ(first.counters.items, 4);
     EXPECT_EQ(first.store.stored, 4);
     EXPECT_EQ(rowsOf(dir.paths(), QStringLiteral("20-12-2025")),
@@ -564,14 +653,44 @@ TEST(DownloadEndToEnd, StoresTheUnitsEventsAndASecondDownloadAddsNothing) {
               (QList<EventRow>{{"0003", "05/12/2026", "07:45:00", "X", "", "", "20261205"},
                                {"0001", "05/12/2026", "07:46:00", " ", "C", " ", "20261205"}}));
     EXPECT_FALSE(QFile::exists(dir.path(kFileScarico)));
-    EXPECT_TRUE(sim.status().contains("level=top"));
+    EXPECT_TRUE(pc.sim.status().contains("level=top"));
 
     DownloadOutcome second;
-    ASSERT_TRUE(run(request, second));
+    ASSERT_TRUE(pc.download(request, second));
+    EXPECT_EQ(pc.steps, 7);
     EXPECT_EQ(second.store.stored, 0);
     EXPECT_EQ(second.store.duplicates, 4);
     EXPECT_EQ(rowsOf(dir.paths(), kTodayKey).size(), 2);
     EXPECT_EQ(rowsOf(dir.paths(), QStringLiteral("20-12-2025")).size(), 1);
+}
+
+// The operator stops a download while a unit on a pseudo-terminal prints a long list in
+// bites: the job stops, the rest of the list is read and thrown away, the unit is back at its
+// top, and the next download stores it all.
+TEST(DownloadEndToEnd, AStopInTheMiddleOfTheListLeavesTheLineCleanForTheNext) {
+    constexpr int kEvents = 150;
+    QStringList options = {QStringLiteral("--language"), QStringLiteral("1"),
+                           QStringLiteral("--pieces"), QStringLiteral("8-16:5")};
+    for (int i = 0; i < kEvents; ++i)
+        options << QStringLiteral("--event")
+                << QStringLiteral("04/12 %1,0001,A,1")
+                       .arg(QTime(8, 0).addSecs(i).toString(u"HH:mm:ss"));
+    ThroughThePty pc(options);
+    ASSERT_TRUE(pc.sim.ok()) << test::SimProgram::path().toStdString();
+    const DownloadRequest request{"12345678", kToday, kItalian, kTexts};
+
+    DownloadOutcome stopped;
+    EXPECT_EQ(pc.download(request, stopped, 20).code(), Code::Cancelled);
+    EXPECT_GE(stopped.counters.items, 20);
+    EXPECT_LT(stopped.counters.items, kEvents);
+    EXPECT_EQ(stopped.store.handled, 0);
+    EXPECT_TRUE(rowsOf(pc.dir.paths(), QStringLiteral("04-12-2026")).isEmpty());
+    EXPECT_TRUE(pc.sim.status().contains("level=top"));
+
+    DownloadOutcome whole;
+    EXPECT_TRUE(pc.download(request, whole));
+    EXPECT_EQ(whole.counters.items, kEvents);
+    EXPECT_EQ(rowsOf(pc.dir.paths(), QStringLiteral("04-12-2026")).size(), kEvents);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <vector>
 
 #include "sim/simsettings.h"
 
@@ -228,6 +229,115 @@ TEST(SimProgram, ServesThePromptOnAPseudoTerminalAtItsSpeedOnly) {
     EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
     ::close(toSim[1]);
     ::close(fromSim[0]);
+}
+
+// Starts the program with `arguments` (after --stdin-commands); its standard input and output
+// are pipes. The slave path is read from its first line.
+struct RunningSim {
+    explicit RunningSim(const QList<QByteArray>& arguments) {
+        const QByteArray program = simProgram().toLocal8Bit();
+        int toSim[2];
+        int fromSim[2];
+        if (::pipe(toSim) != 0 || ::pipe(fromSim) != 0) return;
+        QList<QByteArray> all = {program, "--stdin-commands"};
+        all += arguments;
+        std::vector<char*> argv;
+        for (QByteArray& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        guard.pid = ::fork();
+        if (guard.pid == 0) {
+            ::dup2(toSim[0], STDIN_FILENO);
+            ::dup2(fromSim[1], STDOUT_FILENO);
+            ::close(toSim[1]);
+            ::close(fromSim[0]);
+            ::execv(program.constData(), argv.data());
+            ::_exit(127);
+        }
+        ::close(toSim[0]);
+        ::close(fromSim[1]);
+        commands = toSim[1];
+        output = fromSim[0];
+        const QByteArray firstLine =
+            readUntil(output, 3000, [](const QByteArray& got) { return got.contains('\n'); });
+        slavePath = firstLine.left(firstLine.indexOf('\n'));
+    }
+    ~RunningSim() {
+        if (commands >= 0) ::close(commands);
+        if (output >= 0) ::close(output);
+    }
+    // Sends one command line and returns the line it prints.
+    QByteArray ask(const QByteArray& line) {
+        if (::write(commands, line.constData(), size_t(line.size())) != line.size()) return {};
+        return readUntil(output, 2000, [](const QByteArray& got) { return got.contains('\n'); });
+    }
+
+    ChildGuard guard;
+    int commands = -1;
+    int output = -1;
+    QByteArray slavePath;
+};
+
+// Writes `keys` to the unit and reads until `token` comes back.
+bool typeAndAwait(int fd, const QByteArray& keys, const QByteArray& token) {
+    if (::write(fd, keys.constData(), size_t(keys.size())) != keys.size()) return false;
+    return readUntil(fd, 2000, [&](const QByteArray& got) { return got.contains(token); })
+        .contains(token);
+}
+
+// A PC that reads the pseudo-terminal slowly - it looks away while the unit prints a long list,
+// then takes small bites - still gets every byte, in order, and the unit still answers after.
+TEST(SimProgram, AReaderSlowerThanThePseudoTerminalGetsEveryByte) {
+    ASSERT_TRUE(QFileInfo::exists(simProgram())) << "build kvr220-sim first";
+    constexpr int kEvents = 400;  // about 24 KB of list, more than a pseudo-terminal holds
+    QTemporaryDir dir;
+    QFile config(dir.filePath("unit.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    for (int i = 0; i < kEvents; ++i)
+        config.write("event=12/05 14:23:45," + QByteArray::number(i + 1).rightJustified(4, '0') +
+                     ",B,1\n");
+    config.close();
+    RunningSim sim({"--speed", "9600", "--config", config.fileName().toLocal8Bit()});
+    ASSERT_TRUE(sim.slavePath.startsWith("/dev/"));
+
+    const int fd = ::open(sim.slavePath.constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    setSpeed(fd, B9600);
+    ASSERT_TRUE(typeAndAwait(fd, "\t", QByteArray(8, '\b')));
+    ASSERT_TRUE(typeAndAwait(fd, "12345678", "########"));
+    ASSERT_TRUE(typeAndAwait(fd, "\r", ">>>"));
+    ASSERT_TRUE(typeAndAwait(fd, "4", ">>>"));
+    ASSERT_EQ(::write(fd, "2", 1), 1);
+
+    // Looking away while the whole list falls due...
+    ::usleep(600 * 1000);
+    // ...then reading it in bites of 64 bytes, a millisecond apart.
+    QByteArray list;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!list.endsWith(">>>") && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 500) <= 0) continue;
+        char bite[64];
+        const ssize_t n = ::read(fd, bite, sizeof bite);
+        if (n <= 0) break;
+        list += QByteArray(bite, n);
+        ::usleep(1000);
+    }
+    // Every event line, numbered 1 to kEvents in order, and the menu after the list.
+    QList<int> numbers;
+    for (const QByteArray& line : list.split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (t.contains("Attivato")) numbers.append(t.left(t.indexOf(')')).toInt());
+    }
+    ASSERT_EQ(numbers.size(), kEvents) << list.right(200).toStdString();
+    for (int i = 0; i < kEvents; ++i) ASSERT_EQ(numbers[i], i + 1);
+    EXPECT_TRUE(list.endsWith("2 - LISTA EVENTI\r\n>>>")) << list.right(80).toStdString();
+
+    // The unit still answers: three ESCs lead back to "]".
+    ASSERT_TRUE(typeAndAwait(fd, "\x1b", ">>>"));
+    ASSERT_TRUE(typeAndAwait(fd, "\x1b", ">>>"));
+    ASSERT_TRUE(typeAndAwait(fd, "\x1b", "]"));
+    EXPECT_TRUE(sim.ask("status\n").contains("level=top"));
+    ::close(fd);
 }
 
 }  // namespace

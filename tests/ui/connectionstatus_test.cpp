@@ -38,6 +38,8 @@ using Operation = std::function<void(Bench&, const QString& password)>;
 struct OperationCase {
     const char* name;
     Operation start;
+    // What the connection message adds: what the failed operation left.
+    QString consequence = {};
 };
 
 const QList<OperationCase>& operations() {
@@ -72,7 +74,8 @@ const QList<OperationCase>& operations() {
              QVERIFY(w);
              w->txtPassword->setText(password);
              w->cmdOk_Click();
-         }},
+         },
+         QStringLiteral("Nessun evento è stato memorizzato.")},
         {"user update",
          [](Bench& b, const QString& password) {
              FrmLstUtenti* editor = FrmLstUtenti::open(*b.env, &b.window());
@@ -83,7 +86,8 @@ const QList<OperationCase>& operations() {
              update->frmPass->txtPass->setText(password);
              update->frmPass->cmdOk->click();
              update->tmrPass_Timer();
-         }},
+         },
+         QStringLiteral("L'anagrafica non è stata modificata.")},
     };
     return cases;
 }
@@ -137,7 +141,12 @@ class ConnectionStatusTest : public QObject {
         b.unit.setSilent(!wrongPassword);
         operations()[operation].start(
             b, wrongPassword ? QStringLiteral("87654321") : QStringLiteral("12345678"));
-        QCOMPARE(b.messages.last(), wrongPassword ? QStringLiteral("Password errata!") : kConnection);
+        const QString& consequence = operations()[operation].consequence;
+        const QString connection = consequence.isEmpty()
+                                       ? kConnection
+                                       : kConnection + QStringLiteral("\r\n") + consequence;
+        QCOMPARE(b.messages.last(),
+                 wrongPassword ? QStringLiteral("Password errata!") : connection);
         QVERIFY(tabsAtMessage >= 0);
         const int tabsAfter = b.tabsSentOn(b.conKvr, 1) - tabsAtMessage;
 

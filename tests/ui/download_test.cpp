@@ -36,6 +36,16 @@ sim::SimConfig unitWithTwoEvents(sim::Stage silentFrom = sim::Stage::None) {
     return c;
 }
 
+// A unit with `n` events of 4 December, one a second from 08:00, which prints in bites as a
+// real line delivers it.
+sim::SimConfig unitWithEvents(int n) {
+    sim::SimConfig c;
+    for (int i = 0; i < n; ++i)
+        c.events.append({4, 12, QTime(8, 0).addSecs(i), QStringLiteral("0001"), 'A', true});
+    c.pieces = sim::Pieces{20, 40, 2, 2};
+    return c;
+}
+
 // A program folder, the unit on port 1, the store of the day's events, the presence check
 // running, and a stand-in for the main window as the download window's parent.
 struct Bench : test::TestEnv {
@@ -125,11 +135,13 @@ class DownloadWindowTest : public QObject {
         QTest::newRow("wrong password")
             << sim::Stage::None << QStringLiteral("1234567") << QStringLiteral("Password errata!")
             << Icon::Exclamation << true << false << 0;
+        // A connection problem says that nothing was stored.
+        const QString nothingStored = kConnection + "\r\nNessun evento è stato memorizzato.";
         QTest::newRow("no answer in the menus")
-            << sim::Stage::Menu << QStringLiteral("12345678") << kConnection << Icon::Critical
+            << sim::Stage::Menu << QStringLiteral("12345678") << nothingStored << Icon::Critical
             << true << false << 0;
         QTest::newRow("no event list") << sim::Stage::List << QStringLiteral("12345678")
-                                       << kConnection << Icon::Critical << true << true << 0;
+                                       << nothingStored << Icon::Critical << true << true << 0;
     }
     void outcomes() {
         QFETCH(sim::Stage, silentFrom);
@@ -142,10 +154,14 @@ class DownloadWindowTest : public QObject {
 
         Bench b(unitWithTwoEvents(silentFrom));
         FrmRecLast* w = b.open();
-        // While the unit is busy: the window disabled, the presence check stopped.
+        // While the unit is busy: the window's controls disabled but ANNULLA, the presence
+        // check stopped.
         int framedSteps = 0;
         connect(w->prgbarSca, &QProgressBar::valueChanged, w, [&] {
-            if (!w->isEnabled() && !b.presenceCheck.checkRunning() && w->busy()) ++framedSteps;
+            if (!w->txtPassword->isEnabled() && !w->cmdOk->isEnabled() &&
+                w->cmdChiudi->isEnabled() && w->cmdChiudi->text() == u"&ANNULLA" &&
+                !b.presenceCheck.checkRunning() && w->busy())
+                ++framedSteps;
         });
         w->txtPassword->setText(password);
         w->cmdOk_Click();
@@ -156,6 +172,8 @@ class DownloadWindowTest : public QObject {
         QVERIFY(framedSteps > 0);
         QVERIFY(!w->busy());
         QVERIFY(w->isEnabled());
+        QVERIFY(w->txtPassword->isEnabled());
+        QCOMPARE(w->cmdChiudi->text(), QStringLiteral("&CHIUDI"));
         // The presence check is back: running, or it ran at once and found the unit gone.
         QVERIFY(b.presenceCheck.checkRunning() || b.presenceCheck.reconnecting());
         QCOMPARE(w->isVisible(), staysOpen);
@@ -214,11 +232,107 @@ class DownloadWindowTest : public QObject {
         QCOMPARE(b.messages.shown.size(), 1);
         QCOMPARE(b.messages.shown[0].icon, Icon::Critical);
         QVERIFY(b.messages.last().startsWith(QStringLiteral("File mancante o danneggiato!\r\n")));
-        QVERIFY(b.messages.last().endsWith(QStringLiteral("Eventi_04-12-2026.kvr")));
+        // The file named, then what the other files took.
+        QVERIFY(b.messages.last().endsWith(QStringLiteral(
+            "Eventi_04-12-2026.kvr\r\nNuovi eventi: 1 (file giornalieri aggiornati: 1).")));
         QVERIFY(!b.messages.last().contains(QStringLiteral("collegamento")));
         QVERIFY(w->isVisible());
         QVERIFY(QFile::exists(b.dir.path(kFileScarico)));
         QCOMPARE(b.rowsOf(kTodayKey), 1);  // the other day's event is stored
+    }
+
+    // While the events come the bar runs as busy beside their count; while they are filed it
+    // fills, and the download can no longer be stopped.
+    void theBarShowsTheTransferAndTheFiling() {
+        Bench b(unitWithEvents(40));
+        FrmRecLast* w = b.open();
+        QList<int> counts;
+        bool busyWhileTransferring = true;
+        QList<int> filed;
+        bool stoppableWhileFiling = false;
+        connect(w, &OperationWindow::noted, w, [&](const QString& text) {
+            if (!text.startsWith(u"Trasferimento Evento: ")) return;
+            QCOMPARE(w->lblTrasfEv->text(), text);
+            counts << text.mid(22).toInt();
+            busyWhileTransferring = busyWhileTransferring && w->prgbarSca->maximum() == 0 &&
+                                    w->prgbarSca->isVisible();
+        });
+        connect(w->prgbarSca, &QProgressBar::valueChanged, w, [&](int value) {
+            if (w->prgbarSca->maximum() != 40 || value == 0) return;
+            filed << value;
+            stoppableWhileFiling = stoppableWhileFiling || w->cmdChiudi->isEnabled();
+        });
+        w->txtPassword->setText(QStringLiteral("12345678"));
+        w->cmdOk_Click();
+        QList<int> expected;
+        for (int i = 1; i <= 40; ++i) expected << i;
+        QCOMPARE(counts, expected);
+        QVERIFY(busyWhileTransferring);
+        QCOMPARE(filed.size(), 40);
+        QCOMPARE(filed.last(), 40);
+        QVERIFY(!stoppableWhileFiling);
+        QVERIFY(b.messages.last().startsWith(QStringLiteral("Eventi recuperati!")));
+        QCOMPARE(b.rowsOf(QStringLiteral("04-12-2026")), 40);
+    }
+
+    // ANNULLA, Escape or the close box while the events come: the download stops, stores
+    // nothing, backs the unit out to its top and says so; the window stays for another try.
+    void aTransferCanBeStopped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");
+        const QString italian =
+            QStringLiteral("Trasferimento annullato.\r\nNessun evento è stato memorizzato.");
+        QTest::newRow("ANNULLA") << "button" << kItaliano << italian;
+        QTest::newRow("Escape") << "escape" << kItaliano << italian;
+        QTest::newRow("close box, English")
+            << "close" << kInglese
+            << QStringLiteral("Transfer cancelled.\r\nNo events were stored.");
+    }
+    void aTransferCanBeStopped() {
+        QFETCH(QString, how);
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        sim::SimConfig config = unitWithEvents(300);
+        config.language = language;
+        Bench b(config);
+        Lingua().CaricaLingua(language);
+        FrmRecLast* w = b.open();
+        QString stoppingText;
+        // In the middle of the list.
+        connect(w, &OperationWindow::noted, w, [&](const QString& text) {
+            if (!text.endsWith(u" 20")) return;
+            QCOMPARE(w->cmdChiudi->text(), Lingua()(u"&ANNULLA"));
+            QVERIFY(w->cmdChiudi->isEnabled());
+            if (how == u"button") w->cmdChiudi->click();
+            if (how == u"escape") QTest::keyClick(w, Qt::Key_Escape);
+            if (how == u"close") w->close();
+            QVERIFY(w->stopAsked());
+            QVERIFY(!w->cmdChiudi->isEnabled());
+            stoppingText = w->lblTrasfEv->text();
+        });
+        w->txtPassword->setText(QStringLiteral("12345678"));
+        w->cmdOk_Click();
+
+        QCOMPARE(stoppingText, Lingua()(u"Annullamento in corso..."));
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.last(), message);
+        QCOMPARE(b.messages.shown[0].icon, Icon::Information);
+        // The window stays, saying what happened, ready for another try.
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->busy());
+        QCOMPARE(w->lblTrasfEv->text(), message);
+        QCOMPARE(w->cmdChiudi->text(), Lingua()(u"&CHIUDI"));
+        QVERIFY(w->cmdChiudi->isEnabled());
+        QVERIFY(w->txtPassword->isEnabled());
+        QCOMPARE(w->txtPassword->text(), QStringLiteral("12345678"));
+        // Nothing stored; the unit at its top; the presence check back.
+        QCOMPARE(b.rowsOf(QStringLiteral("04-12-2026")), 0);
+        QCOMPARE(b.unit.level(), sim::Level::Top);
+        QVERIFY(b.presenceCheck.checkRunning());
+        // Once stopped, the window closes as usual.
+        w->cmdChiudi->click();
+        QVERIFY(!w->isVisible());
     }
 
     void theMenuOpensOneWindowAtATime() {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -289,10 +290,12 @@ class UserUpdateWindowsTest : public QObject {
         QTest::newRow("wrong password")
             << sim::Stage::None << QStringLiteral("87654321") << QStringLiteral("Password errata!")
             << Icon::Exclamation << false << false;
+        // A connection problem says that the registry was not changed.
+        const QString unchanged = kConnection + "\r\nL'anagrafica non è stata modificata.";
         QTest::newRow("no answer in the menus") << sim::Stage::Menu << QStringLiteral("12345678")
-                                                << kConnection << Icon::Critical << false << false;
-        QTest::newRow("no user list") << sim::Stage::List << QStringLiteral("12345678")
-                                      << kConnection << Icon::Critical << true << false;
+                                                << unchanged << Icon::Critical << false << false;
+        QTest::newRow("no user list") << sim::Stage::List << QStringLiteral("12345678") << unchanged
+                                      << Icon::Critical << true << false;
         QTest::newRow("a user row that lost its letters")
             << sim::Stage::None << QStringLiteral("12345678") << kRefusedList << Icon::Critical
             << true << true;
@@ -365,7 +368,12 @@ class UserUpdateWindowsTest : public QObject {
         b.run(QStringLiteral("12345678"));
         if (QTest::currentTestFailed()) return;
         QVERIFY2(b.ended[0].isOk(), qPrintable(b.ended[0].detail()));
-        QVERIFY(b.messages.shown.isEmpty());
+        // What the update did, and that SALVA makes it final.
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.last(),
+                 QStringLiteral("Utenti letti dal KVR220: 3 (nuovi: 1, tolti: 1).\r\nLe modifiche "
+                                "diventano definitive con SALVA."));
+        QCOMPARE(b.messages.shown[0].icon, Icon::Information);
         QCOMPARE(answers.messages,
                  QStringList({"Aggiornare il cognome dell'utente 0001 con il nome (ROSSI M) "
                               "memorizzato nell'KVR220 ?",
@@ -393,18 +401,99 @@ class UserUpdateWindowsTest : public QObject {
         QCOMPARE(surnames, QStringList({"D'Angelo", "ROSSI M"}));
     }
 
+    // The progress window's ANNULLA, Escape or close box while the users come, or before the
+    // dialogue began: the update stops, the unit is backed out to its top, the registry and
+    // the editor stay as they were, and the message says so.
+    void anUpdateCanBeStopped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("beforeTheDialogue");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");
+        const QString italian =
+            QStringLiteral("Trasferimento annullato.\r\nL'anagrafica non è stata modificata.");
+        QTest::newRow("ANNULLA") << "button" << false << kItaliano << italian;
+        QTest::newRow("Escape") << "escape" << false << kItaliano << italian;
+        QTest::newRow("close box, French")
+            << "close" << false << kFrancese
+            << QStringLiteral(
+                   "Transfert annulé.\r\nLes données générales n'ont pas été modifiées.");
+        QTest::newRow("ANNULLA before the dialogue") << "button" << true << kItaliano << italian;
+    }
+    void anUpdateCanBeStopped() {
+        QFETCH(QString, how);
+        QFETCH(bool, beforeTheDialogue);
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        sim::SimConfig unit = unitWithUsers();
+        unit.language = language;
+        for (int n = 5; n < 80; ++n)
+            unit.users.append({QString::number(n).rightJustified(4, u'0'),
+                               {true, false, false, false},
+                               true,
+                               QString()});
+        unit.pieces = sim::Pieces{20, 40, 2, 2};
+        Bench b(unit);
+        Lingua().CaricaLingua(language);
+        const QStringList before = gridOf(*b.editor);
+        const qsizetype sentBefore = b.conKvr.sent().size();
+        const auto stop = [&] {
+            FrmScaTx* w = b.update->frmScaTx;
+            QVERIFY(w && w->cmdAnnulla->isEnabled());
+            if (how == u"button") w->cmdAnnulla->click();
+            if (how == u"escape") QTest::keyClick(w, Qt::Key_Escape);
+            if (how == u"close") w->close();
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->cmdAnnulla->isEnabled());
+            QCOMPARE(w->lblTrasfTx->text(), Lingua()(u"Annullamento in corso..."));
+        };
+
+        b.editor->cmdScaTx->click();
+        b.update->frmPass->txtPass->setText(QStringLiteral("12345678"));
+        b.update->frmPass->cmdOk->click();
+        QVERIFY(b.update->frmScaTx);
+        if (beforeTheDialogue) {
+            stop();
+        } else {
+            // In the middle of the list, while the bar runs as busy.
+            connect(b.update->frmScaTx, &FrmScaTx::noted, b.editor.get(), [&](const QString& text) {
+                if (!text.endsWith(u" 20")) return;
+                QCOMPARE(b.update->frmScaTx->prgTrasfTx->maximum(), 0);
+                stop();
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(b.ended.size(), 1, 10000);
+        QCOMPARE(b.ended[0].code(), Code::Cancelled);
+        QCOMPARE(b.messages.shown.size(), 1);
+        QCOMPARE(b.messages.last(), message);
+        QCOMPARE(b.messages.shown[0].icon, Icon::Information);
+        QVERIFY(b.editor->isEnabled());
+        QTRY_VERIFY(!b.update->frmScaTx);
+        QVERIFY(!b.editor->modified());
+        QCOMPARE(gridOf(*b.editor), before);
+        QCOMPARE(b.unit.level(), sim::Level::Top);
+        QVERIFY(b.supervise().checkRunning());
+        // Stopped in the half second before the dialogue: not a key was sent.
+        if (beforeTheDialogue) QCOMPARE(b.conKvr.sent().size(), sentBefore);
+    }
+
     // -----------------------------------------------------------------------------------------
     // The real serial stack: kvr220-sim on a pseudo-terminal, ConKvr on the link's thread
 
     void endToEndThroughTheSerialPort_data() {
         QTest::addColumn<int>("lingua");
         QTest::addColumn<QString>("processing");
-        QTest::newRow("Italian") << kItaliano << "Elaborazione Utenti";
-        QTest::newRow("English") << kInglese << "Processing Users";
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("Italian") << kItaliano << "Elaborazione Utenti"
+                                 << "Utenti letti dal KVR220: 3 (nuovi: 1, tolti: 1).\r\nLe "
+                                    "modifiche diventano definitive con SALVA.";
+        QTest::newRow("English") << kInglese << "Processing Users"
+                                 << "Users read from the KVR220: 3 (new: 1, removed: 1).\r\nThe "
+                                    "changes become final with SAVE.";
     }
     void endToEndThroughTheSerialPort() {
         QFETCH(int, lingua);
         QFETCH(QString, processing);
+        QFETCH(QString, summary);
 
         // The unit prints its own language's letters: S/A, Y/E.
         test::SimProgram sim({QStringLiteral("--language"), QString::number(lingua),
@@ -464,7 +553,8 @@ class UserUpdateWindowsTest : public QObject {
         update->frmPass->cmdOk->click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
         QVERIFY2(ended[0].isOk(), qPrintable(ended[0].detail()));
-        QVERIFY(messages.shown.isEmpty());
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.last(), summary);
         QCOMPARE(answers.messages.size(), 1);  // yes to all on the first
         QCOMPARE(captions, QStringList{processing});
         QCOMPARE(gridOf(editor),
