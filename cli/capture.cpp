@@ -51,16 +51,18 @@ int capture(Context& ctx) {
                                                           damagedFileMessage(stored.file(), u" "));
                              return;
                          }
-                         logLine(LogLevel::Info, text);
-                         // A line the day file already held is no new event of today.
+                         // The state file first, then the line: whoever reads the line may
+                         // ask `status` at once. A line the day file already held is no new
+                         // event of today.
                          if (added) keep(state.eventStored(line, row.NumUte));
+                         logLine(LogLevel::Info, text);
                      });
     QObject::connect(&live, &UnitSupervisor::connectionChanged, &live, [&](bool on) {
+        keep(state.connection(on));
         if (on)
             logLine(LogLevel::Info, QStringLiteral("KVR220: ON"));
         else
             logLine(LogLevel::Warning, QStringLiteral("KVR220: OFF"));
-        keep(state.connection(on));
     });
     QObject::connect(&live, &UnitSupervisor::dayFailed, &live, [](const Status& s) {
         logLine(LogLevel::Error, damagedFileMessage(s.file(), u" "));
