@@ -192,6 +192,13 @@ FrmLstUtenti::FrmLstUtenti(Environment& env, QWidget* parent) : QWidget(parent),
     }
     // Without a working copy there is nothing for the update to rewrite.
     if (!working_) cmdScaTx->setEnabled(false);
+    if (env_.paths.consultation()) {
+        // A folder opened for consultation: the list is searched and printed, never changed.
+        setWindowTitle(windowTitle() + QStringLiteral(" - ") + L(u"Sola consultazione"));
+        dbgrdDati->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        for (QPushButton* b : {cmdSalva, cmdScaTx, cmdRicTx}) b->setEnabled(false);
+        lblMessage->setText(L(u"Sola consultazione: la lista utenti non può essere modificata."));
+    }
     auto* update = new UserUpdate(
         *this, env_, [this] { return working_ ? &working_->database() : nullptr; },
         [this] {
