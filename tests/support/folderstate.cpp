@@ -17,7 +17,9 @@ QStringList folderState(const QString& folder) {
         const QFileInfo info = it.nextFileInfo();
         const QString relative = root.relativeFilePath(info.filePath());
         if (info.isDir()) {
-            lines << relative + u'/';
+            // A file made and removed again still changes its folder's time.
+            lines << relative + QStringLiteral("/ ") +
+                         QString::number(info.lastModified().toMSecsSinceEpoch());
             continue;
         }
         QFile file(info.filePath());

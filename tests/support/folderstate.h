@@ -9,7 +9,8 @@
 namespace kvr::test {
 
 // One line per entry under `folder`, sorted: "relative/path size modified-ms sha1" for a file,
-// "relative/path/" for a folder.
+// "relative/path/ modified-ms" for a folder (whose time changes when a file is made or removed
+// in it).
 QStringList folderState(const QString& folder);
 
 }  // namespace kvr::test
