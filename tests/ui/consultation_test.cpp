@@ -146,8 +146,11 @@ class ConsultationTest : public QObject {
         QVERIFY(!users->cmdSalva->isEnabled());
         QVERIFY(!users->cmdScaTx->isEnabled());
         QVERIFY(users->cmdStampa->isEnabled());
-        QCOMPARE(users->lblMessage->text(),
-                 L(u"Sola consultazione: la lista utenti non può essere modificata."));
+        const QString note = L(u"Sola consultazione: la lista utenti non può essere modificata.");
+        QCOMPARE(users->lblMessage->text(), note);
+        // A move in the grid keeps it.
+        users->dbgrdDati->setCurrentIndex(users->dbgrdDati->model()->index(1, 0));
+        QCOMPARE(users->lblMessage->text(), note);
 
         // Nothing went wrong, and the work files are all in the user's folder.
         QCOMPARE(b.messages.shown.size(), 0);
