@@ -1,6 +1,7 @@
 // The program: prepares the data folder and reads the settings (the start routine), then shows
 // the main window, which does the rest. Where the settings and the data live is AppPaths::locate's
-// choice: beside this executable, the user's data folder, or the --folder option's.
+// choice: beside this executable, the user's data folder, or the --folder option's; and whether a
+// folder that cannot be written is only consulted.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -68,12 +69,13 @@ int main(int argc, char** argv) {
     (void)StampanteIniziale(paths, printers, stato);
 
     // One program at a time talks to the unit and writes the day files; when another one holds
-    // them, the main window says who and this program runs without the unit.
+    // them, the main window says who and this program runs without the unit. A folder opened
+    // for consultation is neither locked nor traced: this program writes nothing there.
     PortLock lock(paths);
-    takePortLock(lock, stato);
+    if (!paths.consultation()) takePortLock(lock, stato);
     // A wire trace for support, when the settings ask for one.
     std::shared_ptr<WireTrace> trace;
-    if (stato.portUnavailable.isEmpty()) {
+    if (!paths.consultation() && stato.portUnavailable.isEmpty()) {
         Status traced;
         trace = traceFromSettings(paths, &traced);
         if (!traced) {

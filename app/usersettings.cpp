@@ -9,6 +9,10 @@ namespace {
 // Writes with `write`, then stores `value` in `target` only when the file took it.
 template <typename Write>
 Status writeThenUse(const AppPaths& paths, int& target, int value, Write write) {
+    if (paths.consultation()) {
+        target = value;
+        return Status::ok();
+    }
     SettingsFile file(paths);
     Status s = write(file, value);
     if (s) target = value;
@@ -48,7 +52,7 @@ Status setTodayEvents(const AppPaths& paths, Impostazioni& imp, int count) {
 
 Status setPrinter(const AppPaths& paths, Impostazioni& imp, int index, const QString& name) {
     SettingsFile file(paths);
-    Status s = writePrinter(file, index, name);
+    Status s = paths.consultation() ? Status::ok() : writePrinter(file, index, name);
     if (s) {
         imp.IndiceStampante = index;
         imp.printerName = name;

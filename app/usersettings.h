@@ -31,7 +31,8 @@ std::optional<int> checkMinutesAtOk(bool automatic, QStringView minutes);
 
 // Each change is written to the settings file first, atomically, and taken into the settings
 // in use only once it is there: when the write fails, `imp` keeps the value in use and the
-// Status says why.
+// Status says why. A folder opened for consultation is not written: the change is taken into
+// use at once and holds until the program closes.
 [[nodiscard]] Status setCheckMinutes(const AppPaths& paths, Impostazioni& imp, int minutes);
 [[nodiscard]] Status setTodayEvents(const AppPaths& paths, Impostazioni& imp, int count);
 // The printer: its index in the system's list and its name, both or neither.

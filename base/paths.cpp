@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace kvr {
 
@@ -27,16 +28,53 @@ AppPaths::AppPaths(QString programDir, QString installedDir)
       installedDir_(QDir::cleanPath(std::move(installedDir))),
       workFileOwner_(QCoreApplication::applicationPid()) {}
 
+bool canWriteIn(const QString& folder) {
+    // Removed again when the probe goes out of scope.
+    QTemporaryFile probe(folder + QStringLiteral("/.kvr220-probe-XXXXXX"));
+    return probe.open();
+}
+
 AppPaths AppPaths::locate(const QString& executableDir, const QString& folderOption,
-                          const QString& installedRelative) {
+                          const QString& installedRelative, const WriteProbe& canWrite) {
     const QString installed = QDir(executableDir).absoluteFilePath(installedRelative);
     const bool isInstalled = !installedRelative.isEmpty() && QFileInfo(installed).isDir();
     const QString installedDir = isInstalled ? installed : executableDir;
-    if (!folderOption.isEmpty()) return AppPaths(QDir(folderOption).absolutePath(), installedDir);
-    if (!isInstalled && QFileInfo(executableDir).isWritable())
-        return AppPaths(executableDir, installedDir);
-    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return AppPaths(home + QStringLiteral("/kvr220"), installedDir);
+    QString folder;
+    if (!folderOption.isEmpty())
+        folder = QDir(folderOption).absolutePath();
+    else if (!isInstalled && (holdsData(executableDir) || canWrite(executableDir)))
+        folder = executableDir;
+    else
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                 QStringLiteral("/kvr220");
+    AppPaths paths(folder, installedDir);
+    // The data folder when there is one, else the folder it would be made in.
+    const QString data = paths.path(kArchivi);
+    if (holdsData(folder) && !canWrite(QFileInfo(data).isDir() ? data : paths.programDir()))
+        paths.consultOnly(userWorkFolder());
+    return paths;
+}
+
+bool AppPaths::holdsData(const QString& folder) {
+    const AppPaths paths(folder);
+    if (paths.exists(kImpostazioni) || paths.exists(kAnagrafico)) return true;
+    // Name filters match without regard to case unless told otherwise.
+    const QDir data(paths.path(kArchivi));
+    return !data.entryList({QStringLiteral("Eventi_*.kvr")}, QDir::Files).isEmpty();
+}
+
+QString AppPaths::userWorkFolder() {
+    // Asked directly rather than through QStandardPaths, which warns on standard error when
+    // there is no runtime folder (a service's or cron's user) and makes one in /tmp.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+        return QDir::cleanPath(runtime) + QStringLiteral("/kvr220");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/kvr220");
+}
+
+QString AppPaths::workFolder() const {
+    return consultation() ? workFolder_ : path(kArchivi);
 }
 
 namespace {

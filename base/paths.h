@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 
 namespace kvr {
 
@@ -52,6 +53,13 @@ QStringView manualFile(int lingua);
 // The day file of events of `key` (DD-MM-YYYY): "\Archivi\Eventi_" + key + ".kvr".
 QString dayFilePath(const QString& key);
 
+// Whether the program can write in `folder`: a file is made there and removed again. Asking the
+// file system is the one answer that holds for a read-only mount, a share, access lists and the
+// superuser alike.
+bool canWriteIn(const QString& folder);
+// The question AppPaths::locate asks of a folder; canWriteIn unless a test answers it.
+using WriteProbe = std::function<bool(const QString& folder)>;
+
 class AppPaths {
   public:
     // One folder for the data and the installed files.
@@ -60,13 +68,27 @@ class AppPaths {
 
     // Where a program whose executable is in `executableDir` keeps its data:
     //  - `folderOption` (the --folder option) when given, relative to the working folder;
-    //  - beside the program when its folder can be written and holds no installed program;
+    //  - beside a program that is not installed when its folder holds data (holdsData) or can
+    //    be written;
     //  - otherwise the user's data folder, $XDG_DATA_HOME/kvr220 (~/.local/share/kvr220).
     // An installed program is one whose installed files are in `executableDir` +
     // `installedRelative` (such as "/usr/bin" + "../share/kvr220"): its folder is the system's,
     // even for a user who could write there.
+    // A folder that holds data but whose data folder `canWrite` says cannot be written (an
+    // archive copied to a read-only share or disc) is opened for consultation
+    // (consultOnly(userWorkFolder())): it is never swapped for another folder, where the data
+    // would seem to have vanished.
     static AppPaths locate(const QString& executableDir, const QString& folderOption,
-                           const QString& installedRelative);
+                           const QString& installedRelative,
+                           const WriteProbe& canWrite = canWriteIn);
+
+    // Whether `folder` holds a program's data: a settings file, a user registry or a day file of
+    // events. The empty templates a portable copy comes with are no data.
+    static bool holdsData(const QString& folder);
+    // The folder of this user for the work files of a folder opened for consultation: the
+    // runtime folder, $XDG_RUNTIME_DIR/kvr220, when there is one, else the cache folder,
+    // $XDG_CACHE_HOME/kvr220 (~/.cache/kvr220). Nothing is made on disk.
+    static QString userWorkFolder();
 
     const QString& programDir() const { return programDir_; }
     const QString& installedDir() const { return installedDir_; }
@@ -82,6 +104,14 @@ class AppPaths {
 
     bool exists(QStringView relative) const;
 
+    // Opens the folder for consultation: nothing is written in it - no lock, no unit, no
+    // settings, no registry - and the work files go to `workFolder` (base/workfiles.h).
+    void consultOnly(QString workFolder) { workFolder_ = std::move(workFolder); }
+    bool consultation() const { return !workFolder_.isEmpty(); }
+    // The platform path of the folder the work files go to: the data folder "\Archivi", or in
+    // consultation the folder consultOnly gave.
+    QString workFolder() const;
+
     // The process that the work files made through these paths belong to (base/workfiles.h):
     // this one; a test gives another id to act as a second program on the same folder.
     qint64 workFileOwner() const { return workFileOwner_; }
@@ -90,6 +120,7 @@ class AppPaths {
   private:
     QString programDir_;
     QString installedDir_;
+    QString workFolder_;
     qint64 workFileOwner_;
 };
 

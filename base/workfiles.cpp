@@ -79,7 +79,7 @@ QString newWorkFile(const AppPaths& paths, WorkFileKind kind) {
     const QString name = QLatin1String(k.stem) + u'-' + workFileComputer() + u'-' +
                          QString::number(paths.workFileOwner()) + u'-' +
                          QString::number(++lastSerial) + QLatin1String(k.suffix);
-    return paths.path(kArchivi.toString() + u'\\' + name);
+    return paths.workFolder() + u'/' + name;
 }
 
 std::optional<WorkFileName> parseWorkFileName(const QString& fileName) {
@@ -109,7 +109,7 @@ bool processRunning(qint64 pid) {
 }
 
 QStringList removeLeftoverWorkFiles(const AppPaths& paths, EarlierWorkFiles earlier) {
-    const QDir folder(paths.path(kArchivi));
+    const QDir folder(paths.workFolder());
     QStringList removed;
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const std::optional<WorkFileName> w = parseWorkFileName(name);

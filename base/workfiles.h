@@ -8,6 +8,9 @@
 //
 //     \Archivi\Eventitmp-officepc-4711-2.$$$
 //
+// A folder opened for consultation (AppPaths::consultOnly) cannot take them: they go to the
+// user's own work folder instead (AppPaths::workFolder), with the same names.
+//
 // newWorkFile() is the one place these names are made: a caller asks it for the platform path of
 // each work file it needs and never builds the name itself, so that where work files go can be
 // changed here alone.
@@ -63,10 +66,11 @@ bool processRunning(qint64 pid);
 // no other program of an earlier version still works with them.
 enum class EarlierWorkFiles { Keep, Remove };
 
-// Removes the work files of the data folder whose process no longer runs: those of this computer
-// only (the folder may be shared: another computer's processes cannot be looked at from here),
-// and the earlier versions' when `earlier` says so. A live process's files are never removed.
-// Returns the names removed; a file that cannot be removed is tried again at the next start.
+// Removes the work files of the work folder (the data folder, or the user's in consultation)
+// whose process no longer runs: those of this computer only (the folder may be shared: another
+// computer's processes cannot be looked at from here), and the earlier versions' when `earlier`
+// says so. A live process's files are never removed. Returns the names removed; a file that
+// cannot be removed is tried again at the next start.
 QStringList removeLeftoverWorkFiles(const AppPaths& paths, EarlierWorkFiles earlier);
 
 }  // namespace kvr

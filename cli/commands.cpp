@@ -130,7 +130,8 @@ int usersPull(Context& ctx) {
 
 int usersList(Context& ctx) {
     Status s;
-    auto db = Database::OpenDatabase(ctx.paths.path(kAnagrafico), ctx.stato.key(), &s);
+    auto db = Database::OpenDatabase(ctx.paths.path(kAnagrafico), ctx.stato.key(), &s,
+                                     OpenMode::ReadOnly);
     if (!db) return failure(s);
     const std::vector<UserRow> users = readUsers(*db, UserOrder::Number, &s);
     if (!s) return failure(s);

@@ -139,9 +139,10 @@ bool drawsPages(const QStringList& args) {
 }
 
 int run(const QStringList& args, const QString& executableDir, const QString& installedRelative,
-        const PrinterList& printers) {
+        const PrinterList& printers, const WriteProbe& canWrite) {
     const QString folderOption = folderOf(args);
-    const AppPaths paths = AppPaths::locate(executableDir, folderOption, installedRelative);
+    const AppPaths paths =
+        AppPaths::locate(executableDir, folderOption, installedRelative, canWrite);
     const QString folder = paths.programDir();
     const QString lingua = SettingsFile(paths).LeggiImpostazione(u"LINGUA");
     Lingua().CaricaLingua(LinguaDiSistema());
@@ -170,6 +171,10 @@ int run(const QStringList& args, const QString& executableDir, const QString& in
         return kFailed;
     }
     const CommandDef& def = *ctx.inv.def;
+    if (def.usesPort && paths.consultation()) {
+        complain(consultationMessage(paths));
+        return kFailed;
+    }
     if (def.usesPort && def.command != Command::Detect &&
         ctx.stato.PrimoAvvio == DetectionMode::FirstRun) {
         complain(L(

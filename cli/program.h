@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/paths.h"
 #include "base/printers.h"
 
 namespace kvr::cli {
@@ -14,9 +15,12 @@ namespace kvr::cli {
 // window program would use (AppPaths::locate): the --folder option's, beside `executableDir` in a
 // portable copy, or the user's data folder when installed (`installedRelative` names the
 // installed files from `executableDir`). `printers` are the system's (SystemPrinters), whose
-// default a first detection writes into the settings. Returns the exit code (arguments.h).
+// default a first detection writes into the settings. A folder that holds data but cannot be
+// written (`canWrite`, AppPaths::locate) is consulted: the search, the report and the user list
+// read it, and the commands that talk to the unit or write the folder are refused, saying so.
+// Returns the exit code (arguments.h).
 int run(const QStringList& args, const QString& executableDir, const QString& installedRelative,
-        const PrinterList& printers);
+        const PrinterList& printers, const WriteProbe& canWrite = canWriteIn);
 
 // Whether the command of `args` draws pages (a report), and so needs Qt's GUI module with its
 // fonts; the other commands run on Qt Core alone.

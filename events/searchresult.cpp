@@ -41,6 +41,10 @@ QStringList resultHeadings() {
 
 Status resetResultFile(const AppPaths& paths, const DbKey& key, const QString& file) {
     if (Status s = removeFile(file); !s) return s;
+    // A folder opened for consultation that came without the template cannot be given one: the
+    // result is made from the schema.
+    if (paths.consultation() && !paths.exists(templatePath(Template::SearchResults)))
+        return createFromSchema(file, Template::SearchResults, key);
     if (Status s = ensureTemplate(paths, Template::SearchResults, key); !s) return s;
     return copyFileAtomic(paths.path(templatePath(Template::SearchResults)), file);
 }

@@ -21,7 +21,7 @@ QString StampanteIniziale(const AppPaths& paths, PrinterList& printers, ProgramS
     if (choice.index != imp.IndiceStampante) {
         imp.IndiceStampante = choice.index;
         SettingsFile file(paths);
-        (void)writePrinter(file, choice.index, imp.printerName);
+        if (!paths.consultation()) (void)writePrinter(file, choice.index, imp.printerName);
     }
     if (!choice.deviceName.isEmpty()) printers.setCurrent(choice.deviceName);
     return choice.deviceName;
@@ -66,6 +66,13 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Prog
         stato.imp.ChiaveDb.isEmpty() ? DbKey::defaultPassphrase() : stato.imp.ChiaveDb;
     stato.dbKey = DbKey::forPassphrase(passphrase);
 
+    if (paths.consultation()) {
+        // Nothing is made in a folder opened for consultation; the work files have a folder of
+        // their own.
+        if (Status s = preparaCartella(paths.workFolder(), lingua); !s) return s;
+        (void)removeLeftoverWorkFiles(paths, EarlierWorkFiles::Keep);
+        return Status::ok();
+    }
     // The data folder, its templates and the backup folder.
     for (const QStringView folder : {kArchivi, kBackup})
         if (Status s = preparaCartella(paths.path(folder), lingua); !s) return s;
@@ -90,6 +97,12 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Prog
     }
     (void)removeLeftoverWorkFiles(paths, EarlierWorkFiles::Keep);
     return Status::ok();
+}
+
+QString consultationMessage(const AppPaths& paths) {
+    return MessaggioPercorso(
+        L(u"Questa cartella di dati non può essere scritta:"), paths.programDir(),
+        L(u"Viene aperta in sola consultazione: si possono cercare, stampare ed esportare gli eventi e vedere la lista utenti, ma il programma non si collega al KVR220 e non modifica i dati."));
 }
 
 void takePortLock(PortLock& lock, ProgramState& stato) {

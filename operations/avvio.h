@@ -49,6 +49,8 @@ struct ProgramState {
 //  5. on a first run, the password file with ten spaces when it is missing;
 //  6. the work files that processes of this computer no longer running left in the data folder
 //     (base/workfiles.h) are removed.
+// A folder opened for consultation (AppPaths::consultation) is only read: steps 3 to 5 are left
+// out, and the work folder of step 6 is the user's, made when it is missing.
 // Fails only when a folder or file cannot be made; the Status then holds a message in the
 // program's language naming it. An existing file is never overwritten.
 Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, ProgramState& stato);
@@ -60,8 +62,14 @@ Status Avvio(const AppPaths& paths, int linguaDiSistema, BasLingua& lingua, Prog
 // when there is one. Empty when the system's default printer stays current: on a first run
 // there is no PRN line yet, and the default is what the first detection writes. An index that
 // disagrees with the name is corrected, in use and in the settings file, without a word (a
-// file that cannot be written is corrected at a later start).
+// file that cannot be written is corrected at a later start; a folder opened for consultation
+// is not written at all).
 QString StampanteIniziale(const AppPaths& paths, PrinterList& printers, ProgramState& stato);
+
+// What a folder opened for consultation is told with, once at start and again when an operation
+// that would write it or talk to the unit is asked for: the folder, that it cannot be written,
+// and what the program does with it. In the program's language.
+QString consultationMessage(const AppPaths& paths);
 
 // Takes the lock of the serial port and the day files (base/portlock.h) for this program. When
 // it cannot, `stato.portUnavailable` says who holds it, or which file could not be made. When it

@@ -21,9 +21,14 @@ WorkingRegistry::Fingerprint WorkingRegistry::fingerprintOf(const QString& path)
 std::unique_ptr<WorkingRegistry> WorkingRegistry::open(const AppPaths& paths, const DbKey& key,
                                                      Status* status) {
     const QString working = newWorkFile(paths, WorkFileKind::RegistryCopy);
-    if (*status = createFromTemplate(paths, Template::Registry, kAnagrafico, key); !*status)
-        return nullptr;
-    if (*status = copyFileAtomic(paths.path(kAnagrafico), working); !*status) return nullptr;
+    if (paths.consultation() && !paths.exists(kAnagrafico)) {
+        // A folder opened for consultation is not given a registry: the copy starts empty.
+        *status = createFromSchema(working, Template::Registry, key);
+    } else {
+        *status = createFromTemplate(paths, Template::Registry, kAnagrafico, key);
+        if (*status) *status = copyFileAtomic(paths.path(kAnagrafico), working);
+    }
+    if (!*status) return nullptr;
     // The copy holds exactly what the registry held at that moment, even if the registry was
     // being replaced meanwhile: what the save compares the registry with.
     Fingerprint taken = fingerprintOf(working);

@@ -77,6 +77,7 @@ MDIForm1::MDIForm1(Environment& env, ProgramState& stato, QWidget* parent)
     connect(mnuAttPass, &QAction::triggered, password_, &ProgramPassword::itemClicked);
     connect(password_, &ProgramPassword::loggedIn, this, &MDIForm1::updateMenus);
     connect(password_, &ProgramPassword::loginAbandoned, this, &MDIForm1::closeApplication);
+    if (env_.paths.consultation()) refuseWritingItems();
     // Alt+letter presses the buttons of the window in front before it opens a menu.
     new AccessKeys(this);
     // No menu until the start-up sequence has run: a program password is asked for first.
@@ -174,6 +175,14 @@ void MDIForm1::buildMenus() {
     opens(mnuAbout, [this] { openOnce<FrmInfo>(this); });
 }
 
+void MDIForm1::refuseWritingItems() {
+    for (QAction* a : {mnuSetupchkKVR, mnuAllData, mnuImpBaud, mnuPassKvr220, mnuRecLastEv,
+                       mnuAttPass}) {
+        disconnect(a, &QAction::triggered, nullptr, nullptr);
+        connect(a, &QAction::triggered, this, &MDIForm1::tellWithoutUnit);
+    }
+}
+
 void MDIForm1::buildStatusBars() {
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -198,7 +207,11 @@ void MDIForm1::buildStatusBars() {
 
 void MDIForm1::AggiornaDidascalie() {
     applicaTraduzioniQt(Lingua().lingua());
-    setWindowTitle(L(u"Visualizzatore di eventi per KVR220") + QStringLiteral(" - V") + kVersione);
+    setWindowTitle(L(u"Visualizzatore di eventi per KVR220") + QStringLiteral(" - V") + kVersione +
+                   (env_.paths.consultation() ? QStringLiteral(" - ") + L(u"Sola consultazione")
+                                              : QString()));
+    // No live event ever comes in consultation: its panel keeps saying why.
+    if (env_.paths.consultation()) pannello[3]->setText(L(u"Sola consultazione"));
     for (QAction* a : menuBar()->findChildren<QAction*>()) {
         const QString row = a->property("captionRow").toString();
         if (!row.isEmpty()) a->setText(L(row));

@@ -112,9 +112,14 @@ class MDIForm1 : public QMainWindow {
     void watchSupervisor();
     void showLostUnit();
     void detectAtStart();
-    // Says that another program holds the port and the day files, and that this one goes on
-    // without the unit.
-    void tellPortUnavailable();
+    // Whether this program goes on without the unit: its folder is opened for consultation, or
+    // another program holds the port and the day files.
+    bool withoutUnit() const;
+    // Says why, and that the events can still be looked at.
+    void tellWithoutUnit();
+    // In consultation, the menu items that would talk to the unit or write the folder say so
+    // instead of opening their windows.
+    void refuseWritingItems();
     void afterStartDetection();
     void checkProgramPassword();
     void refreshClockPanels();

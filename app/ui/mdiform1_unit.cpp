@@ -42,12 +42,12 @@ void MDIForm1::watchSupervisor() {
 
 void MDIForm1::tmrShow_Timer() {
     tmrShow.stop();
-    if (!stato_.portUnavailable.isEmpty()) {
-        // Another program holds the port and the day files: no detection, no live events; the
-        // events stored so far can still be looked at.
+    if (withoutUnit()) {
+        // A folder opened for consultation, or another program holds the port and the day
+        // files: no detection, no live events; the events stored so far can still be looked at.
         detecting_ = false;
         supervisor_->setConnected(false);
-        tellPortUnavailable();
+        tellWithoutUnit();
         tmrRefresh.start(kRefreshMs);
         checkProgramPassword();
         updateMenus();
@@ -97,17 +97,23 @@ void MDIForm1::afterStartDetection() {
 // ---------------------------------------------------------------------------------------------
 // Detection asked for from the menu, and the end of every detection
 
-void MDIForm1::tellPortUnavailable() {
+bool MDIForm1::withoutUnit() const {
+    return env_.paths.consultation() || !stato_.portUnavailable.isEmpty();
+}
+
+void MDIForm1::tellWithoutUnit() {
     env_.messages.show(
         this,
-        stato_.portUnavailable + QStringLiteral("\r\n") +
-            L("Il programma funziona senza collegarsi al KVR220: gli eventi restano consultabili."),
+        env_.paths.consultation()
+            ? consultationMessage(env_.paths)
+            : stato_.portUnavailable + QStringLiteral("\r\n") +
+                  L("Il programma funziona senza collegarsi al KVR220: gli eventi restano consultabili."),
         Icon::Exclamation);
 }
 
 void MDIForm1::mnuImpCom_Click() {
-    if (!stato_.portUnavailable.isEmpty()) {
-        tellPortUnavailable();
+    if (withoutUnit()) {
+        tellWithoutUnit();
         return;
     }
     if (!supervisor_->connected()) {

@@ -86,8 +86,10 @@ FrmLstUtenti::FrmLstUtenti(Environment& env, QWidget* parent) : QWidget(parent),
     dbgrdDati->setMinimumWidth(width + frame + dbgrdDati->verticalScrollBar()->sizeHint().width());
     dbgrdDati->setMinimumHeight(dbgrdDati->horizontalHeader()->sizeHint().height() + frame +
                                 kVisibleRows * dbgrdDati->verticalHeader()->defaultSectionSize());
+    // A move in the grid ends the message of the last cell; in consultation, the note that the
+    // list cannot be changed stays.
     connect(dbgrdDati->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { lblMessage->clear(); });
+            [this] { lblMessage->setText(consultationNote()); });
 
     // The search frame: each box lists one column and yields the user number of its entry.
     FrameRicerca = new QGroupBox(L(u"Ricerca"), this);
@@ -192,6 +194,13 @@ FrmLstUtenti::FrmLstUtenti(Environment& env, QWidget* parent) : QWidget(parent),
     }
     // Without a working copy there is nothing for the update to rewrite.
     if (!working_) cmdScaTx->setEnabled(false);
+    if (env_.paths.consultation()) {
+        // A folder opened for consultation: the list is searched and printed, never changed.
+        setWindowTitle(windowTitle() + QStringLiteral(" - ") + L(u"Sola consultazione"));
+        dbgrdDati->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        for (QPushButton* b : {cmdSalva, cmdScaTx, cmdRicTx}) b->setEnabled(false);
+        lblMessage->setText(consultationNote());
+    }
     auto* update = new UserUpdate(
         *this, env_, [this] { return working_ ? &working_->database() : nullptr; },
         [this] {
@@ -322,6 +331,12 @@ void FrmLstUtenti::reloadData() {
     restore(p, true);
     if (!s) showFileError(s);
     updateEmptyHint();
+}
+
+QString FrmLstUtenti::consultationNote() const {
+    return env_.paths.consultation()
+               ? L(u"Sola consultazione: la lista utenti non può essere modificata.")
+               : QString();
 }
 
 void FrmLstUtenti::updateEmptyHint() {

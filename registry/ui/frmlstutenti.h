@@ -120,6 +120,8 @@ class FrmLstUtenti : public QWidget {
     // With no user in the working copy, says where users come from; takes the hint back once
     // there are users.
     void updateEmptyHint();
+    // In consultation, that the list cannot be changed; empty otherwise.
+    QString consultationNote() const;
 
     Environment& env_;
     std::unique_ptr<WorkingRegistry> working_;
