@@ -67,7 +67,14 @@ void ManualView::showLocation(int page, const QPointF& location) {
 
 void ManualView::markHit(int page, const QList<QRectF>& rectangles) {
     hitPage_ = rectangles.isEmpty() ? -1 : page;
-    hit_ = hitPage_ < 0 ? QList<QRectF>() : rectangles;
+    // The text engine may give a rectangle per character: those of one line are marked as one.
+    hit_.clear();
+    for (const QRectF& r : rectangles) {
+        if (!hit_.isEmpty() && qAbs(hit_.last().center().y() - r.center().y()) < r.height() / 2)
+            hit_.last() = hit_.last().united(r);
+        else
+            hit_ << r;
+    }
     viewport()->update();
 }
 
@@ -89,11 +96,9 @@ void ManualView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.translate(page.topLeft() -
                       QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
-    const QColor mark = palette().color(QPalette::Highlight);
-    QColor fill = mark;
-    fill.setAlpha(90);
-    painter.setPen(QPen(mark, 2));
-    painter.setBrush(fill);
+    // A highlighter's yellow: the black text under it stays readable.
+    painter.setPen(QPen(QColor(0xd0, 0x80, 0x00), 1.5));
+    painter.setBrush(QColor(0xff, 0xd4, 0x00, 110));
     for (const QRectF& r : hit_)
         painter.drawRect(QRectF(r.topLeft() * s, r.size() * s).adjusted(-2, -1, 2, 1));
 }

@@ -28,7 +28,8 @@ class ManualView : public QPdfView {
     // Shows `location` (points from the top left corner of `page`) a little below the view's
     // top.
     void showLocation(int page, const QPointF& location);
-    // Marks `rectangles` (points on `page`) as the search hit found; an empty list marks none.
+    // Marks `rectangles` (points on `page`) as the search hit found, one rectangle a line; an
+    // empty list marks none.
     void markHit(int page, const QList<QRectF>& rectangles);
     const QList<QRectF>& markedHit() const { return hit_; }
 

@@ -261,8 +261,12 @@ class HelpTest : public QObject {
         QVERIFY2(count >= 3, qPrintable(QString::number(count)));
         const auto shown = [&](int hit) {
             const QPdfLink link = w->search->resultAtIndex(hit);
+            // The mark covers the hit's text (its characters' rectangles joined by line).
+            QRectF marked, found;
+            for (const QRectF& r : w->ReadPdf->markedHit()) marked |= r;
+            for (const QRectF& r : link.rectangles()) found |= r;
             return w->currentHit() == hit && w->hitCount->text() == of.arg(hit + 1).arg(count) &&
-                   w->ReadPdf->markedHit() == link.rectangles() &&
+                   !found.isEmpty() && marked == found &&
                    w->ReadPdf->currentPage() == link.page();
         };
         QVERIFY(shown(0));
