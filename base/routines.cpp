@@ -106,7 +106,9 @@ QString DataTrattini(const QString& s) {
 bool DataValida(const QString& s) {
     int day = 0, month = 0, year = 0;
     if (!threeFields(s, 10, QLatin1Char('/'), day, month, year)) return false;
-    return day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1;
+    // A day of the calendar: 31/04 or 29/02 of a common year is a typing slip, and a search
+    // from it would quietly match nothing.
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(month, year);
 }
 
 bool OraValida(const QString& s) {

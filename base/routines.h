@@ -28,8 +28,9 @@ QString DataOrdinabile(const QString& s);
 // s with characters 3 and 6 replaced by "-": dd/mm/yyyy gives dd-mm-yyyy.
 QString DataTrattini(const QString& s);
 
-// Exactly 10 characters, "/" at 3 and 6, all-digit fields, day 1 to 31, month 1 to 12, year at
-// least 1. Days are not checked against the month.
+// Exactly 10 characters, "/" at 3 and 6, all-digit fields, month 1 to 12, year at least 1, and
+// a day of that month: 30 or 31 days, February 29 in a leap year (AnnoBisestile) and 28 in
+// others. The search's criteria and the command-line program's dates are checked with it.
 bool DataValida(const QString& s);
 
 // Exactly 8 characters, ":" at 3 and 6, all-digit fields, hours 0 to 23, minutes and seconds 0

@@ -21,13 +21,6 @@ const QString kInsert = QStringLiteral(
     "INSERT INTO Eventi (NumUte, Cognome, Nome, AbUte, Canale, AbCh, Data, Ora, DataOrd) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '')");
 
-// Whether day/month/year is a day of the calendar, leap years as AnnoBisestile counts them.
-bool calendarDay(int day, int month, int year) {
-    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
-    return month != 2 || day < 29 || AnnoBisestile(year);
-}
-
 QString filterCondition(const char* field, FiltroAbilitazione filter) {
     switch (filter) {
         case FiltroAbilitazione::SoloAbilitati:
@@ -85,7 +78,6 @@ std::vector<DayFile> dayFilesInRange(const AppPaths& paths, const QString& first
         QRegularExpression::CaseInsensitiveOption);
     const QString from = DataOrdinabile(first);
     const QString to = DataOrdinabile(last);
-    const QString firstKey = DataTrattini(first);
     const QDir folder(paths.path(kArchivi));
     // YYYYMMDD -> the file; the map keeps them in day order.
     std::map<QString, DayFile> days;
@@ -94,16 +86,13 @@ std::vector<DayFile> dayFilesInRange(const AppPaths& paths, const QString& first
         if (!m.hasMatch()) continue;
         const QString ordinal = m.captured(3) + m.captured(2) + m.captured(1);
         if (ordinal < from || ordinal > to) continue;
-        const QString key = m.captured(1) + u'-' + m.captured(2) + u'-' + m.captured(3);
-        if (!calendarDay(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) &&
-            key != firstKey)
-            continue;
+        const QString day = m.captured(1) + u'/' + m.captured(2) + u'/' + m.captured(3);
+        if (!DataValida(day) && day != first) continue;
         // Names are compared without regard to case: of two spellings of one day, the
         // program's own is the one read.
         const auto found = days.find(ordinal);
         if (found != days.end() && !file.startsWith(u"Eventi_")) continue;
-        days[ordinal] = {m.captured(1) + u'/' + m.captured(2) + u'/' + m.captured(3),
-                         folder.filePath(file)};
+        days[ordinal] = {day, folder.filePath(file)};
     }
     std::vector<DayFile> result;
     result.reserve(days.size());

@@ -59,7 +59,8 @@ struct DayFile {
 
 // The day files of the data folder, listed once, whose day falls from `first` to `last`
 // (DD/MM/YYYY, compared as YYYYMMDD), in day order. A name counts when it is
-// "Eventi_DD-MM-YYYY.kvr" (case not minded) for a day of the calendar, or for `first` itself.
+// "Eventi_DD-MM-YYYY.kvr" (case not minded) for a day of the calendar (DataValida), or for
+// `first` itself.
 std::vector<DayFile> dayFilesInRange(const AppPaths& paths, const QString& first,
                                      const QString& last);
 

@@ -2,6 +2,11 @@
 // The grid of the search window, without the window: the rows of the result file read as they
 // are scrolled into view, a page at a time, with the last few pages kept. Opening a result of
 // any size reads one number; memory holds a few hundred rows, never the result.
+//
+// The grid can be sorted by a column (sort(), which a click on a header asks for): the model
+// then keeps the order of the rows' numbers (8 bytes a row) and reads each page through it. The
+// result file is never changed, so the printout and the export keep its time order. The order
+// chosen stays for the next result; column -1 is the file's order again.
 
 #include <QAbstractTableModel>
 #include <array>
@@ -34,6 +39,11 @@ class ResultGridModel : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Orders the rows by `column` (ResultReader::order); -1 shows them in the file's order. The
+    // rows the view holds (its current row, its selection) stay on the same events.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
 
   signals:
     // The result file could not be read; said once per reader.
@@ -46,12 +56,21 @@ class ResultGridModel : public QAbstractTableModel {
         std::vector<Row> rows;
     };
     const Row* row(qint64 index) const;
+    // Makes order_ for sortColumn_ from the reader; on a failure the file's order, told.
+    void makeOrder();
+    // The number in the file of the row shown at `index`.
+    qint64 fileRow(qint64 index) const;
+    void tellFailure(const Status& s) const;
 
     std::unique_ptr<ResultReader> reader_;
     // Most recently used first.
     mutable std::list<Page> pages_;
     mutable qint64 rowsRead_ = 0;
     mutable bool failed_ = false;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    // The file's row numbers in the order shown; empty for the file's own order.
+    std::vector<qint64> order_;
 };
 
 }  // namespace kvr

@@ -1,5 +1,7 @@
 #include "events/searchresult.h"
 
+#include <map>
+
 #include "base/fileops.h"
 #include "base/lingua.h"
 #include "db/schema.h"
@@ -9,6 +11,23 @@ namespace kvr {
 namespace {
 
 const QString kColumns = QStringLiteral("NumUte, Cognome, Nome, AbUte, Canale, AbCh, Data, Ora");
+
+// What each column is ordered by, in kResultFields' order: dates as YYYYMMDD and their time.
+constexpr std::array<const char*, kResultColumns> kOrderKeys = {
+    "NumUte",
+    "Cognome COLLATE NOCASE",
+    "Nome COLLATE NOCASE",
+    "AbUte",
+    "Canale",
+    "AbCh",
+    "substr(Data, 7, 4) || substr(Data, 4, 2) || substr(Data, 1, 2) || Ora",
+    "Ora"};
+
+void readRow(const PreparedStatement& page, int firstColumn,
+             std::array<QString, kResultColumns>* row) {
+    for (int c = 0; c < kResultColumns; ++c)
+        (*row)[std::size_t(c)] = QString::fromUtf8(page.text(firstColumn + c));
+}
 
 }  // namespace
 
@@ -73,12 +92,59 @@ Status ResultReader::read(qint64 first, int n,
          {QString::number(first + 1), QString::number(n)}},
         &s);
     if (!page) return s;
-    while (page->next()) {
-        std::array<QString, kResultColumns>& row = rows->emplace_back();
-        for (int c = 0; c < kResultColumns; ++c)
-            row[std::size_t(c)] = QString::fromUtf8(page->text(c));
-    }
+    while (page->next()) readRow(*page, 0, &rows->emplace_back());
     return page->status();
+}
+
+Status ResultReader::order(int column, Qt::SortOrder order, std::vector<qint64>* rows) {
+    rows->clear();
+    if (column < 0 || column >= kResultColumns) return {};
+    Status s;
+    // The key is one of the fixed expressions above, never text from outside.
+    auto ordered = PreparedStatement::prepare(
+        *db_,
+        {QStringLiteral("SELECT rowid FROM Eventi ORDER BY %1 %2, rowid")
+             .arg(QLatin1String(kOrderKeys[std::size_t(column)]),
+                  order == Qt::DescendingOrder ? QLatin1String("DESC") : QLatin1String("ASC"))},
+        &s);
+    if (!ordered) return s;
+    rows->reserve(std::size_t(count_));
+    while (ordered->next()) {
+        const QByteArrayView id = ordered->text(0);
+        rows->push_back(QByteArray::fromRawData(id.data(), id.size()).toLongLong() - 1);
+    }
+    if (!ordered->status()) rows->clear();
+    return ordered->status();
+}
+
+Status ResultReader::read(std::span<const qint64> numbers,
+                          std::vector<std::array<QString, kResultColumns>>* rows) {
+    rows->clear();
+    if (numbers.empty()) return {};
+    Query query{QStringLiteral("SELECT rowid, %1 FROM Eventi WHERE rowid IN (").arg(kColumns)};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        query.sql += i ? QStringLiteral(", CAST(? AS INTEGER)") : QStringLiteral("CAST(? AS INTEGER)");
+        query.params << QString::number(numbers[i] + 1);
+    }
+    query.sql += u')';
+    Status s;
+    auto page = PreparedStatement::prepare(*db_, query, &s);
+    if (!page) return s;
+    // The rows come in row id order; each goes to the place its number has in `numbers`.
+    std::map<qint64, std::array<QString, kResultColumns>> found;
+    while (page->next()) {
+        const QByteArrayView id = page->text(0);
+        readRow(*page, 1,
+                &found[QByteArray::fromRawData(id.data(), id.size()).toLongLong() - 1]);
+    }
+    if (!page->status()) return page->status();
+    rows->reserve(numbers.size());
+    for (const qint64 n : numbers) {
+        const auto it = found.find(n);
+        if (it == found.end()) break;  // a number past the file's rows ends the page
+        rows->push_back(it->second);
+    }
+    return {};
 }
 
 std::unique_ptr<PreparedStatement> ResultReader::scan(Status* status) {

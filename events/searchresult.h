@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "base/paths.h"
 #include "base/status.h"
@@ -49,6 +51,16 @@ class ResultReader {
     // Reads up to `n` rows from row `first` (from 0), each as its kResultColumns texts in
     // column order, into `rows` (replacing what it held).
     Status read(qint64 first, int n, std::vector<std::array<QString, kResultColumns>>* rows);
+
+    // The numbers (from 0) of every row in the order of `column` (0 to kResultColumns - 1),
+    // ascending or descending, into `rows`. Rows of one value keep the file's order, which is
+    // time order. A date compares as its day and then its time (the latest event is first when
+    // descending), names compare without regard to case (ASCII letters), the other fields as
+    // their text. The file is only read; what its rows need is 8 bytes each.
+    Status order(int column, Qt::SortOrder order, std::vector<qint64>* rows);
+    // Reads the rows numbered `numbers` (from 0), in that order, into `rows`.
+    Status read(std::span<const qint64> numbers,
+                std::vector<std::array<QString, kResultColumns>>* rows);
 
     // Every row in order, each as its kResultColumns texts in column order: next() moves, text()
     // reads (valid until the next move).

@@ -25,6 +25,12 @@ bool fields(const QString& s, qsizetype length, QChar sep, int& a, int& b, int& 
     return true;
 }
 
+// The days of a month, February by the program's leap-year rule (the months of 2001 are
+// those of a common year).
+int monthDays(int month, int year) {
+    return QDate(2001, month, 1).daysInMonth() + (month == 2 && AnnoBisestile(year) ? 1 : 0);
+}
+
 }  // namespace
 
 void oneInput(FuzzedDataProvider& in) {
@@ -35,7 +41,8 @@ void oneInput(FuzzedDataProvider& in) {
 
     int a = 0, b = 0, c = 0;
     const bool dateShape = fields(s, 10, u'/', a, b, c);
-    check(DataValida(s) == (dateShape && a >= 1 && a <= 31 && b >= 1 && b <= 12 && c >= 1),
+    check(DataValida(s) == (dateShape && b >= 1 && b <= 12 && c >= 1 && a >= 1 &&
+                            a <= monthDays(b, c)),
           "a date is valid by its rules", s);
     const bool timeShape = fields(s, 8, u':', a, b, c);
     check(OraValida(s) == (timeShape && a <= 23 && b <= 59 && c <= 59),
@@ -65,8 +72,9 @@ void oneInput(FuzzedDataProvider& in) {
     }
     const QString key = dayKey(d, m, y);
     check(dayFile.match(dayFilePath(key)).hasMatch(), "a day's key names a day file", key);
-    check(DataValida(ScambiaGiornoMeseBarre(ScambiaGiornoMese(QString(key).replace(u'-', u'/')))),
-          "a day's key is a valid date", key);
+    check(DataValida(ScambiaGiornoMeseBarre(ScambiaGiornoMese(QString(key).replace(u'-', u'/')))) ==
+              (d <= monthDays(m, y)),
+          "a day's key is a valid date when the month has the day", key);
     if (y >= 1000)
         check(AnnoBisestile(y) == QDate::isLeapYear(y), "a leap year is the calendar's",
               QString::number(y));

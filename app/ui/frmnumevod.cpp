@@ -13,11 +13,7 @@
 namespace kvr {
 
 FrmNumEvOd::FrmNumEvOd(Environment& env, QWidget* main)
-    : OverMainDialog(main, "frmNumEvOd",
-                     [main](const QRect& m, const QSize& self) {
-                         return QPoint(m.left() + (m.width() - self.width()) / 3,
-                                       m.top() + twips(main, 300));
-                     }),
+    : OverMainDialog(main, "frmNumEvOd", centredOver()),
       env_(env) {
     setWindowTitle(L(u"Numero eventi odierni"));
     txtNumEv = new QLineEdit(this);

@@ -18,11 +18,7 @@
 namespace kvr {
 
 FrmTempochk::FrmTempochk(Environment& env, QWidget* main, int statusBarHeight)
-    : OverMainDialog(main, "frmTempochk",
-                     [statusBarHeight](const QRect& m, const QSize& self) {
-                         return QPoint(m.left() + (m.width() - self.width()) / 2,
-                                       m.top() + (m.height() - statusBarHeight - self.height()) / 3);
-                     }),
+    : OverMainDialog(main, "frmTempochk", centredOver(statusBarHeight)),
       env_(env) {
     setWindowTitle(L(u"Impostazioni di controllo per KVR220"));
     chkAutomatico = new QCheckBox(L(u"Controllo automatico KVR220"), this);

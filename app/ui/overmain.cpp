@@ -20,6 +20,13 @@ OverMainDialog::OverMainDialog(QWidget* main, const char* objectName, Placement 
                    Qt::MSWindowsFixedSizeDialogHint);
 }
 
+OverMainDialog::Placement OverMainDialog::centredOver(int reserve) {
+    return [reserve](const QRect& m, const QSize& self) {
+        return QPoint(m.left() + (m.width() - self.width()) / 2,
+                      m.top() + (m.height() - reserve - self.height()) / 3);
+    };
+}
+
 void OverMainDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (placed_) return;

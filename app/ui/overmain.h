@@ -18,6 +18,9 @@ class OverMainDialog : public QDialog {
   public:
     // Where the window goes: from the main window's frame and the size of its own frame.
     using Placement = std::function<QPoint(const QRect& main, const QSize& self)>;
+    // The placement most windows over the main window share: centred across it, and at a
+    // third of its height less `reserve` pixels (its status bar) from its top.
+    static Placement centredOver(int reserve = 0);
 
   protected:
     OverMainDialog(QWidget* main, const char* objectName, Placement place);

@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 
@@ -78,8 +79,13 @@ bool AccessKeys::eventFilter(QObject* watched, QEvent* event) {
     if (!focus) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    // Alt alone: the menu bar is not told, so it does not take the next letters.
+    if (key->key() == Qt::Key_Alt && type == QEvent::ShortcutOverride) return true;
     if (modifiers == Qt::AltModifier || modifiers == (Qt::AltModifier | Qt::ShiftModifier))
         return altLetter(focus, key, type == QEvent::KeyPress);
+    if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && type == QEvent::KeyPress &&
+        letterOnMenuBar(focus, key))
+        return true;
     if (modifiers != Qt::NoModifier) return false;
     if (key->key() == Qt::Key_F10 && type == QEvent::KeyPress) return openFirstMenu(focus);
     if (key->key() == Qt::Key_Escape && type == QEvent::ShortcutOverride) armEscape(focus);
@@ -110,6 +116,24 @@ bool AccessKeys::openFirstMenu(QWidget* focus) {
         return true;
     }
     return false;
+}
+
+bool AccessKeys::letterOnMenuBar(QWidget* focus, QKeyEvent* key) {
+    // The menu bar has the focus only while it is highlighted for the keyboard.
+    auto* bar = qobject_cast<QMenuBar*>(focus);
+    if (!bar || QApplication::activePopupWidget() || key->text().isEmpty() ||
+        !key->text().at(0).isPrint())
+        return false;
+    // Escape ends the highlight and gives the focus back; the letter goes there.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &escape);
+    QWidget* before = QApplication::focusWidget();
+    if (before && before != bar) {
+        QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text(),
+                        key->isAutoRepeat(), ushort(key->count()));
+        QCoreApplication::sendEvent(before, &again);
+    }
+    return true;
 }
 
 void AccessKeys::armEscape(QWidget* focus) {

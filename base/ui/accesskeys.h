@@ -9,6 +9,11 @@
 // a child window's CHIUDI or ANNULLA button, unless the widget that has the focus takes Escape
 // itself (a cell being edited gives up its edit).
 //
+// A plain letter never opens a menu, as on the rest of the desktop, where only Alt+letter and
+// F10 do. The toolkit would leave the menu bar highlighted, taking letters, after Alt is pressed
+// and let go alone, or after a menu is closed with Escape: here Alt alone does nothing, and a
+// letter typed while the bar is highlighted ends that state and goes where the focus was.
+//
 // The main window installs one AccessKeys on the application.
 
 #include <QObject>
@@ -35,6 +40,7 @@ class AccessKeys : public QObject {
   private:
     bool altLetter(QWidget* focus, QKeyEvent* key, bool press);
     bool openFirstMenu(QWidget* focus);
+    bool letterOnMenuBar(QWidget* focus, QKeyEvent* key);
     void armEscape(QWidget* focus);
 
     QPointer<QMainWindow> main_;

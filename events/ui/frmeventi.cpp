@@ -200,7 +200,18 @@ void FrmEventi::buildGrid() {
     setUpEventGrid(dbgrdDati, QList<QString>(std::begin(kLongest), std::end(kLongest)), {},
                    kVisibleRows);
     dbgrdDati->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgrdDati->horizontalHeader()->setStretchLastSection(true);
+    QHeaderView* header = dbgrdDati->horizontalHeader();
+    header->setStretchLastSection(true);
+    // A click on a heading sorts the grid by that column, a second click the other way, a third
+    // back to the search's time order; the result file, and so the printout and the export,
+    // keep the time order. The grid starts in that order.
+    header->setSortIndicatorClearable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    dbgrdDati->setSortingEnabled(true);
+    // The event that was current stays in sight in its new place.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] {
+        if (dbgrdDati->currentIndex().isValid()) dbgrdDati->scrollTo(dbgrdDati->currentIndex());
+    });
     connect(grid_, &ResultGridModel::readFailed, this, [this](const Status& s) {
         env_.messages.show(this, damagedFileMessage(s.detail()), Icon::Critical);
     });

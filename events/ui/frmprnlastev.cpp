@@ -80,7 +80,11 @@ void FrmPrnLastEv::txtNumEv_Change() {
 void FrmPrnLastEv::cmdOk_Click() {
     const int n = lastEventsCount(txtNumEv->text());
     if (n == 0) {
+        // An empty box, or only zeros: say what to type, and leave the box ready for it.
         txtNumEv->clear();
+        env_.messages.show(this, L(u"Scrivere quanti degli ultimi eventi di oggi stampare (un numero maggiore di 0)."),
+                           Icon::Exclamation);
+        txtNumEv->setFocus();
         return;
     }
     const bool printer = printerPresent(env_, this);

@@ -4,9 +4,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "base/lingua.h"
 #include "base/ui/artwork.h"
@@ -75,31 +75,46 @@ void FrmConKvr::tmrShow_Timer() {
         this,
         [this, result](Status) {
             scanning_ = false;
+            ended_ = true;
             trovato_ = *result;
-            if (!trovato_.found()) {
-                unload();
-                return;
-            }
-            setEnabled(false);
-            objImpKvr = new FrmImpKvr(trovato_.port, trovato_.settings, trovato_.language, this);
-            objImpKvr->setAttribute(Qt::WA_DeleteOnClose);
-            connect(objImpKvr, &FrmImpKvr::Chiudi, this, &FrmConKvr::objImpKvr_Chiudi);
-            objImpKvr->show();
-            objImpKvr->move(frameGeometry().left(), frameGeometry().top());
-            // Over this form, covering it (it is disabled meanwhile).
-            objImpKvr->resize(width(), std::max(objImpKvr->height(), height()));
+            showResult();
         },
         [this] { prgFind->setValue(prgFind->value() + 1); });
 }
 
+void FrmConKvr::showResult() {
+    // Never under an open question, which disabling the form would leave dead behind the
+    // result: it is answered first (cmdAnnulla_Click comes back here).
+    if (questionOpen(this)) {
+        resultDeferred_ = true;
+        return;
+    }
+    resultDeferred_ = false;
+    if (!trovato_.found()) {
+        unload();
+        return;
+    }
+    setEnabled(false);
+    objImpKvr = new FrmImpKvr(trovato_.port, trovato_.settings, trovato_.language, this);
+    objImpKvr->setAttribute(Qt::WA_DeleteOnClose);
+    connect(objImpKvr, &FrmImpKvr::Chiudi, this, &FrmConKvr::objImpKvr_Chiudi);
+    objImpKvr->show();
+    objImpKvr->move(frameGeometry().left(), frameGeometry().top());
+    // Over this form, covering it (it is disabled meanwhile).
+    objImpKvr->resize(width(), std::max(objImpKvr->height(), height()));
+}
+
 void FrmConKvr::cmdAnnulla_Click() {
+    // A click that comes once the scan has ended (Escape pressed just before, its button
+    // pressed after) has nothing to stop.
+    if (ended_) return;
     const QPointer<FrmConKvr> self(this);
     const Answer risposta = env_.messages.show(
         this, L(u"Interrompere la procedura di rilevamento ?"), Icon::Question, Buttons::YesNo);
     if (!self) return;
     if (risposta == Answer::Yes) goingOn_->store(false);
-    // The scan ended while the question was open: the form closes now that it is answered.
-    if (closeDeferred_) unload();
+    // The scan ended while the question was open: its result comes now that it is answered.
+    if (resultDeferred_) showResult();
 }
 
 void FrmConKvr::objImpKvr_Chiudi() {
@@ -108,12 +123,6 @@ void FrmConKvr::objImpKvr_Chiudi() {
 }
 
 void FrmConKvr::unload() {
-    // Never under an open question: it is answered first (cmdAnnulla_Click closes the form).
-    if (questionOpen(this)) {
-        closeDeferred_ = true;
-        return;
-    }
-    closeDeferred_ = false;
     closing_ = true;
     close();
 }
@@ -141,10 +150,13 @@ FrmImpKvr::FrmImpKvr(int ImpNumCom, const QString& ImpSettings, int ImpLingua, Q
     setObjectName(QStringLiteral("frmImpKvr"));
     setWindowTitle(L(u"Rilevato KVR220"));
     auto field = [this](const QString& text, const char* name) {
-        auto* box = new QLineEdit(text, this);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setReadOnly(true);
-        return box;
+        auto* value = new QLabel(text, this);
+        value->setObjectName(QString::fromLatin1(name));
+        // Text, not a box: it can be selected and copied, and Tab reaches it for a screen
+        // reader, which reads its caption with it (set below).
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        value->setFocusPolicy(Qt::TabFocus);
+        return value;
     };
     static const QString languages[] = {QString(), QStringLiteral("ITALIANO"),
                                         QStringLiteral("FRANCAIS"), QStringLiteral("ENGLISH")};
@@ -154,12 +166,16 @@ FrmImpKvr::FrmImpKvr(int ImpNumCom, const QString& ImpSettings, int ImpLingua, Q
         field(ImpLingua >= 1 && ImpLingua <= 3 ? languages[ImpLingua] : QString(), "txtLingua");
     cmdOk = captionedButton(this, u"&OK", "cmdOk");
     cmdOk->setDefault(true);
+    cmdOk->setFocus();
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::close);
 
     auto* form = new QFormLayout;
-    form->addRow(L(u"COM:"), txtCom);
-    form->addRow(L(u"Baudrate:"), txtBaud);
-    form->addRow(L(u"Lingua:"), txtLingua);
+    for (const auto& [caption, value] : {std::pair{L(u"COM:"), txtCom},
+                                         std::pair{L(u"Baudrate:"), txtBaud},
+                                         std::pair{L(u"Lingua:"), txtLingua}}) {
+        form->addRow(caption, value);
+        value->setAccessibleName(caption + u' ' + value->text());
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttonRow({cmdOk}));

@@ -348,8 +348,11 @@ bool layOut(const Source& source, const Page& page, Text& text, QString& error) 
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const int level = b.blockFormat().headingLevel();
-        if (level == 1 || level == 2)
-            text.headings.append({level, b.text().simplified(), pageOf(layout, b, page.height)});
+        if (level == 1 || level == 2) {
+            const int on = pageOf(layout, b, page.height);
+            text.headings.append({level, b.text().simplified(), on,
+                                  layout->blockBoundingRect(b).top() - on * page.height});
+        }
     }
     text.pageCount = doc.pageCount();
     return true;

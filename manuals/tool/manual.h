@@ -1,6 +1,7 @@
 #pragma once
 // kvrmanual: turns a manual written in Markdown into a printed A4 PDF with a title page, a
-// table of contents with page numbers, a running header and numbered pages.
+// table of contents with page numbers, a running header, numbered pages and an outline (the
+// bookmarks a PDF viewer shows as its contents pane).
 
 #include <QMap>
 #include <QString>
@@ -28,11 +29,13 @@ struct Source {
 // Reads a source file; on failure returns false and says why in `error`.
 bool readSource(const QString& path, Source& source, QString& error);
 
-// One heading of the text, with the page (from 0, in the text's own pages) it stands on.
+// One heading of the text, with the page (from 0, in the text's own pages) it stands on and
+// its top on that page (layout units from the page's top edge).
 struct Heading {
     int level = 1;
     QString text;
     int page = 0;
+    double top = 0;
 };
 
 // Page geometry in the layout's units (points at 96 per inch, as Qt lays text out on screen).
@@ -59,8 +62,25 @@ struct Text {
 // on new pages, headings and pictures kept with what follows them.
 bool layOut(const Source& source, const Page& page, Text& text, QString& error);
 
-// Writes the PDF: a title page with the picture `pictureSvg`, the contents, then the text.
+// Writes the PDF: a title page with the picture `pictureSvg`, the contents, then the text; then
+// its outline (addOutline): the contents page, and each chapter with its sections.
 bool writePdf(const Source& source, const Page& page, Text& text, const QString& pictureSvg,
               const QString& outPath, QString& error);
+
+// One entry of an outline: its level (1 at the top), its title, the page it opens (from 0, in
+// the PDF's pages) and the height on that page to show at the top (points from the page's top).
+struct OutlineEntry {
+    int level = 1;
+    QString title;
+    int page = 0;
+    double top = 0;
+};
+
+// Adds `entries` as the outline of the PDF at `path`, a file as QPdfWriter writes it (one
+// cross-reference table, a flat page tree), by an incremental update: the file's bytes stay
+// as they are and the new objects, a new catalog that names the outline and asks a viewer to
+// show it, and their cross-reference section are appended. Level 2 entries go under the level
+// 1 entry before them.
+bool addOutline(const QString& path, const QList<OutlineEntry>& entries, QString& error);
 
 }  // namespace manual

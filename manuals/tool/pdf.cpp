@@ -1,10 +1,11 @@
 // Printing a laid-out manual into a PDF: title page, contents, then the text's pages, each
-// with a running header (the chapter) and its number in the footer.
+// with a running header (the chapter) and its number in the footer; then its outline.
 //
 // The text was laid out at 96 units per inch; its pages are drawn through a scaled painter.
 // Everything else is drawn in the writer's own units, converted by `Units`.
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
@@ -180,7 +181,13 @@ class Printer {
 
 bool writePdf(const Source& source, const Page& page, Text& text, const QString& pictureSvg,
               const QString& outPath, QString& error) {
-    QPdfWriter writer(outPath);
+    // The file is the tool's, so that it is closed before the outline is appended.
+    QFile out(outPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = QStringLiteral("cannot write %1").arg(outPath);
+        return false;
+    }
+    QPdfWriter writer(&out);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(1200);
@@ -212,7 +219,18 @@ bool writePdf(const Source& source, const Page& page, Text& text, const QString&
         printer.textPage(*text.document, i, chapter, firstTextPage + i);
     }
     printer.end();
-    return true;
+    if (!out.flush()) {
+        error = QStringLiteral("cannot write %1").arg(outPath);
+        return false;
+    }
+    out.close();
+
+    // The outline: the contents, then each chapter with its sections, where it stands.
+    QList<OutlineEntry> outline = {{1, source.meta[QStringLiteral("contents")], 1, 0}};
+    const double toPoints = 72.0 / Page::kDpi;
+    for (const Heading& h : text.headings)
+        outline.append({h.level, h.text, firstTextPage - 1 + h.page, h.top * toPoints});
+    return addOutline(outPath, outline, error);
 }
 
 }  // namespace manual

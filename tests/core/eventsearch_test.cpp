@@ -103,8 +103,12 @@ TEST_F(EventSearchTest, CriteriaAreCheckedInOrderWithTheirMessages) {
     } cases[] = {
         {"good", [](SearchCriteria&) {}, std::nullopt, {}},
         {"equal days", [](SearchCriteria& c) { c.dataFine = c.dataOrig; }, std::nullopt, {}},
-        {"31/02 passes",
-         [](SearchCriteria& c) { c.dataOrig = QStringLiteral("31/02/2004"); },
+        {"a day the month lacks", [](SearchCriteria& c) { c.dataOrig = QStringLiteral("31/02/2004"); },
+         F::DataOrig, date},
+        {"29 February of a common year",
+         [](SearchCriteria& c) { c.dataFine = QStringLiteral("29/02/2005"); }, F::DataFine, date},
+        {"29 February of a leap year",
+         [](SearchCriteria& c) { c.dataFine = QStringLiteral("29/02/2004"); },
          std::nullopt,
          {}},
         {"equal times", [](SearchCriteria& c) { c.oraFine = c.oraIn; }, std::nullopt, {}},
@@ -411,6 +415,69 @@ TEST_F(EventSearchTest, AnEmptyOrMissingRegistryGivesEmptyListsAndNoNames) {
         ASSERT_TRUE(reader && reader->read(0, 3, &rows));
         for (const auto& r : rows) EXPECT_TRUE(r[1].isEmpty() && r[2].isEmpty());
     }
+}
+
+// The grid's orders: by any column either way, rows of one value in the file's (time) order,
+// dates by day and time, names without regard to case; the file itself is never reordered.
+TEST_F(EventSearchTest, AResultIsReadInTheOrderOfAColumnWithTiesInTimeOrder) {
+    // A surname in lower case, which a byte order would put after the capitals.
+    ASSERT_TRUE(test::addUser(paths(), testKey(), QStringLiteral("0042"), QStringLiteral("amato"),
+                              QStringLiteral("Zeno")));
+    ASSERT_TRUE(users.open());
+    ASSERT_TRUE(runSearch(paths(), testKey(),
+                          criteria(QStringLiteral("28/02/2004"), QStringLiteral("29/02/2004")),
+                          users, result)
+                    .status);
+    const QStringList fileOrder = found();
+    ASSERT_EQ(fileOrder, rows({QStringLiteral("28/02"), QStringLiteral("29/02")}, kInTimeOrder));
+    // Each user's two events, first day first.
+    const auto byUser = [](const QStringList& numbers) {
+        QStringList list;
+        for (const QString& u : numbers)
+            list << QStringLiteral("28/02 ") + u << QStringLiteral("29/02 ") + u;
+        return list;
+    };
+    const QString n7 = QStringLiteral("0007"), n9 = QStringLiteral("0009"),
+                  n42 = QStringLiteral("0042");
+    const struct {
+        const char* what;
+        int column;
+        Qt::SortOrder order;
+        QStringList expected;
+    } cases[] = {
+        {"number", 0, Qt::AscendingOrder, byUser({n7, n9, n42})},
+        {"number, descending: ties stay in time order", 0, Qt::DescendingOrder,
+         byUser({n42, n9, n7})},
+        {"surname, case not minded", 1, Qt::AscendingOrder, byUser({n42, n9, n7})},
+        {"first name, an empty one first", 2, Qt::AscendingOrder, byUser({n9, n7, n42})},
+        {"channel", 4, Qt::AscendingOrder, byUser({n9, n7, n42})},
+        {"date", 6, Qt::AscendingOrder, fileOrder},
+        {"date, descending: the latest event first", 6, Qt::DescendingOrder,
+         rows({QStringLiteral("29/02"), QStringLiteral("28/02")}, {n42, n9, n7})},
+        {"time", 7, Qt::DescendingOrder, byUser({n42, n9, n7})},
+    };
+    Status s;
+    auto reader = ResultReader::open(result, testKey(), &s);
+    ASSERT_TRUE(reader) << s.detail().toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<qint64> numbers;
+        ASSERT_TRUE(reader->order(c.column, c.order, &numbers));
+        std::vector<std::array<QString, kResultColumns>> page;
+        ASSERT_TRUE(reader->read(numbers, &page));
+        QStringList shown;
+        for (const auto& r : page) shown << r[6].left(5) + u' ' + r[0];
+        EXPECT_EQ(shown, c.expected);
+    }
+    // No column is the file's order; numbers past the end end a page.
+    std::vector<qint64> numbers = {9};
+    EXPECT_TRUE(reader->order(-1, Qt::AscendingOrder, &numbers));
+    EXPECT_TRUE(numbers.empty());
+    std::vector<std::array<QString, kResultColumns>> page;
+    ASSERT_TRUE(reader->read(std::vector<qint64>{5, 0, 6, 1}, &page));
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0][0] + page[1][0], n42 + n7);
+    EXPECT_EQ(found(), fileOrder);
 }
 
 TEST_F(EventSearchTest, TheListsShowNamesInOrderAndTheSnapshotGoesWithTheWindow) {

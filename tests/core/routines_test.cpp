@@ -95,14 +95,18 @@ TEST(RoutinesText, CentraPutsTheSmallerHalfOfThePaddingOnTheLeft) {
     }
 }
 
-TEST(RoutinesValidation, DataValidaChecksShapeAndRanges) {
+TEST(RoutinesValidation, DataValidaChecksShapeRangesAndTheCalendar) {
     struct Case {
         QString text;
         bool valid;
     };
     const std::vector<Case> cases = {
         {"05/12/2026", true},  {"01/01/0001", true},  {"31/12/9999", true},
-        {"31/02/2004", true},  // days are not checked against the month
+        // Days are checked against the month, February by the leap-year rule.
+        {"29/02/2004", true},  {"29/02/2000", true},  {"31/01/2026", true},
+        {"31/02/2004", false}, {"30/02/2004", false}, {"29/02/2026", false},
+        {"29/02/1900", false}, {"31/04/2026", false}, {"31/06/2026", false},
+        {"31/09/2026", false}, {"31/11/2026", false}, {"30/11/2026", true},
         {"00/12/2026", false}, {"32/01/2026", false}, {"01/00/2026", false},
         {"01/13/2026", false}, {"01/01/0000", false}, {"05-12-2026", false},
         {"5/12/2026", false},  {"05/12/202", false},  {"05/12/20261", false},

@@ -139,9 +139,9 @@ TEST_F(SearchEndToEnd, TheCommandFindsWhatTheWindowFinds) {
           "disabled"},
          criteria("01/01/2026", "31/12/2026", "00:00:00", "23:59:59", "",
                   FiltroAbilitazione::SoloAbilitati, FiltroAbilitazione::SoloDisabilitati)},
-        {"a day the calendar lacks, as the window takes it",
-         {"--from", "31/02/2026", "--to", "31/03/2026"},
-         criteria("31/02/2026", "31/03/2026", "00:00:00", "23:59:59")},
+        {"from a leap day",
+         {"--from", "29/02/2024", "--to", "31/03/2026"},
+         criteria("29/02/2024", "31/03/2026", "00:00:00", "23:59:59")},
     };
     // The window's search open on the same folder keeps its result.
     const QByteArray windowBytes = "the window's result";
@@ -175,6 +175,8 @@ TEST_F(SearchEndToEnd, CriteriaTheWindowRefusesAreBadUsage) {
     } cases[] = {
         {{"--from", "01/03/2026"}, L(u"Manca l'opzione ") + "--to"},
         {{"--from", "1/3/2026", "--to", "31/03/2026"},
+         L(u"Formato data non corretto! (gg/mm/aaaa)")},
+        {{"--from", "31/02/2026", "--to", "31/03/2026"},
          L(u"Formato data non corretto! (gg/mm/aaaa)")},
         {{"--from", "02/03/2026", "--to", "01/03/2026"},
          L(u"La data di partenza deve venire prima di quella di arrivo!")},

@@ -300,6 +300,65 @@ class AccessKeysTest : public QObject {
         }
     }
 
+    // In the main window with nothing open, a plain letter opens no menu, whatever came before
+    // (nothing, a menu opened with F10 or Alt+letter and closed with Escape, Alt pressed and
+    // let go alone); Alt+letter and F10 still do.
+    void inTheEmptyMainWindowOnlyAltLetterAndF10OpenMenus_data() {
+        QTest::addColumn<int>("before");  // 0 nothing, 1 F10 then Escape, 2 Alt+A then Escape, 3 Alt alone
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after F10 and Escape") << 1;
+        QTest::newRow("after Alt+letter and Escape") << 2;
+        QTest::newRow("after Alt alone") << 3;
+    }
+    void inTheEmptyMainWindowOnlyAltLetterAndF10OpenMenus() {
+        QFETCH(int, before);
+        auto b = started(kItaliano);
+        MDIForm1& main = b->window();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        // Where a key goes: the open menu, else the focus, else the main window (the test's
+        // platform leaves a closed menu the active window; a desktop activates the main
+        // window again).
+        const auto target = [&main]() -> QWidget* {
+            if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+            return QApplication::focusWidget() ? QApplication::focusWidget() : &main;
+        };
+        switch (before) {
+            case 1:
+                QTest::keyClick(target(), Qt::Key_F10);
+                QTRY_VERIFY(QApplication::activePopupWidget());
+                QTest::keyClick(target(), Qt::Key_Escape);
+                break;
+            case 2:
+                QTest::keyClick(target(), Qt::Key_A, Qt::AltModifier);
+                QTRY_VERIFY(QApplication::activePopupWidget());
+                QTest::keyClick(target(), Qt::Key_Escape);
+                break;
+            case 3:
+                QTest::keyPress(target(), Qt::Key_Alt, Qt::AltModifier);
+                QTest::keyRelease(target(), Qt::Key_Alt);
+                break;
+            default:
+                break;
+        }
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        // As a desktop does once a menu has closed.
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        for (Qt::Key letter : {Qt::Key_A, Qt::Key_C, Qt::Key_F, Qt::Key_S}) {
+            QTest::keyClick(target(), letter);
+            QTest::qWait(50);
+            QVERIFY2(!QApplication::activePopupWidget(),
+                     qPrintable(QKeySequence(letter).toString() + QStringLiteral(" opened a menu")));
+        }
+        QTest::keyClick(target(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), main.mnuAnagrafica);
+        QTest::keyClick(target(), Qt::Key_Escape);
+        QTest::keyClick(target(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::keyClick(target(), Qt::Key_F10);
+        QTRY_COMPARE(QApplication::activePopupWidget(), main.mnuFile);
+    }
+
     void escapeInACellBeingEditedEndsTheEditNotTheWindow() {
         auto b = started(kItaliano);
         auto* list = FrmLstUtenti::open(*b->env, &b->window());

@@ -15,6 +15,7 @@
 #include "app/ui/mdiform1.h"
 #include "base/lingua.h"
 #include "base/ui/messages.h"
+#include "base/ui/stampareport.h"
 #include "db/database.h"
 #include "events/eventexport.h"
 #include "events/resultgridmodel.h"
@@ -189,6 +190,10 @@ class EventSearchWindowTest : public QObject {
                                     << "1/12/2026" << date << "txtDataOrig";
         QTest::newRow("last date") << "txtDataFine"
                                    << "00/13/2004" << date << "txtDataFine";
+        QTest::newRow("a day February lacks") << "txtDataOrig"
+                                              << "31/02/2026" << date << "txtDataOrig";
+        QTest::newRow("29 February of a common year") << "txtDataFine"
+                                                      << "29/02/2026" << date << "txtDataFine";
         QTest::newRow("start time") << "txtOraIn"
                                     << "24:00:00" << time << "txtOraIn";
         QTest::newRow("end time") << "txtOraFine"
@@ -307,6 +312,69 @@ class EventSearchWindowTest : public QObject {
         QVERIFY2(b.messages.last().contains(b.dir.path(damaged)),
                  qPrintable(b.messages.last()));
         QCOMPARE(b.dir.readFile(damaged), QByteArray(2048, 'x'));
+    }
+
+    // A heading sorts the grid by its column, then the other way, then back to time order;
+    // the event that was current stays current, a new search keeps the order, and neither the
+    // result file nor the printout (which follows the file) changes order.
+    void aHeadingSortsTheGridButNotTheFileNorThePrintout() {
+        Bench b(2, 3);
+        b.stato.imp.IndiceStampante = 0;
+        b.printers.names = {QStringLiteral("Ufficio")};
+        b.printers.systemDefault = QStringLiteral("Ufficio");
+        FrmEventi w(*b.env);
+        w.resize(w.sizeHint());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.txtDataOrig->setText(b.day(1));
+        search(w);
+        const auto numbers = [&w] {
+            QStringList list;
+            for (int r = 0; r < w.dbgrdDati->model()->rowCount(); ++r) list << cell(w, r, 0);
+            return list.join(u' ');
+        };
+        const QString timeOrder = QStringLiteral("0001 0002 0003 0001 0002 0003");
+        QCOMPARE(numbers(), timeOrder);
+        const QByteArray file = b.dir.readFile(w.resultFile());
+        // The first day's 0003 (D'Angelo) is the current event.
+        w.dbgrdDati->setCurrentIndex(w.dbgrdDati->model()->index(2, 0));
+
+        QHeaderView* header = w.dbgrdDati->horizontalHeader();
+        const auto clickHeading = [header](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 4,
+                                     header->height() / 2));
+        };
+        const struct {
+            const char* what;
+            QString numbers;
+            int current;  // the row of the first day's 0003
+        } clicks[] = {
+            {"surname", QStringLiteral("0003 0003 0001 0002 0001 0002"), 0},
+            {"surname, the other way", QStringLiteral("0001 0002 0001 0002 0003 0003"), 4},
+            {"time order again", timeOrder, 2},
+        };
+        for (const auto& c : clicks) {
+            clickHeading(1);
+            QCOMPARE(numbers(), c.numbers);
+            QCOMPARE(w.dbgrdDati->currentIndex().row(), c.current);
+            QCOMPARE(cell(w, c.current, 6), b.day(1));
+            QCOMPARE(b.dir.readFile(w.resultFile()), file);
+        }
+
+        clickHeading(1);
+        search(w);
+        QCOMPARE(numbers(), QStringLiteral("0003 0003 0001 0002 0001 0002"));
+        QCOMPARE(header->sortIndicatorSection(), 1);
+
+        w.cmdStampa->click();
+        QVERIFY(QTest::qWaitFor([] { return stampeInCorso() == 0; }, 20000));
+        QStringList printed;
+        // The rows of the body, each starting with its user's number.
+        for (const QString& line : b.printers.printed)
+            if (line.startsWith(u"text ") && line.contains(u" 10 \""))
+                printed << line.section(u'"', 1, 1).trimmed().left(4);
+        QCOMPARE(printed.join(u' '), timeOrder);
     }
 
     void theGridReadsOnlyTheRowsItShows() {

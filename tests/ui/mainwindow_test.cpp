@@ -161,12 +161,28 @@ class MainWindowTest : public QObject {
         QCOMPARE(b.panel(3), QStringLiteral("KVR220: OFF"));
     }
 
-    // The scan ends with nothing found while the user is still asked whether to stop it: the
-    // form stays, under its question, until the answer; then it closes and reports once.
+    // The scan ends while the user is still asked whether to stop it: the question stays live
+    // (the form enabled, nothing shown over it) until the answer. Then the unit found is shown
+    // whatever the answer, or, with nothing found, the form closes and reports once. ANNULLA
+    // pressed once the scan has ended (Escape just before the end) asks nothing.
+    void theScanEndingUnderTheCancelQuestionWaitsForTheAnswer_data() {
+        QTest::addColumn<bool>("unit");
+        QTest::addColumn<bool>("stop");  // the answer
+        QTest::newRow("nothing found, go on") << false << false;
+        QTest::newRow("nothing found, stop") << false << true;
+        QTest::newRow("unit found, go on") << true << false;
+        QTest::newRow("unit found, stop") << true << true;
+    }
     void theScanEndingUnderTheCancelQuestionWaitsForTheAnswer() {
-        Bench b;
-        b.conKvr.setPresent(1, true);
-        b.provaCon.setPresent(1, true);
+        QFETCH(bool, unit);
+        QFETCH(bool, stop);
+        Bench b(unitIn(kItaliano));
+        if (unit) {
+            b.plugUnit(1);
+        } else {
+            b.conKvr.setPresent(1, true);
+            b.provaCon.setPresent(1, true);
+        }
         b.window().tmrShow_Timer();
         const QPointer<FrmConKvr> form = b.window().objConKvr;
         QSignalSpy closed(form.data(), &FrmConKvr::Chiudi);
@@ -175,16 +191,33 @@ class MainWindowTest : public QObject {
             if (m.buttons != Buttons::YesNo) return;
             form->tmrShow_Timer();  // the scan's end, while the question is open
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            keptUnderQuestion = form && form->isVisible() && closed.isEmpty();
+            keptUnderQuestion = form && form->isVisible() && form->isEnabled() &&
+                                !form->objImpKvr && closed.isEmpty();
         };
-        b.messages.answers = {Answer::No};
+        b.messages.answers = {stop ? Answer::Yes : Answer::No};
         form->cmdAnnulla_Click();
-
         QVERIFY(keptUnderQuestion);
-        QCOMPARE(closed.count(), 1);
-        QVERIFY(!closed.first().last().value<ScanResult>().found());
-        QCOMPARE(b.messages.shown.size(), 2);  // the question, then "no unit found"
-        QVERIFY(b.messages.last().startsWith(QStringLiteral("Nessun KVR220")));
+
+        if (unit) {
+            QVERIFY(form && form->objImpKvr);
+            FrmImpKvr* result = form->objImpKvr;
+            QVERIFY(result->isVisible() && result->isEnabled());
+            QCOMPARE(result->txtCom->text(), QStringLiteral("1"));
+            QCOMPARE(b.messages.shown.size(), 1);  // the question only
+            // ANNULLA once the scan has ended: no question over the result.
+            form->cmdAnnulla_Click();
+            QCOMPARE(b.messages.shown.size(), 1);
+            QVERIFY(result->isEnabled());
+            result->cmdOk->click();
+            QCOMPARE(closed.count(), 1);
+            QVERIFY(closed.first().last().value<ScanResult>().found());
+            QCOMPARE(b.stato.imp.NumCom, 1);
+        } else {
+            QCOMPARE(closed.count(), 1);
+            QVERIFY(!closed.first().last().value<ScanResult>().found());
+            QCOMPARE(b.messages.shown.size(), 2);  // the question, then "no unit found"
+            QVERIFY(b.messages.last().startsWith(QStringLiteral("Nessun KVR220")));
+        }
         QVERIFY(b.window().mainMenusEnabled());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!form);

@@ -4,6 +4,7 @@
 // a site can meet (no printer, a printer gone or refusing the job: the PDF file instead; the PDF
 // file chosen in the printer's place) and the notice shown meanwhile.
 
+#include <QApplication>
 #include <QDir>
 #include <QMainWindow>
 #include <QSemaphore>
@@ -477,13 +478,25 @@ class PrintTest : public QObject {
         QCOMPARE(w->lblPrnLast->buddy(), w->txtNumEv);
         QCOMPARE(b.dir.workFiles().size(), 1);  // the snapshot
 
-        // Digits only; an empty field (or zeros) prints nothing and says nothing.
+        // Digits only; an empty field (or zeros) prints nothing and says what to type, with
+        // the field empty and ready for it.
         w->txtNumEv->setText(QStringLiteral("1a2"));
         QCOMPARE(w->txtNumEv->text(), QStringLiteral("12"));
-        w->txtNumEv->setText(QStringLiteral("000"));
-        w->cmdOk_Click();
-        QVERIFY(w->txtNumEv->text().isEmpty());
-        QCOMPARE(stampeInCorso(), 0);
+        QApplication::setActiveWindow(w);
+        for (const QString& typed : {QString(), QStringLiteral("000")}) {
+            w->txtNumEv->setText(typed);
+            w->cmdOk->setFocus();
+            const qsizetype told = b.messages.shown.size();
+            w->cmdOk_Click();
+            QVERIFY(w->txtNumEv->text().isEmpty());
+            QCOMPARE(stampeInCorso(), 0);
+            QCOMPARE(b.messages.shown.size(), told + 1);
+            QCOMPARE(b.messages.last(),
+                     QStringLiteral("Scrivere quanti degli ultimi eventi di oggi stampare (un "
+                                    "numero maggiore di 0)."));
+            QCOMPARE(b.messages.shown.last().icon, Icon::Exclamation);
+            QTRY_COMPARE(QApplication::focusWidget(), w->txtNumEv);
+        }
 
         // The last 3 of 10, in the day's order; N stays for a repeat.
         w->txtNumEv->setText(QStringLiteral("3"));

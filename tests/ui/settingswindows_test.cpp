@@ -12,6 +12,7 @@
 #include "app/ui/frmimpstampa.h"
 #include "app/ui/frmnumevod.h"
 #include "app/ui/frmtempochk.h"
+#include "app/ui/overmain.h"
 #include "base/lingua.h"
 #include "base/ui/messages.h"
 #include "link/unitstate.h"
@@ -319,6 +320,24 @@ class SettingsWindowsTest : public QObject {
 
     // A settings file that cannot be written: the file is named, the value in use stays, and a
     // window that writes for itself stays open for another try.
+    // The settings windows open centred across the main window, well below its menus.
+    void theWindowsOpenCentredOverTheMainWindow() {
+        auto b = started(kSettingsPort1, {"Laser"}, "Laser");
+        MDIForm1& main = b->window();
+        main.setGeometry(40, 30, 1000, 700);
+        main.show();
+        for (QAction* item : {main.mnuNumEvOdVis, main.mnuSetupchkKVR, main.mnuAbout}) {
+            QWidget* w = openWith<OverMainDialog>(*b, item);
+            QVERIFY2(w, qPrintable(item->objectName()));
+            const QRect m = main.frameGeometry(), r = w->frameGeometry();
+            QVERIFY2(qAbs(r.center().x() - m.center().x()) <= 1,
+                     qPrintable(item->objectName() + u' ' + QString::number(r.left())));
+            QVERIFY2(r.top() > m.top() + m.height() / 10 && r.center().y() < m.center().y(),
+                     qPrintable(item->objectName() + u' ' + QString::number(r.top())));
+            w->close();
+        }
+    }
+
     void aFailedWriteIsReportedAndChangesNothing_data() {
         QTest::addColumn<int>("window");
         QTest::addColumn<bool>("readOnly");  // the file made read-only, else unwritable
