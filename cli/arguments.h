@@ -34,6 +34,8 @@ enum class Command {
     UsersList,
     ClockSet,
     Detect,
+    StoreInit,
+    Sync,
 };
 
 struct OptionDef {

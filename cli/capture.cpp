@@ -7,6 +7,8 @@
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
+#include "central/storeidentity.h"
+#include "central/storesender.h"
 #include "cli/commands.h"
 #include "cli/stopsignals.h"
 #include "events/eventstore.h"
@@ -26,6 +28,24 @@ QString stamped(const QString& text) {
 }  // namespace
 
 int capture(Context& ctx) {
+    // The central store, when one is set: each event stored is sent by a thread of its own, which
+    // the capture never waits for.
+    std::unique_ptr<StoreSender> sender;
+    if (const QString address = storeAddress(ctx.inv); !address.isEmpty()) {
+        Status s;
+        const std::optional<StoreIdentity> identity = readStoreIdentity(ctx.paths, &s);
+        if (!identity) {
+            complain(
+                s ? L(u"La cartella non ha ancora un posto nell'archivio centrale: eseguire prima 'kvr220-cli sync --site S --unit U'.")
+                  : s.detail());
+            return kBadUsage;
+        }
+        sender = std::make_unique<StoreSender>(
+            address, ctx.paths, ctx.stato.chiave(), *identity,
+            StoreSender::Reports{[](const QString& note) { say(stamped(note)); },
+                                 [](const QString& problem) { complain(stamped(problem)); }},
+            StoreSender::Timing{});
+    }
     // The presence check: every CHECK minutes, or every --check-interval seconds (0: never).
     UnitSupervisor::Timing timing;
     int ticksPerCheck = ctx.stato.imp.MinutiCheck;
@@ -40,11 +60,12 @@ int capture(Context& ctx) {
                         ctx.stato.imp, [ticksPerCheck] { return ticksPerCheck; },
                         [] { return QDateTime::currentDateTime(); }, timing);
     QObject::connect(&live, &UnitSupervisor::eventStored, &live,
-                     [](const QByteArray& line, const EventRow&, const Status& stored) {
+                     [&sender](const QByteArray& line, const EventRow& row, const Status& stored) {
                          const QString text = QString::fromLatin1(line).trimmed();
                          say(stamped(stored ? text
                                             : text + QStringLiteral("  -  ") +
                                                   damagedFileMessage(stored.file(), u" ")));
+                         if (stored && sender) sender->dayChanged(dayKeyOf(row));
                      });
     QObject::connect(&live, &UnitSupervisor::connectionChanged, &live, [](bool on) {
         say(stamped(on ? QStringLiteral("KVR220: ON") : QStringLiteral("KVR220: OFF")));
@@ -62,9 +83,11 @@ int capture(Context& ctx) {
         live.stop([&loop] { loop.quit(); });
     });
     say(stamped(L(u"Cattura degli eventi avviata.")));
+    if (sender) sender->start();
     live.openToday(ConsoleWords::from(Lingua()).activated);
     live.lookForUnit();
     loop.exec();
+    if (sender) sender->stop();
     say(stamped(L(u"Cattura degli eventi terminata.")));
     return kDone;
 }

@@ -26,5 +26,12 @@ int clockSet(Context& ctx);
 int detect(Context& ctx);
 // Runs until SIGTERM, SIGINT or SIGHUP (capture.cpp).
 int capture(Context& ctx);
+// The central store (store.cpp): its tables made or upgraded, one sync of the folder, and the
+// search of the store into `resultFile` for search and report (kDone, or the exit code, having
+// said why).
+int storeInit(Context& ctx);
+int sync(Context& ctx);
+int searchStore(Context& ctx, const SearchCriteria& criteria, const QString& resultFile,
+                SearchOutcome* outcome);
 
 }  // namespace kvr::cli

@@ -31,6 +31,11 @@ void complain(const QString& text) {
     write(stderr, text);
 }
 
+QString storeAddress(const Invocation& inv) {
+    if (inv.has("--store")) return inv.value("--store");
+    return QString::fromLocal8Bit(qgetenv("KVR220_STORE"));
+}
+
 Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note) {
     QObject context;
     QEventLoop loop;

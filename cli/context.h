@@ -34,6 +34,9 @@ void say(const QString& text);
 // The same to standard error.
 void complain(const QString& text);
 
+// The address of the central store: --store, or the variable KVR220_STORE; empty when neither.
+QString storeAddress(const Invocation& inv);
+
 // Runs `job` on the link's thread and waits for it. `note` gets the session's counter texts.
 Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note = {});
 
