@@ -28,6 +28,8 @@ inline constexpr QStringView kPasswordFile = u"\\Archivi\\Kvr_on.kvr";
 // the process that makes them, named by base/workfiles.h.
 inline constexpr QStringView kAnagrafico = u"\\Archivi\\Anagrafico.kvr";
 inline constexpr QStringView kAnaBack = u"\\Archivi\\BackUp\\AnaBack.kvr";
+// Which site and unit of the central store the folder is (central/storeidentity.h).
+inline constexpr QStringView kStoreIdentity = u"\\Archivi\\store.id";
 // The empty templates: a day file of events, the search results, the registry.
 inline constexpr QStringView kEventiOrg = u"\\Archivi\\Eventiorg.kvr";
 inline constexpr QStringView kEventiTmp = u"\\Archivi\\Eventitmp.kvr";

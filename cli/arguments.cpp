@@ -12,6 +12,26 @@ const OptionDef kPasswordFile{
         return L(
             u"legge la password del KVR220 dalla prima riga del file (altrimenti dalla variabile KVR220_PASSWORD)");
     }};
+// The central store: a libpq address without the password, and the folder's place in it.
+const OptionDef kStore{
+    "--store", "URL", [] {
+        return L(
+            u"l'archivio centrale PostgreSQL: indirizzo libpq senza password (predefinito: la variabile KVR220_STORE)");
+    }};
+const OptionDef kSite{"--site", "S",
+                      [] { return L(u"il sito di questa cartella (al primo invio)"); }};
+const OptionDef kUnit{"--unit", "U",
+                      [] { return L(u"l'unità di questa cartella (al primo invio)"); }};
+// A search of the central store: every unit, or those of a site or one unit.
+const OptionDef kSearchStore{
+    "--store", "URL", [] {
+        return L(
+            u"cerca nell'archivio centrale PostgreSQL invece che negli archivi di questa cartella");
+    }};
+const OptionDef kSearchSite{"--site", "S",
+                            [] { return L(u"con --store: solo le unità di questo sito"); }};
+const OptionDef kSearchUnit{"--unit", "U",
+                            [] { return L(u"con --store: solo le unità con questo nome"); }};
 const OptionDef kFrom{"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno"); }};
 const OptionDef kTo{"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno"); }};
 // The criteria of the event search, as its window has them.
@@ -74,7 +94,8 @@ const std::vector<CommandDef>& commands() {
            [] {
                return L(
                    u"secondi tra due controlli di presenza (predefinito: i minuti CHECK delle impostazioni; 0: nessun controllo)");
-           }}},
+           }},
+          kStore},
          true,
          false},
         {Command::Download,
@@ -100,7 +121,10 @@ const std::vector<CommandDef>& commands() {
          criteriaAnd({{"--csv", "FILE",
                        [] { return L(u"scrive gli eventi trovati nel file, in formato CSV"); }},
                       {"--xlsx", "FILE",
-                       [] { return L(u"scrive gli eventi trovati nel file, in formato Excel"); }}}),
+                       [] { return L(u"scrive gli eventi trovati nel file, in formato Excel"); }},
+                      kSearchStore,
+                      kSearchSite,
+                      kSearchUnit}),
          false, false},
         {Command::Report, "report",
          [] {
@@ -111,7 +135,10 @@ const std::vector<CommandDef>& commands() {
                        [] {
                            return L(
                                u"il file PDF (obbligatorio; riceve il suffisso .pdf se non lo ha)");
-                       }}}),
+                       }},
+                      kSearchStore,
+                      kSearchSite,
+                      kSearchUnit}),
          false, false},
         {Command::UsersPull,
          "users pull",
@@ -165,6 +192,21 @@ const std::vector<CommandDef>& commands() {
              return L(
                  u"Codici di uscita: 0 cattura in corso e KVR220 collegato, 1 KVR220 non collegato o nessun evento da più di --max-silence minuti, 2 uso errato, 3 nessuna cattura in corso.");
          }},
+        {Command::StoreInit,
+         "store init",
+         [] { return L(u"crea o aggiorna le tabelle dell'archivio centrale PostgreSQL"); },
+         {kStore},
+         false,
+         false},
+        {Command::Sync,
+         "sync",
+         [] {
+             return L(
+                 u"invia all'archivio centrale PostgreSQL gli eventi e l'anagrafica che non ha ancora");
+         },
+         {kStore, kSite, kUnit},
+         false,
+         false},
     };
     return list;
 }

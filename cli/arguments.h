@@ -35,6 +35,8 @@ enum class Command {
     ClockSet,
     Detect,
     Status,
+    StoreInit,
+    Sync,
 };
 
 struct OptionDef {

@@ -10,6 +10,8 @@
 
 #include "base/filetexts.h"
 #include "base/lingua.h"
+#include "central/storeidentity.h"
+#include "central/storesender.h"
 #include "cli/commands.h"
 #include "cli/stopsignals.h"
 #include "events/eventstore.h"
@@ -30,6 +32,25 @@ int capture(Context& ctx) {
         logLine(LogLevel::Error,
                 L(u"Impossibile scrivere il file:") + u' ' + ctx.paths.path(kCaptureState));
     };
+    // The central store, when one is set: each event stored is sent by a thread of its own, which
+    // the capture never waits for.
+    std::unique_ptr<StoreSender> sender;
+    if (const QString address = storeAddress(ctx.inv); !address.isEmpty()) {
+        Status s;
+        const std::optional<StoreIdentity> identity = readStoreIdentity(ctx.paths, &s);
+        if (!identity) {
+            complain(
+                s ? L(u"La cartella non ha ancora un posto nell'archivio centrale: eseguire prima 'kvr220-cli sync --site S --unit U'.")
+                  : s.detail());
+            return kBadUsage;
+        }
+        sender = std::make_unique<StoreSender>(
+            address, ctx.paths, ctx.stato.key(), *identity,
+            StoreSender::Reports{
+                [](const QString& note) { logLine(LogLevel::Info, note); },
+                [](const QString& problem) { logLine(LogLevel::Warning, problem); }},
+            StoreSender::Timing{});
+    }
     // The presence check: every CHECK minutes, or every --check-interval seconds (0: never).
     UnitSupervisor::Timing timing;
     int ticksPerCheck = ctx.stato.imp.MinutiCheck;
@@ -52,8 +73,11 @@ int capture(Context& ctx) {
                              return;
                          }
                          logLine(LogLevel::Info, text);
-                         // A line the day file already held is no new event of today.
-                         if (added) keep(state.eventStored(line, row.NumUte));
+                         // A line the day file already held is no new event of today, and
+                         // nothing new for the store.
+                         if (!added) return;
+                         keep(state.eventStored(line, row.NumUte));
+                         if (sender) sender->dayChanged(dayKeyOf(row));
                      });
     QObject::connect(&live, &UnitSupervisor::connectionChanged, &live, [&](bool on) {
         if (on)
@@ -77,9 +101,11 @@ int capture(Context& ctx) {
     keep(state.started(QCoreApplication::applicationPid(),
                        storedEventsOf(ctx.paths, ctx.stato.key(), now().date())));
     logLine(LogLevel::Info, L(u"Cattura degli eventi avviata."));
+    if (sender) sender->start();
     live.openToday(ConsoleWords::from(Lingua()).activated);
     live.lookForUnit();
     loop.exec();
+    if (sender) sender->stop();
     keep(state.stopped());
     logLine(LogLevel::Info, L(u"Cattura degli eventi terminata."));
     return kDone;

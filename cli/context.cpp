@@ -66,6 +66,11 @@ void logLine(LogLevel level, const QString& text) {
     write(level == LogLevel::Error ? stderr : stdout, stamped);
 }
 
+QString storeAddress(const Invocation& inv) {
+    if (inv.has("--store")) return inv.value("--store");
+    return QString::fromLocal8Bit(qgetenv("KVR220_STORE"));
+}
+
 Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note) {
     QObject context;
     QEventLoop loop;

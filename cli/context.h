@@ -48,6 +48,8 @@ bool stderrIsJournal();
 // terminal, a test): after the PC's date and time, errors on standard error, the rest on
 // standard output.
 void logLine(LogLevel level, const QString& text);
+// The address of the central store: --store, or the variable KVR220_STORE; empty when neither.
+QString storeAddress(const Invocation& inv);
 
 // Runs `job` on the link's thread and waits for it. `note` gets the session's counter texts.
 Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note = {});

@@ -6,6 +6,8 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/workfiles.h"
+#include "central/storeconnection.h"
+#include "central/storeidentity.h"
 #include "cli/commands.h"
 #include "link/wiretrace.h"
 
@@ -48,8 +50,32 @@ std::optional<QString> outOfRange(const Invocation& inv, const char* option, int
            inv.value(option);
 }
 
+// The options of the central store: an address without a password, names that can be a site's
+// and a unit's, and a site or unit of a search only with the store to search.
+std::optional<QString> checkStoreValues(const Invocation& inv) {
+    if (!inv.def) return std::nullopt;
+    const Command c = inv.def->command;
+    const bool needsStore = c == Command::StoreInit || c == Command::Sync;
+    // A search reads the store only when told to; the capture feeds it whenever it is set.
+    const QString address =
+        needsStore || c == Command::Capture ? storeAddress(inv) : inv.value("--store");
+    if (inv.has("--store") || !address.isEmpty())
+        if (const std::optional<QString> bad = checkStoreAddress(address)) return bad;
+    if (needsStore && address.isEmpty())
+        return L(
+            u"Manca l'indirizzo dell'archivio centrale: --store URL o la variabile KVR220_STORE.");
+    for (const char* option : {"--site", "--unit"}) {
+        if (!inv.has(option)) continue;
+        if (runsSearch(c) && !inv.has("--store"))
+            return L(u"L'opzione %1 vale solo con --store.").arg(QLatin1String(option));
+        if (const std::optional<QString> bad = checkIdentityName(inv.value(option))) return bad;
+    }
+    return std::nullopt;
+}
+
 // The values of the options, checked before anything is opened.
 std::optional<QString> checkValues(const Invocation& inv) {
+    if (const std::optional<QString> bad = checkStoreValues(inv)) return bad;
     if (inv.def && runsSearch(inv.def->command)) {
         // The search checks its criteria as its window does (checkCriteria); only what the
         // window's boxes and lists always hold is asked for here.
@@ -126,6 +152,10 @@ int dispatch(Context& ctx) {
             return detect(ctx);
         case Command::Status:
             return status(ctx);
+        case Command::StoreInit:
+            return storeInit(ctx);
+        case Command::Sync:
+            return sync(ctx);
     }
     return kFailed;
 }

@@ -1,6 +1,7 @@
 # The program's folders are layers, one library each, and an include may only run downwards:
 #
 #   cli/                                   kvr220-cli, the command-line program (core only)
+#   central/                               the central PostgreSQL store (core only, under cli/)
 #   app/          app/ui/                  the start routine, the program state, the main window
 #   db/ link/ events/ registry/ operations/   (and their ui/)   the subsystems
 #   base/         base/ui/                 shared routines, settings, language table, messages
