@@ -3,6 +3,7 @@
 // synced once and again, a sync killed at random and resumed, the capture through a server that
 // goes away and comes back, and the search across two units of two sites.
 
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -433,7 +434,13 @@ TEST_F(StoreEndToEnd, TheCaptureSendsEveryEventOnceThroughAServerThatWentAway) {
 
     const CliProgram::Result r = capture.terminate();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(server.serverName().toUtf8())) << r.err.toStdString();
+    // The store's absence was told as a warning among the capture's lines, naming the server and
+    // the first pause.
+    const QByteArray retry = L(u"nuovo tentativo fra %1 s").arg(1).toUtf8();
+    const QList<QByteArray> lines = r.out.split('\n');
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) {
+        return line.contains(server.serverName().toUtf8()) && line.contains(retry);
+    })) << r.out.toStdString();
     EXPECT_EQ(server
                   .sql(QStringLiteral("SELECT string_agg(user_number, ',' ORDER BY user_number) "
                                       "FROM kvr220_event"))
