@@ -39,6 +39,8 @@ inline constexpr QStringView kFileCodTx = u"\\Archivi\\CodTx.tmp";
 inline constexpr QStringView kGapCapture = u"\\Archivi\\EventiKVR.gap";
 // The lock of the one program that works with the serial port and the day files (portlock.h).
 inline constexpr QStringView kPortLock = u"\\Archivi\\kvr220.lock";
+// How far the capture got publishing live events to an MQTT broker (mqtt/publishmarks.h).
+inline constexpr QStringView kPublishMarks = u"\\Archivi\\mqtt.marks";
 // The user manuals, one a language.
 inline constexpr QStringView kManualeItaliano = u"\\Istruzioni\\Italiano.pdf";
 inline constexpr QStringView kManualeFrancese = u"\\Istruzioni\\Francese.pdf";

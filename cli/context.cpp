@@ -1,6 +1,7 @@
 #include "cli/context.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
@@ -29,6 +30,19 @@ void say(const QString& text) {
 
 void complain(const QString& text) {
     write(stderr, text);
+}
+
+std::optional<QByteArray> readSecret(const Invocation& inv, const char* fileOption,
+                                     const char* variable) {
+    if (!inv.has(fileOption)) return qgetenv(variable);
+    QFile file(inv.value(fileOption));
+    if (!file.open(QIODevice::ReadOnly)) {
+        complain(MessaggioPercorso(L(u"Impossibile leggere il file:"), file.fileName()));
+        return std::nullopt;
+    }
+    QByteArray secret = file.readLine(256);
+    while (secret.endsWith('\n') || secret.endsWith('\r')) secret.chop(1);
+    return secret;
 }
 
 Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note) {

@@ -3,6 +3,8 @@
 #   cli/                                   kvr220-cli, the command-line program (core only)
 #   app/          app/ui/                  the start routine, the program state, the main window
 #   db/ link/ events/ registry/ operations/   (and their ui/)   the subsystems
+#   mqtt/                                  the live events published to an MQTT broker (no ui/),
+#                                          above events/, beside operations/, below cli/
 #   base/         base/ui/                 shared routines, settings, language table, messages
 #                 base/pdf/                the report device on Qt GUI, without widgets
 #

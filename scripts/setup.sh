@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-pdf-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libsqlcipher-dev sqlcipher sqlite3
   libxlsxwriter-dev zlib1g-dev libssl-dev  # libxlsxwriter links zlib, without its -dev
+  libmosquitto-dev  # the MQTT client library the capture publishes live events with
+  mosquitto         # the MQTT broker the tests and the benchmark start on a free loopback port
   fonts-liberation  # Liberation Mono: the reports' Courier New, to the same metrics
   poppler-utils     # pdftotext: a test reads a printed report back
   libcups2-dev      # the print-queue client library (not the print server)
