@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -50,6 +51,61 @@ QString whyFailed(int rc, int savedErrno) {
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
 
+// Replaces the marks file on a thread of its own: a write waits for the disk (the file is
+// flushed before it is renamed), and an event told meanwhile must not wait with it. The last
+// text handed over is the one written; one still waiting at the end is written before end().
+class MarksWriter {
+  public:
+    // `failed` is called, on the writer's thread, with each failure while the last write
+    // failed too it is not called again.
+    MarksWriter(QString path, std::function<void(const Status&)> failed)
+        : path_(std::move(path)), failed_(std::move(failed)), thread_([this] { run(); }) {}
+    ~MarksWriter() { end(); }
+
+    void write(QByteArray text) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = std::move(text);
+        }
+        changed_.notify_one();
+    }
+
+    void end() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_one();
+        thread_.join();
+    }
+
+  private:
+    void run() {
+        bool lastFailed = false;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return pending_ || ending_; });
+            if (!pending_) return;
+            const QByteArray text = std::move(*pending_);
+            pending_.reset();
+            lock.unlock();
+            const Status s = writeFileAtomic(path_, text);
+            if (!s && !lastFailed) failed_(s);
+            lastFailed = !s;
+            lock.lock();
+        }
+    }
+
+    QString path_;
+    std::function<void(const Status&)> failed_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<QByteArray> pending_;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 class EventPublisher::Worker {
@@ -58,6 +114,10 @@ class EventPublisher::Worker {
         : owner_(owner),
           settings_(std::move(settings)),
           marksPath_(paths.path(kPublishMarks)),
+          marksWriter_(marksPath_,
+                       [this](const Status& s) {
+                           tell({PublisherReport::MarksNotWritten, s.reason(), s.file()});
+                       }),
           days_(paths, key),
           names_(paths, key) {
         static std::once_flag libraryReady;
@@ -148,6 +208,7 @@ class EventPublisher::Worker {
         }
         flush(flushMs);
         writeMarks(true);
+        marksWriter_.end();
         if (mosq_) mosquitto_destroy(mosq_);
         mosq_ = nullptr;
     }
@@ -457,11 +518,7 @@ class EventPublisher::Worker {
         if (!marksChanged_) return;
         if (!now && !writeSoon_ && Clock::now() < lastMarksWrite_ + kMarksWriteMs) return;
         lastMarksWrite_ = Clock::now();
-        if (const Status s = writeFileAtomic(marksPath_, publishMarksText(marks_)); !s) {
-            reportFile(PublisherReport::MarksNotWritten, s, &marksToldOnce_);
-            return;
-        }
-        marksToldOnce_ = false;
+        marksWriter_.write(publishMarksText(marks_));
         marksChanged_ = writeSoon_ = false;
     }
 
@@ -487,6 +544,7 @@ class EventPublisher::Worker {
     EventPublisher& owner_;
     PublisherSettings settings_;
     QString marksPath_;
+    MarksWriter marksWriter_;
     DayFileReader days_;
     RegistryNames names_;
     QByteArray clientId_;
@@ -503,7 +561,6 @@ class EventPublisher::Worker {
     Clock::time_point connectDeadline_{};
     milliseconds retry_{0};
     std::optional<PublisherReport::Kind> lastKind_;
-    bool marksToldOnce_ = false;
     bool dayToldOnce_ = false;
     int offlineMid_ = -1;
     bool offlineAcknowledged_ = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -306,13 +307,35 @@ TEST_F(PublisherEndToEnd, ALoginRefusedIsToldOnceAndTriedAgain) {
             EXPECT_TRUE(processUntil([&] { return reportsOf(PublisherReport::Connected) == 1; },
                                      5000));
         } else {
-            // Attempts after 100, 200, 400, 400 ms: several refusals, one report.
-            processUntil([] { return false; }, 1500);
+            // Attempts at 0, 100, 300 and 700 ms: several refusals, one report.
+            processUntil([] { return false; }, 1000);
             EXPECT_EQ(reportsOf(PublisherReport::LoginRefused), 1);
         }
         p->stop(0);
         EXPECT_EQ(reports.size(), 1);
     }
+}
+
+// Marks that cannot be written are told once; the events are published all the same.
+TEST_F(PublisherEndToEnd, MarksThatCannotBeWrittenAreToldOnce) {
+    QDir().mkpath(dir.path(kPublishMarks));  // a folder in the file's place
+    MqttSubscriber subscriber(broker->port(), eventTopic);
+    ASSERT_TRUE(subscriber.ok());
+    auto p = publisher();
+    p->start();
+    for (int n = 1; n <= 3; ++n) {
+        store(*p, event(n));
+        QThread::msleep(250);  // a write of the marks after each
+    }
+    ASSERT_TRUE(subscriber.waitForCount(eventTopic, 3, 5000));
+    p->stop();
+    processUntil([&] { return reports.size() >= 2; }, 2000);
+    ASSERT_EQ(reportsOf(PublisherReport::MarksNotWritten), 1);
+    EXPECT_EQ(reportsOf(PublisherReport::Connected), 1);
+    const auto failure = std::find_if(reports.begin(), reports.end(), [](const PublisherReport& r) {
+        return r.kind == PublisherReport::MarksNotWritten;
+    });
+    EXPECT_EQ(failure->file, dir.path(kPublishMarks));
 }
 
 // What Home Assistant's MQTT discovery reads: the keys its binary sensor and event entity
