@@ -316,6 +316,41 @@ TEST_F(PublisherEndToEnd, ALoginRefusedIsToldOnceAndTriedAgain) {
     }
 }
 
+// mqtts://: the broker's certificate is checked, against the CA given or the system's store.
+TEST_F(PublisherEndToEnd, TlsChecksTheBrokersCertificate) {
+    MqttBroker secure({}, {}, true);
+    ASSERT_TRUE(secure.running());
+    ASSERT_NE(secure.tlsPort(), 0) << "the test's certificates could not be made";
+    MqttSubscriber subscriber(secure.port(), eventTopic);
+    ASSERT_TRUE(subscriber.ok());
+    const QString url = QStringLiteral("mqtts://localhost:") + QString::number(secure.tlsPort());
+    const struct {
+        const char* name;
+        QString caFile;
+        PublisherReport::Kind outcome;
+    } cases[] = {
+        {"the site's CA", secure.caFile(), PublisherReport::Connected},
+        {"the system's CA store, which does not know the site's", {},
+         PublisherReport::Unreachable},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        PublisherSettings s = settings(url);
+        s.caFile = c.caFile;
+        auto p = publisher(s);
+        p->start();
+        ASSERT_TRUE(processUntil([&] { return !reports.isEmpty(); }, 5000));
+        EXPECT_EQ(reports[0].kind, c.outcome) << reports[0].detail.toStdString();
+        store(*p, event(++n));
+        if (c.outcome == PublisherReport::Connected)
+            EXPECT_TRUE(subscriber.waitForCount(eventTopic, n, 5000));
+        p->stop(0);
+    }
+    EXPECT_EQ(subscriber.on(eventTopic).size(), 1);
+}
+
 // Marks that cannot be written are told once; the events are published all the same.
 TEST_F(PublisherEndToEnd, MarksThatCannotBeWrittenAreToldOnce) {
     QDir().mkpath(dir.path(kPublishMarks));  // a folder in the file's place

@@ -52,7 +52,31 @@ void libraryReady() {
 
 }  // namespace
 
-MqttBroker::MqttBroker(const QString& user, const QString& password) {
+// A CA and a certificate for localhost and 127.0.0.1 signed by it, in `dir`, made with the
+// openssl program; false when it failed.
+bool makeCertificates(const QString& dir) {
+    const auto run = [&](const QStringList& args) {
+        QProcess openssl;
+        openssl.setWorkingDirectory(dir);
+        openssl.start(QStringLiteral("openssl"), args);
+        return openssl.waitForFinished(20000) && openssl.exitCode() == 0;
+    };
+    QFile names(dir + QStringLiteral("/names.ext"));
+    if (!names.open(QIODevice::WriteOnly)) return false;
+    names.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+    names.close();
+    const QStringList key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    return run(QStringList{"req", "-x509", "-days", "2", "-subj", "/CN=kvr220 test CA", "-keyout",
+                           "ca.key", "-out", "ca.crt"} +
+               key) &&
+           run(QStringList{"req", "-subj", "/CN=localhost", "-keyout", "server.key", "-out",
+                           "server.csr"} +
+               key) &&
+           run({"x509", "-req", "-days", "2", "-in", "server.csr", "-CA", "ca.crt", "-CAkey",
+                "ca.key", "-CAcreateserial", "-extfile", "names.ext", "-out", "server.crt"});
+}
+
+MqttBroker::MqttBroker(const QString& user, const QString& password, bool tls) {
     port_ = freePort();
     // Run as root, the broker would drop to user "mosquitto", who cannot read the test's
     // folder: it stays the test's user.
@@ -70,6 +94,13 @@ MqttBroker::MqttBroker(const QString& user, const QString& password) {
         QProcess::execute(QStringLiteral("mosquitto_passwd"),
                           {QStringLiteral("-b"), passwords, user, password});
         config += "allow_anonymous false\npassword_file " + passwords.toLocal8Bit() + "\n";
+    }
+    if (tls && makeCertificates(dir_.path())) {
+        tlsPort_ = freePort();
+        const QByteArray folder = QFile::encodeName(dir_.path());
+        config += "listener " + QByteArray::number(tlsPort_) + " 127.0.0.1\ncafile " + folder +
+                  "/ca.crt\ncertfile " + folder + "/server.crt\nkeyfile " + folder +
+                  "/server.key\n";
     }
     QFile file(dir_.filePath(QStringLiteral("mosquitto.conf")));
     if (file.open(QIODevice::WriteOnly)) file.write(config);
@@ -93,7 +124,7 @@ bool MqttBroker::start() {
     process_.start();
     if (!process_.waitForStarted(5000)) return false;
     const QDeadlineTimer deadline(5000);
-    while (!listening(port_)) {
+    while (!listening(port_) || (tlsPort_ && !listening(tlsPort_))) {
         if (deadline.hasExpired() || !running()) return false;
         QThread::msleep(10);
     }

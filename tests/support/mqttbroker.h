@@ -19,8 +19,10 @@ namespace kvr::test {
 
 class MqttBroker {
   public:
-    // A broker that lets anybody in; with a user, only that user with that password.
-    explicit MqttBroker(const QString& user = {}, const QString& password = {});
+    // A broker that lets anybody in; with a user, only that user with that password. With
+    // `tls`, a second listener speaks TLS only, with a certificate for localhost and 127.0.0.1
+    // signed by a CA of the test's own (caFile()).
+    explicit MqttBroker(const QString& user = {}, const QString& password = {}, bool tls = false);
     // Stops it.
     ~MqttBroker();
 
@@ -35,6 +37,9 @@ class MqttBroker {
     bool running() const { return process_.state() == QProcess::Running; }
 
     int port() const { return port_; }
+    // The TLS listener, 0 without one, and the CA that signed its certificate.
+    int tlsPort() const { return tlsPort_; }
+    QString caFile() const { return dir_.filePath(QStringLiteral("ca.crt")); }
     // "mqtt://[user@]127.0.0.1:<port>".
     QString url(const QString& user = {}) const;
 
@@ -42,6 +47,7 @@ class MqttBroker {
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
+    int tlsPort_ = 0;
 };
 
 // One message received.
