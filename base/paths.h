@@ -43,6 +43,8 @@ inline constexpr QStringView kGapCapture = u"\\Archivi\\EventiKVR.gap";
 inline constexpr QStringView kPortLock = u"\\Archivi\\kvr220.lock";
 // What a running capture last did, for a monitoring check (operations/capturestate.h).
 inline constexpr QStringView kCaptureState = u"\\Archivi\\capture.state";
+// How far the capture got publishing live events to an MQTT broker (mqtt/publishmarks.h).
+inline constexpr QStringView kPublishMarks = u"\\Archivi\\mqtt.marks";
 // The user manuals, one a language.
 inline constexpr QStringView kManualeItaliano = u"\\Istruzioni\\Italiano.pdf";
 inline constexpr QStringView kManualeFrancese = u"\\Istruzioni\\Francese.pdf";

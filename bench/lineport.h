@@ -1,5 +1,6 @@
 #pragma once
-// The unit's lines handed to a live reader without a port: each read gives the next line.
+// A serial port that hands over the unit's lines one per read, for the benchmarks of the live
+// path.
 
 #include <QByteArray>
 #include <QList>

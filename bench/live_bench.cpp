@@ -16,9 +16,9 @@
 #include "must.h"
 
 using namespace kvr;
+using kvr::bench::LinePort;
 using kvr::bench::must;
 
-using kvr::bench::LinePort;
 
 int main() {
     constexpr int kLines = 500;

@@ -55,10 +55,16 @@ std::vector<OptionDef> criteriaAnd(std::initializer_list<OptionDef> more) {
     return options;
 }
 
+// "--from DD/MM/YYYY", "--save", "--mqtt-discovery[=PREFIX]".
+QString usage(const OptionDef& o) {
+    if (!o.valueName) return QLatin1String(o.name);
+    if (o.optionalValue)
+        return QLatin1String(o.name) + QStringLiteral("[=") + QLatin1String(o.valueName) + u']';
+    return QLatin1String(o.name) + u' ' + QLatin1String(o.valueName);
+}
+
 QString line(const OptionDef& o) {
-    const QString name =
-        QLatin1String(o.name) + (o.valueName ? u' ' + QLatin1String(o.valueName) : QString());
-    return QStringLiteral("  ") + name.leftJustified(26) + u' ' + o.help();
+    return QStringLiteral("  ") + usage(o).leftJustified(26) + u' ' + o.help();
 }
 
 const OptionDef* findOption(const std::vector<OptionDef>& list, const QString& name) {
@@ -95,7 +101,30 @@ const std::vector<CommandDef>& commands() {
                return L(
                    u"secondi tra due controlli di presenza (predefinito: i minuti CHECK delle impostazioni; 0: nessun controllo)");
            }},
-          kStore},
+          kStore,
+          {"--mqtt", "URL",
+           [] {
+               return L(
+                   u"pubblica ogni evento memorizzato su un broker MQTT: mqtt://[utente@]host[:porta] oppure mqtts://...");
+           }},
+          {"--mqtt-topic", "TOPIC",
+           [] { return L(u"la radice degli argomenti MQTT (predefinita: kvr220/<nome del PC>)"); }},
+          {"--mqtt-discovery", "PREFIX",
+           [] {
+               return L(
+                   u"annuncia il KVR220 a Home Assistant con questo prefisso di scoperta (predefinito: homeassistant)");
+           },
+           true},
+          {"--mqtt-ca", "FILE",
+           [] {
+               return L(
+                   u"per mqtts://: i certificati (PEM) delle autorità che firmano quello del broker (predefiniti: quelli del sistema)");
+           }},
+          {"--mqtt-password-file", "FILE",
+           [] {
+               return L(
+                   u"legge la password del broker MQTT dalla prima riga del file (altrimenti dalla variabile KVR220_MQTT_PASSWORD)");
+           }}},
          true,
          false},
         {Command::Download,
@@ -239,7 +268,7 @@ std::optional<Invocation> parse(const QStringList& args, QString& error) {
         QString value;
         if (o->valueName && eq > 0) {
             value = arg.mid(eq + 1);
-        } else if (o->valueName) {
+        } else if (o->valueName && !o->optionalValue) {
             if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
                 error = L(u"Manca il valore dell'opzione ") + name;
                 return std::nullopt;
@@ -295,16 +324,17 @@ QString helpText(const CommandDef* def) {
         for (const OptionDef& o : commonOptions()) out << line(o);
         out << QString() << QStringLiteral("kvr220-cli COMMAND --help");
     } else {
-        QString usage = QStringLiteral(" kvr220-cli ") + QString::fromLatin1(def->words);
-        for (const OptionDef& o : def->options)
-            usage += QStringLiteral(" [") + QLatin1String(o.name) +
-                     (o.valueName ? u' ' + QLatin1String(o.valueName) : QString()) + u']';
-        out << L(u"Uso:") + usage << QString() << def->summary() << QString() << L(u"Opzioni:");
+        QString synopsis = QStringLiteral(" kvr220-cli ") + QString::fromLatin1(def->words);
+        for (const OptionDef& o : def->options) synopsis += QStringLiteral(" [") + usage(o) + u']';
+        out << L(u"Uso:") + synopsis << QString() << def->summary() << QString() << L(u"Opzioni:");
         for (const OptionDef& o : def->options) out << line(o);
         for (const OptionDef& o : commonOptions()) out << line(o);
         if (def->needsPassword)
             out << QString()
                 << L(u"La password del KVR220 viene dalla variabile d'ambiente KVR220_PASSWORD o dal file di --password-file, mai dalla riga di comando.");
+        if (findOption(def->options, QStringLiteral("--mqtt-password-file")))
+            out << QString()
+                << L(u"La password del broker MQTT viene dalla variabile d'ambiente KVR220_MQTT_PASSWORD o dal file di --mqtt-password-file, mai dalla riga di comando.");
     }
     out << QString()
         << (def && def->exitCodes

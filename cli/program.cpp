@@ -9,6 +9,7 @@
 #include "central/storeconnection.h"
 #include "central/storeidentity.h"
 #include "cli/commands.h"
+#include "cli/publishing.h"
 #include "link/wiretrace.h"
 
 namespace kvr::cli {
@@ -102,6 +103,7 @@ std::optional<QString> checkValues(const Invocation& inv) {
         inv.value("--names") != QLatin1String("take"))
         return L(u"Valore non valido per l'opzione ") + QStringLiteral("--names: ") +
                inv.value("--names");
+    if (const std::optional<QString> bad = checkPublishingOptions(inv)) return bad;
     if (const auto bad = outOfRange(inv, "--check-interval", 0, 86400)) return bad;
     if (const auto bad = outOfRange(inv, "--max-silence", 1, 366 * 24 * 60)) return bad;
     return std::nullopt;
@@ -109,24 +111,15 @@ std::optional<QString> checkValues(const Invocation& inv) {
 
 // The unit's password from --password-file (its first line) or the environment.
 int readPassword(Context& ctx) {
-    QByteArray password;
-    if (ctx.inv.has("--password-file")) {
-        QFile file(ctx.inv.value("--password-file"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            complain(MessaggioPercorso(L(u"Impossibile leggere il file:"), file.fileName()));
-            return kFailed;
-        }
-        password = file.readLine(256);
-        while (password.endsWith('\n') || password.endsWith('\r')) password.chop(1);
-    } else {
-        password = qgetenv(kPasswordVariable);
-    }
-    if (password.isEmpty())
+    const std::optional<QByteArray> password =
+        readSecret(ctx.inv, "--password-file", kPasswordVariable);
+    if (!password) return kFailed;
+    if (password->isEmpty())
         return badUsage(L(
             u"Manca la password del KVR220: impostare la variabile d'ambiente KVR220_PASSWORD o indicare --password-file FILE."));
-    if (password.size() > kPasswordLength)
+    if (password->size() > kPasswordLength)
         return badUsage(L(u"La password del KVR220 ha al massimo 8 caratteri."));
-    ctx.password = password;
+    ctx.password = *password;
     return kDone;
 }
 
