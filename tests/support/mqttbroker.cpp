@@ -14,24 +14,11 @@
 #include <QThread>
 #include <atomic>
 
+#include "support/loopback.h"
+
 namespace kvr::test {
 
 namespace {
-
-// A loopback port nobody listens on now.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // Whether something accepts connections on the loopback port.
 bool listening(int port) {
@@ -77,7 +64,7 @@ bool makeCertificates(const QString& dir) {
 }
 
 MqttBroker::MqttBroker(const QString& user, const QString& password, bool tls) {
-    port_ = freePort();
+    port_ = freeLoopbackPort();
     // Run as root, the broker would drop to user "mosquitto", who cannot read the test's
     // folder: it stays the test's user.
     const passwd* self = ::getpwuid(::getuid());
@@ -96,7 +83,7 @@ MqttBroker::MqttBroker(const QString& user, const QString& password, bool tls) {
         config += "allow_anonymous false\npassword_file " + passwords.toLocal8Bit() + "\n";
     }
     if (tls && makeCertificates(dir_.path())) {
-        tlsPort_ = freePort();
+        tlsPort_ = freeLoopbackPort();
         const QByteArray folder = QFile::encodeName(dir_.path());
         config += "listener " + QByteArray::number(tlsPort_) + " 127.0.0.1\ncafile " + folder +
                   "/ca.crt\ncertfile " + folder + "/server.crt\nkeyfile " + folder +

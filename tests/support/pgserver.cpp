@@ -1,14 +1,13 @@
 #include "support/pgserver.h"
 
-#include <arpa/inet.h>
 #include <grp.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include "support/loopback.h"
 
 namespace kvr::test {
 
@@ -16,22 +15,6 @@ namespace {
 
 // The user whose rights the server's programs run with when the tests run as root.
 constexpr uid_t kNobody = 65534;
-
-// A loopback port nothing listens on now.
-int freePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
 
 }  // namespace
 
@@ -105,7 +88,7 @@ PgServer::PgServer(bool durable) : durable_(durable) {
         return;
     // A port taken between the look and the start is tried again with another.
     for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
-        port_ = freePort();
+        port_ = freeLoopbackPort();
         start();
     }
     if (!running_) return;
