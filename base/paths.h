@@ -29,6 +29,8 @@ inline constexpr QStringView kPasswordFile = u"\\Archivi\\Kvr_on.kvr";
 // the process that makes them, named by base/workfiles.h.
 inline constexpr QStringView kAnagrafico = u"\\Archivi\\Anagrafico.kvr";
 inline constexpr QStringView kAnaBack = u"\\Archivi\\BackUp\\AnaBack.kvr";
+// Which site and unit of the central store the folder is (central/storeidentity.h).
+inline constexpr QStringView kStoreIdentity = u"\\Archivi\\store.id";
 // The empty templates: a day file of events, the search results, the registry.
 inline constexpr QStringView kEventiOrg = u"\\Archivi\\Eventiorg.kvr";
 inline constexpr QStringView kEventiTmp = u"\\Archivi\\Eventitmp.kvr";
@@ -42,6 +44,8 @@ inline constexpr QStringView kGapCapture = u"\\Archivi\\EventiKVR.gap";
 inline constexpr QStringView kPortLock = u"\\Archivi\\kvr220.lock";
 // What a running capture last did, for a monitoring check (operations/capturestate.h).
 inline constexpr QStringView kCaptureState = u"\\Archivi\\capture.state";
+// How far the capture got publishing live events to an MQTT broker (mqtt/publishmarks.h).
+inline constexpr QStringView kPublishMarks = u"\\Archivi\\mqtt.marks";
 // The user manuals, one a language.
 inline constexpr QStringView kManualeItaliano = u"\\Istruzioni\\Italiano.pdf";
 inline constexpr QStringView kManualeFrancese = u"\\Istruzioni\\Francese.pdf";

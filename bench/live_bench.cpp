@@ -12,28 +12,13 @@
 
 #include "events/eventstore.h"
 #include "events/livereader.h"
+#include "lineport.h"
 #include "must.h"
 
 using namespace kvr;
+using kvr::bench::LinePort;
 using kvr::bench::must;
 
-namespace {
-
-// The lines of the unit, one per read.
-class LinePort final : public BytePort {
-  public:
-    QList<QByteArray> lines;
-    Status open(int, const QString&) override { return Status::ok(); }
-    void close() override {}
-    bool isOpen() const override { return true; }
-    Status setSettings(const QString&) override { return Status::ok(); }
-    QString settings() const override { return QStringLiteral("9600,N,8,1"); }
-    Status write(const QByteArray&) override { return Status::ok(); }
-    QByteArray read(int) override { return lines.isEmpty() ? QByteArray() : lines.takeFirst(); }
-    bool waitForData(int) override { return !lines.isEmpty(); }
-};
-
-}  // namespace
 
 int main() {
     constexpr int kLines = 500;

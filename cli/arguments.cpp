@@ -12,6 +12,26 @@ const OptionDef kPasswordFile{
         return L(
             u"legge la password del KVR220 dalla prima riga del file (altrimenti dalla variabile KVR220_PASSWORD)");
     }};
+// The central store: a libpq address without the password, and the folder's place in it.
+const OptionDef kStore{
+    "--store", "URL", [] {
+        return L(
+            u"l'archivio centrale PostgreSQL: indirizzo libpq senza password (predefinito: la variabile KVR220_STORE)");
+    }};
+const OptionDef kSite{"--site", "S",
+                      [] { return L(u"il sito di questa cartella (al primo invio)"); }};
+const OptionDef kUnit{"--unit", "U",
+                      [] { return L(u"l'unità di questa cartella (al primo invio)"); }};
+// A search of the central store: every unit, or those of a site or one unit.
+const OptionDef kSearchStore{
+    "--store", "URL", [] {
+        return L(
+            u"cerca nell'archivio centrale PostgreSQL invece che negli archivi di questa cartella");
+    }};
+const OptionDef kSearchSite{"--site", "S",
+                            [] { return L(u"con --store: solo le unità di questo sito"); }};
+const OptionDef kSearchUnit{"--unit", "U",
+                            [] { return L(u"con --store: solo le unità con questo nome"); }};
 const OptionDef kFrom{"--from", "DD/MM/YYYY", [] { return L(u"il primo giorno"); }};
 const OptionDef kTo{"--to", "DD/MM/YYYY", [] { return L(u"l'ultimo giorno"); }};
 // The criteria of the event search, as its window has them.
@@ -35,10 +55,16 @@ std::vector<OptionDef> criteriaAnd(std::initializer_list<OptionDef> more) {
     return options;
 }
 
+// "--from DD/MM/YYYY", "--save", "--mqtt-discovery[=PREFIX]".
+QString usage(const OptionDef& o) {
+    if (!o.valueName) return QLatin1String(o.name);
+    if (o.optionalValue)
+        return QLatin1String(o.name) + QStringLiteral("[=") + QLatin1String(o.valueName) + u']';
+    return QLatin1String(o.name) + u' ' + QLatin1String(o.valueName);
+}
+
 QString line(const OptionDef& o) {
-    const QString name =
-        QLatin1String(o.name) + (o.valueName ? u' ' + QLatin1String(o.valueName) : QString());
-    return QStringLiteral("  ") + name.leftJustified(26) + u' ' + o.help();
+    return QStringLiteral("  ") + usage(o).leftJustified(26) + u' ' + o.help();
 }
 
 const OptionDef* findOption(const std::vector<OptionDef>& list, const QString& name) {
@@ -74,6 +100,30 @@ const std::vector<CommandDef>& commands() {
            [] {
                return L(
                    u"secondi tra due controlli di presenza (predefinito: i minuti CHECK delle impostazioni; 0: nessun controllo)");
+           }},
+          kStore,
+          {"--mqtt", "URL",
+           [] {
+               return L(
+                   u"pubblica ogni evento memorizzato su un broker MQTT: mqtt://[utente@]host[:porta] oppure mqtts://...");
+           }},
+          {"--mqtt-topic", "TOPIC",
+           [] { return L(u"la radice degli argomenti MQTT (predefinita: kvr220/<nome del PC>)"); }},
+          {"--mqtt-discovery", "PREFIX",
+           [] {
+               return L(
+                   u"annuncia il KVR220 a Home Assistant con questo prefisso di scoperta (predefinito: homeassistant)");
+           },
+           true},
+          {"--mqtt-ca", "FILE",
+           [] {
+               return L(
+                   u"per mqtts://: i certificati (PEM) delle autorità che firmano quello del broker (predefiniti: quelli del sistema)");
+           }},
+          {"--mqtt-password-file", "FILE",
+           [] {
+               return L(
+                   u"legge la password del broker MQTT dalla prima riga del file (altrimenti dalla variabile KVR220_MQTT_PASSWORD)");
            }}},
          true,
          false},
@@ -100,7 +150,10 @@ const std::vector<CommandDef>& commands() {
          criteriaAnd({{"--csv", "FILE",
                        [] { return L(u"scrive gli eventi trovati nel file, in formato CSV"); }},
                       {"--xlsx", "FILE",
-                       [] { return L(u"scrive gli eventi trovati nel file, in formato Excel"); }}}),
+                       [] { return L(u"scrive gli eventi trovati nel file, in formato Excel"); }},
+                      kSearchStore,
+                      kSearchSite,
+                      kSearchUnit}),
          false, false},
         {Command::Report, "report",
          [] {
@@ -111,7 +164,10 @@ const std::vector<CommandDef>& commands() {
                        [] {
                            return L(
                                u"il file PDF (obbligatorio; riceve il suffisso .pdf se non lo ha)");
-                       }}}),
+                       }},
+                      kSearchStore,
+                      kSearchSite,
+                      kSearchUnit}),
          false, false,
          [] {
              return L(
@@ -169,6 +225,21 @@ const std::vector<CommandDef>& commands() {
              return L(
                  u"Codici di uscita: 0 cattura in corso e KVR220 collegato, 1 KVR220 non collegato o nessun evento da più di --max-silence minuti, 2 uso errato, 3 nessuna cattura in corso.");
          }},
+        {Command::StoreInit,
+         "store init",
+         [] { return L(u"crea o aggiorna le tabelle dell'archivio centrale PostgreSQL"); },
+         {kStore},
+         false,
+         false},
+        {Command::Sync,
+         "sync",
+         [] {
+             return L(
+                 u"invia all'archivio centrale PostgreSQL gli eventi e l'anagrafica che non ha ancora");
+         },
+         {kStore, kSite, kUnit},
+         false,
+         false},
     };
     return list;
 }
@@ -201,7 +272,7 @@ std::optional<Invocation> parse(const QStringList& args, QString& error) {
         QString value;
         if (o->valueName && eq > 0) {
             value = arg.mid(eq + 1);
-        } else if (o->valueName) {
+        } else if (o->valueName && !o->optionalValue) {
             if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
                 error = L(u"Manca il valore dell'opzione ") + name;
                 return std::nullopt;
@@ -257,16 +328,17 @@ QString helpText(const CommandDef* def) {
         for (const OptionDef& o : commonOptions()) out << line(o);
         out << QString() << QStringLiteral("kvr220-cli COMMAND --help");
     } else {
-        QString usage = QStringLiteral(" kvr220-cli ") + QString::fromLatin1(def->words);
-        for (const OptionDef& o : def->options)
-            usage += QStringLiteral(" [") + QLatin1String(o.name) +
-                     (o.valueName ? u' ' + QLatin1String(o.valueName) : QString()) + u']';
-        out << L(u"Uso:") + usage << QString() << def->summary() << QString() << L(u"Opzioni:");
+        QString synopsis = QStringLiteral(" kvr220-cli ") + QString::fromLatin1(def->words);
+        for (const OptionDef& o : def->options) synopsis += QStringLiteral(" [") + usage(o) + u']';
+        out << L(u"Uso:") + synopsis << QString() << def->summary() << QString() << L(u"Opzioni:");
         for (const OptionDef& o : def->options) out << line(o);
         for (const OptionDef& o : commonOptions()) out << line(o);
         if (def->needsPassword)
             out << QString()
                 << L(u"La password del KVR220 viene dalla variabile d'ambiente KVR220_PASSWORD o dal file di --password-file, mai dalla riga di comando.");
+        if (findOption(def->options, QStringLiteral("--mqtt-password-file")))
+            out << QString()
+                << L(u"La password del broker MQTT viene dalla variabile d'ambiente KVR220_MQTT_PASSWORD o dal file di --mqtt-password-file, mai dalla riga di comando.");
     }
     out << QString()
         << (def && def->exitCodes

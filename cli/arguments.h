@@ -4,7 +4,8 @@
 //   kvr220-cli [--folder DIR] [--trace FILE] COMMAND [options]
 //
 // A command is one word or two ("download", "users pull"); options start with "--" and come
-// anywhere after the program's name, a value in the next argument or after "=". Each command
+// anywhere after the program's name, a value in the next argument or after "=" (only after "="
+// for an option whose value may be left out). Each command
 // accepts the common options and its own; anything else is bad usage. The unit's password is
 // never an option: a command line shows in the process list.
 
@@ -42,12 +43,17 @@ enum class Command {
     ClockSet,
     Detect,
     Status,
+    StoreInit,
+    Sync,
 };
 
 struct OptionDef {
     const char* name;       // "--from"
     const char* valueName;  // "DD/MM/YYYY"; null for an option without a value
     QString (*help)();      // its line in the help, in the program's language
+    // The value may be left out; given, it follows "=" ("--mqtt-discovery=PREFIX"), as with
+    // GNU's long options, so that the next argument is never taken for it.
+    bool optionalValue = false;
 };
 
 struct CommandDef {

@@ -29,5 +29,12 @@ int capture(Context& ctx);
 // What the capture of the folder is doing, for a monitoring check (status.cpp); its exit codes
 // are its own: 0 capturing and connected, 1 not connected or silent, 3 no capture running.
 int status(Context& ctx);
+// The central store (store.cpp): its tables made or upgraded, one sync of the folder, and the
+// search of the store into `resultFile` for search and report (kDone, or the exit code, having
+// said why).
+int storeInit(Context& ctx);
+int sync(Context& ctx);
+int searchStore(Context& ctx, const SearchCriteria& criteria, const QString& resultFile,
+                SearchOutcome* outcome);
 
 }  // namespace kvr::cli

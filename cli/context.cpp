@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
@@ -64,6 +65,24 @@ void logLine(LogLevel level, const QString& text) {
     const QString stamped =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text;
     write(level == LogLevel::Error ? stderr : stdout, stamped);
+}
+
+QString storeAddress(const Invocation& inv) {
+    if (inv.has("--store")) return inv.value("--store");
+    return QString::fromLocal8Bit(qgetenv("KVR220_STORE"));
+}
+
+std::optional<QByteArray> readSecret(const Invocation& inv, const char* fileOption,
+                                     const char* variable) {
+    if (!inv.has(fileOption)) return qgetenv(variable);
+    QFile file(inv.value(fileOption));
+    if (!file.open(QIODevice::ReadOnly)) {
+        complain(MessaggioPercorso(L(u"Impossibile leggere il file:"), file.fileName()));
+        return std::nullopt;
+    }
+    QByteArray secret = file.readLine(256);
+    while (secret.endsWith('\n') || secret.endsWith('\r')) secret.chop(1);
+    return secret;
 }
 
 Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note) {

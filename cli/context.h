@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "operations/avvio.h"
 #include "base/portlock.h"
@@ -48,6 +49,14 @@ bool stderrIsJournal();
 // terminal, a test): after the PC's date and time, errors on standard error, the rest on
 // standard output.
 void logLine(LogLevel level, const QString& text);
+// The address of the central store: --store, or the variable KVR220_STORE; empty when neither.
+QString storeAddress(const Invocation& inv);
+// A secret (a password) from the first line of the file the option `fileOption` names, or else
+// from the environment variable `variable`; never from the command line, which shows in the
+// process list. Empty when neither gives one; nothing, having said why, when the file cannot be
+// read.
+std::optional<QByteArray> readSecret(const Invocation& inv, const char* fileOption,
+                                     const char* variable);
 
 // Runs `job` on the link's thread and waits for it. `note` gets the session's counter texts.
 Status runOnLink(UnitLink& link, LinkJob job, std::function<void(const QString&)> note = {});

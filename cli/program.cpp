@@ -6,7 +6,10 @@
 #include "base/filetexts.h"
 #include "base/lingua.h"
 #include "base/workfiles.h"
+#include "central/storeconnection.h"
+#include "central/storeidentity.h"
 #include "cli/commands.h"
+#include "cli/publishing.h"
 #include "link/wiretrace.h"
 
 namespace kvr::cli {
@@ -48,8 +51,32 @@ std::optional<QString> outOfRange(const Invocation& inv, const char* option, int
            inv.value(option);
 }
 
+// The options of the central store: an address without a password, names that can be a site's
+// and a unit's, and a site or unit of a search only with the store to search.
+std::optional<QString> checkStoreValues(const Invocation& inv) {
+    if (!inv.def) return std::nullopt;
+    const Command c = inv.def->command;
+    const bool needsStore = c == Command::StoreInit || c == Command::Sync;
+    // A search reads the store only when told to; the capture feeds it whenever it is set.
+    const QString address =
+        needsStore || c == Command::Capture ? storeAddress(inv) : inv.value("--store");
+    if (inv.has("--store") || !address.isEmpty())
+        if (const std::optional<QString> bad = checkStoreAddress(address)) return bad;
+    if (needsStore && address.isEmpty())
+        return L(
+            u"Manca l'indirizzo dell'archivio centrale: --store URL o la variabile KVR220_STORE.");
+    for (const char* option : {"--site", "--unit"}) {
+        if (!inv.has(option)) continue;
+        if (runsSearch(c) && !inv.has("--store"))
+            return L(u"L'opzione %1 vale solo con --store.").arg(QLatin1String(option));
+        if (const std::optional<QString> bad = checkIdentityName(inv.value(option))) return bad;
+    }
+    return std::nullopt;
+}
+
 // The values of the options, checked before anything is opened.
 std::optional<QString> checkValues(const Invocation& inv) {
+    if (const std::optional<QString> bad = checkStoreValues(inv)) return bad;
     if (inv.def && runsSearch(inv.def->command)) {
         // The search checks its criteria as its window does (checkCriteria); only what the
         // window's boxes and lists always hold is asked for here.
@@ -76,6 +103,7 @@ std::optional<QString> checkValues(const Invocation& inv) {
         inv.value("--names") != QLatin1String("take"))
         return L(u"Valore non valido per l'opzione ") + QStringLiteral("--names: ") +
                inv.value("--names");
+    if (const std::optional<QString> bad = checkPublishingOptions(inv)) return bad;
     if (const auto bad = outOfRange(inv, "--check-interval", 0, 86400)) return bad;
     if (const auto bad = outOfRange(inv, "--max-silence", 1, 366 * 24 * 60)) return bad;
     return std::nullopt;
@@ -83,24 +111,15 @@ std::optional<QString> checkValues(const Invocation& inv) {
 
 // The unit's password from --password-file (its first line) or the environment.
 int readPassword(Context& ctx) {
-    QByteArray password;
-    if (ctx.inv.has("--password-file")) {
-        QFile file(ctx.inv.value("--password-file"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            complain(MessaggioPercorso(L(u"Impossibile leggere il file:"), file.fileName()));
-            return kFailed;
-        }
-        password = file.readLine(256);
-        while (password.endsWith('\n') || password.endsWith('\r')) password.chop(1);
-    } else {
-        password = qgetenv(kPasswordVariable);
-    }
-    if (password.isEmpty())
+    const std::optional<QByteArray> password =
+        readSecret(ctx.inv, "--password-file", kPasswordVariable);
+    if (!password) return kFailed;
+    if (password->isEmpty())
         return badUsage(L(
             u"Manca la password del KVR220: impostare la variabile d'ambiente KVR220_PASSWORD o indicare --password-file FILE."));
-    if (password.size() > kPasswordLength)
+    if (password->size() > kPasswordLength)
         return badUsage(L(u"La password del KVR220 ha al massimo 8 caratteri."));
-    ctx.password = password;
+    ctx.password = *password;
     return kDone;
 }
 
@@ -126,6 +145,10 @@ int dispatch(Context& ctx) {
             return detect(ctx);
         case Command::Status:
             return status(ctx);
+        case Command::StoreInit:
+            return storeInit(ctx);
+        case Command::Sync:
+            return sync(ctx);
     }
     return kFailed;
 }

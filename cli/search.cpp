@@ -67,27 +67,34 @@ SearchCriteria criteriaOf(const Invocation& inv) {
     return c;
 }
 
-QString cell(const QString& text, int column) {
-    return text.leftJustified(
-        std::max<int>(kWidths[std::size_t(column)], int(resultHeading(column).size())));
+// The headings of a result's columns: a result of the central store's has the site and the
+// unit in front.
+QStringList headingsOf(const ResultReader& reader) {
+    QStringList headings = resultHeadings();
+    if (reader.hasPlaces()) headings = QStringList{L(u"Sito"), L(u"Unità")} + headings;
+    return headings;
 }
 
 // Stops early, at a row, when a stop signal comes.
 Status printTable(ResultReader& reader) {
-    QStringList heading;
-    for (int c = 0; c < kResultColumns; ++c) heading << cell(resultHeading(c), c);
-    say(heading.join(QStringLiteral("  ")).trimmed());
+    const QStringList headings = headingsOf(reader);
+    // The site's and the unit's names are as wide as they come; the other columns keep theirs.
+    std::vector<int> widths;
+    if (reader.hasPlaces()) widths = {12, 12};
+    widths.insert(widths.end(), kWidths.begin(), kWidths.end());
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        widths[c] = std::max<int>(widths[c], int(headings[qsizetype(c)].size()));
+    const auto line = [&](const auto& text) {
+        QStringList cells;
+        for (std::size_t c = 0; c < widths.size(); ++c) cells << text(c).leftJustified(widths[c]);
+        say(cells.join(QStringLiteral("  ")).trimmed());
+    };
+    line([&](std::size_t c) { return headings[qsizetype(c)]; });
     Status s;
     auto rows = reader.scan(&s);
     if (!rows) return s;
-    while (!stopAsked() && rows->next()) {
-        QStringList line;
-        for (int c = 0; c < kResultColumns; ++c) {
-            const QByteArrayView text = rows->text(c);
-            line << cell(QString::fromUtf8(text.data(), text.size()), c);
-        }
-        say(line.join(QStringLiteral("  ")).trimmed());
-    }
+    while (!stopAsked() && rows->next())
+        line([&](std::size_t c) { return QString::fromUtf8(rows->text(int(c))); });
     return rows->status();
 }
 
@@ -101,20 +108,29 @@ int searchThen(Context& ctx, StopSignals& stopSignals, QStringList* criteriaLine
                const std::function<int(const QString&)>& use) {
     const SearchCriteria criteria = criteriaOf(ctx.inv);
     const ResultFile result(ctx.paths);
-    UserDirectory users(ctx.paths, ctx.stato.key());
-    // As in the window: a registry that cannot be read leaves the events without names.
     bool complete = true;
-    if (Status s = users.open(); !s) {
-        complain(damagedFileMessage(s.detail()));
-        complete = false;
+    SearchOutcome outcome;
+    // The folder's registry names the user of the criteria; a search of the store, across
+    // units with registries of their own, names none (the number alone).
+    UserDirectory users(ctx.paths, ctx.stato.key());
+    if (ctx.inv.has("--store")) {
+        if (const int searched = searchStore(ctx, criteria, result.path, &outcome);
+            searched != kDone)
+            return stopAsked() ? stopped() : searched;
+    } else {
+        // As in the window: a registry that cannot be read leaves the events without names.
+        if (Status s = users.open(); !s) {
+            complain(damagedFileMessage(s.detail()));
+            complete = false;
+        }
+        if (const std::optional<CriteriaProblem> problem = checkCriteria(criteria, users)) {
+            complain(problem->message);
+            return kBadUsage;
+        }
+        outcome =
+            runSearch(ctx.paths, ctx.stato.key(), criteria, users, result.path, {{}, stopAsked});
+        users.close();
     }
-    if (const std::optional<CriteriaProblem> problem = checkCriteria(criteria, users)) {
-        complain(problem->message);
-        return kBadUsage;
-    }
-    const SearchOutcome outcome =
-        runSearch(ctx.paths, ctx.stato.key(), criteria, users, result.path, {{}, stopAsked});
-    users.close();
     if (stopAsked()) return stopped();
     if (!outcome.status) return failure(outcome.status);
     if (criteriaLines) *criteriaLines = searchCriteriaLines(criteria, users);
@@ -165,7 +181,7 @@ int exportSearchResult(const Invocation& inv, ResultReader& reader) {
             return int(kBadUsage);
         }
     }
-    const ExportTexts texts{L(u"Eventi"), resultHeadings()};
+    const ExportTexts texts{L(u"Eventi"), headingsOf(reader)};
     for (const auto& [option, format] : outputs) {
         if (!inv.has(option)) continue;
         const QString target = inv.value(option);
@@ -199,7 +215,9 @@ int report(Context& ctx) {
         // A stop abandons the document: no file is written.
         stopSignals.alsoSet(&control.stop);
         if (device)
-            s = layEventReport(*device, EventReportTexts::current(L(u"Ricerca Eventi"), criteria),
+            s = layEventReport(*device,
+                               EventReportTexts::current(L(u"Ricerca Eventi"), criteria,
+                                                         ctx.inv.has("--store")),
                                rows, control);
         if (!s) return stopAsked() ? int(kFailed) : outputFailure(s, path);
         return int(kDone);

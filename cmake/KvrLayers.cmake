@@ -1,6 +1,9 @@
 # The program's folders are layers, one library each, and an include may only run downwards:
 #
 #   cli/                                   kvr220-cli, the command-line program (core only)
+#   central/ mqtt/                         the central PostgreSQL store and the live events
+#                                          published to an MQTT broker (core only): above
+#                                          events/, beside operations/, below cli/
 #   app/          app/ui/                  the start routine, the program state, the main window
 #   db/ link/ events/ registry/ operations/   (and their ui/)   the subsystems
 #   base/         base/ui/                 shared routines, settings, language table, messages

@@ -13,6 +13,9 @@ constexpr int kRuleOffset = 30;
 constexpr int kRowChars = 93;
 // The right borders of the columns, in characters from the left margin.
 constexpr int kColumnEnds[] = {9, 25, 41, 55, 59, 73, 84, 93};
+// The "site / unit" column in front, and the space after it.
+constexpr int kPlaceChars = 20;
+constexpr int kPlaceOffset = kPlaceChars + 1;
 constexpr int kContinuationTop = 400;
 constexpr quint32 kShading = 0xE0E0E0;
 constexpr double kCriteriaSize = 9;
@@ -25,15 +28,17 @@ QString space() {
 struct Table {
     int th;     // TH
     int right;  // R
-    int columns[std::size(kColumnEnds)];
+    std::vector<int> columns;
 };
 
-Table measure(ReportDevice& d) {
+Table measure(ReportDevice& d, bool places) {
     Table t{};
+    const int offset = places ? kPlaceOffset : 0;
     t.th = d.textHeight();
-    t.right = spaces(d, kRowChars) + kMargin + kRuleOffset;
-    for (std::size_t i = 0; i < std::size(kColumnEnds); ++i)
-        t.columns[i] = spaces(d, kColumnEnds[i]) + kMargin + kRuleOffset;
+    t.right = spaces(d, kRowChars + offset) + kMargin + kRuleOffset;
+    if (places) t.columns.push_back(spaces(d, kPlaceChars) + kMargin + kRuleOffset);
+    for (const int end : kColumnEnds)
+        t.columns.push_back(spaces(d, end + offset) + kMargin + kRuleOffset);
     return t;
 }
 
@@ -91,7 +96,8 @@ void closePage(ReportDevice& d, const EventReportTexts& texts, const Table& t, i
 
 }  // namespace
 
-EventReportTexts EventReportTexts::current(const QString& title, const QStringList& criteria) {
+EventReportTexts EventReportTexts::current(const QString& title, const QStringList& criteria,
+                                           bool places) {
     const auto [numero1, numero2] = splitAtFirstSpace(L(u"Numero Utente"));
     const auto [cognome1, cognome2] = splitAtFirstSpace(L(u"Cognome Utente"));
     const auto [nome1, nome2] = splitAtFirstSpace(L(u"Nome Utente"));
@@ -109,6 +115,11 @@ EventReportTexts EventReportTexts::current(const QString& title, const QStringLi
                 Centra(nome2, 15) + space() + QString(13, u' ') + space() + QString(3, u' ') +
                 space() + Centra(disabilitato, 13);
     t.pagina = L(u"Pagina");
+    t.places = places;
+    if (places) {
+        t.header1 = Centra(L(u"Sito"), kPlaceChars) + space() + t.header1;
+        t.header2 = Centra(L(u"Unità"), kPlaceChars) + space() + t.header2;
+    }
     return t;
 }
 
@@ -149,26 +160,29 @@ QStringList lastEventsCriteriaLines(const std::vector<EventReportRow>& rows) {
             QString::number(rows.size())};
 }
 
-QString eventReportLine(const EventReportRow& r) {
-    return rightField(r.NumUte, 9) + space() + fitField(r.Cognome, 15) + space() +
+QString eventReportLine(const EventReportRow& r, bool places) {
+    const QString place =
+        places ? fitField(r.Sito + QStringLiteral(" / ") + r.Unita, kPlaceChars) + space()
+               : QString();
+    return place + rightField(r.NumUte, 9) + space() + fitField(r.Cognome, 15) + space() +
            fitField(r.Nome, 15) + space() + centredField(r.AbUte, 13) + space() +
            centredField(r.Canale, 3) + space() + centredField(r.AbCh, 13) + space() +
            fitField(r.Data, 10) + space() + fitField(r.Ora, 8);
 }
 
-int eventReportWidth(ReportDevice& d) {
+int eventReportWidth(ReportDevice& d, bool places) {
     d.setFontName(QStringLiteral("Courier New"));
     d.setFontSize(10);
-    return spaces(d, kRowChars) + kRuleOffset + 2 * kMargin;
+    return spaces(d, kRowChars + (places ? kPlaceOffset : 0)) + kRuleOffset + 2 * kMargin;
 }
 
 Status layEventReport(ReportDevice& d, const EventReportTexts& texts,
                       const std::vector<EventReportRow>& rows, ReportControl& control) {
     if (rows.empty()) return Status::ok();
     // A page narrower than the table is scaled down as a whole, before anything is drawn.
-    d.fitWidth(eventReportWidth(d));
+    d.fitWidth(eventReportWidth(d, texts.places));
     printTitle(d, texts.title);
-    const Table t = measure(d);
+    const Table t = measure(d, texts.places);
     printCriteria(d, texts.criteria);
 
     int page = 1;
@@ -181,7 +195,7 @@ Status layEventReport(ReportDevice& d, const EventReportTexts& texts,
         const int rule = previousRule + 2 * t.th;
         d.setX(kMargin);
         d.setY(textY);
-        d.print(eventReportLine(rows[i]));
+        d.print(eventReportLine(rows[i], texts.places));
         d.line(kMargin, rule, t.right, rule);
         previousRule = rule;
         d.print();

@@ -10,7 +10,9 @@
 //   user number 9 (right-aligned, its last 9 characters) | surname 15 | first name 15 |
 //   user disabled 13 (centred) | channel 3 (centred) | channel disabled 13 (centred) |
 //   date 10 | time 8
-// A field longer than its column is cut: a column never pushes the next one along.
+// A field longer than its column is cut: a column never pushes the next one along. A report of
+// the central store's events has one more column in front, "site / unit" (20), which widens
+// every row by 21 characters.
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,8 @@ class UserDirectory;
 
 struct EventReportRow {
     QString NumUte, Cognome, Nome, AbUte, Canale, AbCh, Data, Ora;
+    // The event's site and unit in the central store; empty for a folder's own events.
+    QString Sito = {}, Unita = {};
 
     bool operator==(const EventReportRow&) const = default;
 };
@@ -32,15 +36,17 @@ struct EventReportRow {
 // The captions of a report in the program's language, read before the report is laid out
 // (the layout may run on another thread than the language table's).
 struct EventReportTexts {
-    QString title;         // upper-cased
-    QStringList criteria;  // the lines under the title; none for a report without criteria
-    QString header1;       // 93 characters (more when a caption is longer than its column)
-    QString header2;       // 73 characters: it stops after the channel-disabled column
-    QString pagina;        // "Pagina"
+    QString title;          // upper-cased
+    QStringList criteria;   // the lines under the title; none for a report without criteria
+    QString header1;        // 93 characters (more when a caption is longer than its column)
+    QString header2;        // 73 characters: it stops after the channel-disabled column
+    QString pagina;         // "Pagina"
+    bool places = false;    // the "site / unit" column in front (both headers start with it)
 
     // The captions of the current language, with `title` (a row of the table) upper-cased,
-    // and the lines of `criteria` under it.
-    static EventReportTexts current(const QString& title, const QStringList& criteria = {});
+    // the lines of `criteria` under it, and the place column when `places`.
+    static EventReportTexts current(const QString& title, const QStringList& criteria = {},
+                                    bool places = false);
 };
 
 // The criteria of an event search as a report prints them, in the current language, one line
@@ -52,11 +58,11 @@ QStringList searchCriteriaLines(const SearchCriteria& c, const UserDirectory& us
 // None for no rows.
 QStringList lastEventsCriteriaLines(const std::vector<EventReportRow>& rows);
 
-// The 93 characters of one event.
-QString eventReportLine(const EventReportRow& row);
+// The 93 characters of one event (114 with its place in front).
+QString eventReportLine(const EventReportRow& row, bool places = false);
 
 // The width the report needs: the table's right edge plus a left margin's worth on the right.
-int eventReportWidth(ReportDevice& d);
+int eventReportWidth(ReportDevice& d, bool places = false);
 
 // Lays the report out and ends the document; an empty list prints nothing (the document is
 // not started). Stops with Cancelled when `control.stop` is set, or with the device's failure.

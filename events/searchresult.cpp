@@ -29,6 +29,16 @@ void readRow(const PreparedStatement& page, int firstColumn,
         (*row)[std::size_t(c)] = QString::fromUtf8(page.text(firstColumn + c));
 }
 
+// Whether the result has columns Sito and Unita: a search of the central store's.
+Status withPlaces(Database& db, bool* places) {
+    QString table;
+    const Status s = db.QueryValue(
+        {QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Eventi'")},
+        &table);
+    *places = table.contains(QLatin1String("Sito TEXT"));
+    return s;
+}
+
 }  // namespace
 
 QString resultHeading(int column) {
@@ -77,6 +87,7 @@ std::unique_ptr<ResultReader> ResultReader::open(const QString& file, const DbKe
     *status = reader->db_->QueryValue({QStringLiteral("SELECT max(rowid) FROM Eventi")}, &last);
     if (!*status) return nullptr;
     reader->count_ = last.toLongLong();  // an empty table gives an empty text, so 0
+    if (*status = withPlaces(*reader->db_, &reader->places_); !*status) return nullptr;
     return reader;
 }
 
@@ -149,7 +160,10 @@ Status ResultReader::read(std::span<const qint64> numbers,
 
 std::unique_ptr<PreparedStatement> ResultReader::scan(Status* status) {
     return PreparedStatement::prepare(
-        *db_, {QStringLiteral("SELECT %1 FROM Eventi ORDER BY rowid").arg(kColumns)}, status);
+        *db_,
+        {QStringLiteral("SELECT %1%2 FROM Eventi ORDER BY rowid")
+             .arg(places_ ? QStringLiteral("Sito, Unita, ") : QString(), kColumns)},
+        status);
 }
 
 std::vector<EventReportRow> readSearchResult(const QString& path, const DbKey& key,
@@ -157,17 +171,23 @@ std::vector<EventReportRow> readSearchResult(const QString& path, const DbKey& k
     std::vector<EventReportRow> rows;
     auto db = Database::OpenDatabase(path, key, status, OpenMode::ReadOnly);
     if (!db) return rows;
+    // A result of the central store's has the site and the unit of each event too.
+    bool places = false;
+    if (*status = withPlaces(*db, &places); !*status) return rows;
     // By row id: the order in which the search appended the rows, as the grid shows them.
-    auto rs = db->OpenRecordset({QStringLiteral("SELECT NumUte, Cognome, Nome, AbUte, Canale, "
-                                                "AbCh, Data, Ora FROM Eventi ORDER BY rowid")},
-                                RecordsetType::Snapshot, status);
+    auto rs = db->OpenRecordset(
+        {QStringLiteral("SELECT NumUte, Cognome, Nome, AbUte, Canale, AbCh, Data, Ora%1 FROM "
+                        "Eventi ORDER BY rowid")
+             .arg(places ? QStringLiteral(", Sito, Unita") : QString())},
+        RecordsetType::Snapshot, status);
     if (!rs) return rows;
     rows.resize(std::size_t(rs->RecordCount()));
     for (int i = 0; i < rs->RecordCount(); ++i) {
         EventReportRow& e = rows[std::size_t(i)];
-        QString* fields[] = {&e.NumUte, &e.Cognome, &e.Nome, &e.AbUte,
-                             &e.Canale, &e.AbCh,    &e.Data, &e.Ora};
-        for (int c = 0; c < int(std::size(fields)); ++c) *fields[c] = rs->value(i, c);
+        QString* fields[] = {&e.NumUte, &e.Cognome, &e.Nome, &e.AbUte, &e.Canale,
+                             &e.AbCh,   &e.Data,    &e.Ora,  &e.Sito,  &e.Unita};
+        const int count = places ? int(std::size(fields)) : kResultColumns;
+        for (int c = 0; c < count; ++c) *fields[c] = rs->value(i, c);
     }
     return rows;
 }

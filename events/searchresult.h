@@ -62,9 +62,14 @@ class ResultReader {
     Status read(std::span<const qint64> numbers,
                 std::vector<std::array<QString, kResultColumns>>* rows);
 
-    // Every row in order, each as its kResultColumns texts in column order: next() moves, text()
+    // Every row in order, each as its texts in column order (kResultColumns; with the site and
+    // the unit in front when the result is a search of the central store): next() moves, text()
     // reads (valid until the next move).
     std::unique_ptr<PreparedStatement> scan(Status* status);
+
+    // Whether each row has the site and the unit of its event in front (a search of the
+    // central store's, which makes the result with columns Sito and Unita).
+    bool hasPlaces() const { return places_; }
 
     Database& database() { return *db_; }
 
@@ -72,6 +77,7 @@ class ResultReader {
     explicit ResultReader(std::unique_ptr<Database> db) : db_(std::move(db)) {}
     std::unique_ptr<Database> db_;
     qint64 count_ = 0;
+    bool places_ = false;
 };
 
 // Every event of the result file at `path`, for a report: in the grid's order (the order the

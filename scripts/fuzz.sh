@@ -15,7 +15,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(livereader eventlisting userlisting settings lingua password dates)
+  targets=(livereader eventlisting userlisting settings lingua password dates publishmarks)
 fi
 
 scripts/setup.sh --fuzz

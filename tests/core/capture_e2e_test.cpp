@@ -17,6 +17,7 @@
 #include "base/portlock.h"
 #include "db/database.h"
 #include "support/cliprogram.h"
+#include "support/eventfiles.h"
 #include "support/simprogram.h"
 #include "support/support.h"
 
@@ -64,15 +65,7 @@ class CaptureEndToEnd : public ::testing::Test {
 
     // The users of today's day file, in the order stored.
     QStringList usersStored() const {
-        Status s;
-        const QString key = QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"));
-        auto db = Database::OpenDatabase(dir.path(dayFilePath(key)), dbKey, &s);
-        if (!db) return {s.detail()};
-        auto rs = db->OpenRecordset({QStringLiteral("SELECT NumUte FROM Eventi ORDER BY rowid")},
-                                    RecordsetType::Snapshot, &s);
-        QStringList rows;
-        for (int r = 0; rs && r < rs->RecordCount(); ++r) rows << rs->value(r, 0);
-        return rows;
+        return test::usersStored(dir.paths(), dbKey, QDate::currentDate());
     }
 
     const DbKey dbKey = DbKey::forPassphrase(DbKey::defaultPassphrase());

@@ -27,6 +27,19 @@ Status writeDay(const AppPaths& paths, const DbKey& key, const QString& day,
     return file->commit();
 }
 
+QStringList usersStored(const AppPaths& paths, const DbKey& key, const QDate& day) {
+    Status s;
+    auto db = Database::OpenDatabase(paths.path(dayFilePath(dayKey(day.day(), day.month(),
+                                                                   day.year()))),
+                                     key, &s);
+    if (!db) return {s.detail()};
+    auto rs = db->OpenRecordset({QStringLiteral("SELECT NumUte FROM Eventi ORDER BY rowid")},
+                                RecordsetType::Snapshot, &s);
+    QStringList rows;
+    for (int r = 0; rs && r < rs->RecordCount(); ++r) rows << rs->value(r, 0);
+    return rows;
+}
+
 Status addUser(const AppPaths& paths, const DbKey& key, const QString& numUte,
                const QString& cognome, const QString& nome) {
     if (Status s = createFromTemplate(paths, Template::Registry, kAnagrafico, key); !s) return s;

@@ -2,7 +2,9 @@
 // Day files of events and registry users made for a test through the program's own database
 // layer, as the live path and the user editor would leave them.
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "base/paths.h"
@@ -36,6 +38,10 @@ inline const std::vector<StoredEvent> kSampleDay = {
 // in the order given.
 Status writeDay(const AppPaths& paths, const DbKey& key, const QString& day,
                 const std::vector<StoredEvent>& events);
+
+// The users of the events of the day file of `day`, in the order stored; the failure's text when
+// the file cannot be read.
+QStringList usersStored(const AppPaths& paths, const DbKey& key, const QDate& day);
 
 // Adds a user to the registry, made from the template when missing.
 Status addUser(const AppPaths& paths, const DbKey& key, const QString& numUte,
