@@ -261,6 +261,9 @@ int main(int argc, char** argv) {
                               "WHERE u.unit = 'live' AND e.day = '2026-05-12' AND e.time = $1",
                               {row.Ora.toLatin1()}, &seen));
             if (seen.count() > 0) break;
+            // A short pause between looks: a watcher that asks without pause takes one of the
+            // machine's cores from the sender and the server it measures.
+            QThread::usleep(500);
         }
         latencies.push_back(ms(sinceCr));
     };
