@@ -344,8 +344,9 @@ TEST_F(PublisherEndToEnd, TlsChecksTheBrokersCertificate) {
         ASSERT_TRUE(processUntil([&] { return !reports.isEmpty(); }, 5000));
         EXPECT_EQ(reports[0].kind, c.outcome) << reports[0].detail.toStdString();
         store(*p, event(++n));
-        if (c.outcome == PublisherReport::Connected)
+        if (c.outcome == PublisherReport::Connected) {
             EXPECT_TRUE(subscriber.waitForCount(eventTopic, n, 5000));
+        }
         p->stop(0);
     }
     EXPECT_EQ(subscriber.on(eventTopic).size(), 1);
