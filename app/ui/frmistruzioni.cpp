@@ -165,6 +165,14 @@ void FrmIstruzioni::buildControls() {
     shortcut({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { stepZoom(0); });
 }
 
+FrmIstruzioni::~FrmIstruzioni() {
+    // The children go after this window's own members: the document, closing, tells the view,
+    // which moves its page, and the models reset. None of that may reach this window any more.
+    for (QObject* sender : {static_cast<QObject*>(ReadPdf), static_cast<QObject*>(documento),
+                            static_cast<QObject*>(bookmarks), static_cast<QObject*>(search)})
+        sender->disconnect(this);
+}
+
 bool FrmIstruzioni::Form_Load() {
     // At the top left of the window area: the main window's width and the height down to the
     // lower status bar, each less a margin.

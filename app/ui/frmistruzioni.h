@@ -35,6 +35,7 @@ class FrmIstruzioni : public QWidget {
     // A window inside `main`'s window area (a window of its own when it has none); call
     // Form_Load() to show it.
     FrmIstruzioni(Environment& env, QMainWindow* main);
+    ~FrmIstruzioni() override;
 
     // Set by the opener before the window is shown, and given back in Chiudi.
     int Istruzioni = 0;

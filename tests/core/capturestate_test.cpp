@@ -91,8 +91,6 @@ TEST_F(CaptureStateTest, AReaderNeverSeesAHalfWrittenFile) {
     CaptureStateWriter w = writer();
     ASSERT_TRUE(w.started(1, 0));
     const QString file = dir.path(kCaptureState);
-    struct stat before {};
-    ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &before), 0);
 
     std::atomic<bool> done{false};
     std::atomic<int> reads{0}, bad{0};
@@ -118,7 +116,12 @@ TEST_F(CaptureStateTest, AReaderNeverSeesAHalfWrittenFile) {
     EXPECT_EQ(bad.load(), 0) << "of " << reads.load() << " reads";
     EXPECT_EQ(onDisk().eventsToday, 300);
 
-    struct stat after {};
+    // One more write: a new file renamed over the old one, never the old one rewritten. (Only
+    // across one write: over hundreds, the system may give the first file's number again.)
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &before), 0);
+    ASSERT_TRUE(w.eventStored("12/05 - UTENTE #0007 CANALE \"B Attivato 06:17:31",
+                              QStringLiteral("0007")));
     ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino) << "a new file renamed over the old one";
     EXPECT_EQ(QDir(dir.path(kArchivi)).entryList(QDir::Files),
