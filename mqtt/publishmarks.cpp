@@ -25,7 +25,11 @@ PublishMarks parsePublishMarks(const QByteArray& text) {
             QDate::fromString(QString::fromLatin1(fields[0]), QStringLiteral("dd-MM-yyyy"));
         bool ok = false;
         const qint64 row = fields[1].toLongLong(&ok);
-        if (day.isValid() && ok && row >= 0) marks[day] = row;
+        // Only a day written as the marks write it ("12-04-2026"): Qt also reads forms such as a
+        // year "-026", which no day file has and which would not be written back the same.
+        if (!day.isValid() || dayKey(day.day(), day.month(), day.year()).toLatin1() != fields[0])
+            continue;
+        if (ok && row >= 0) marks[day] = row;
     }
     return marks;
 }

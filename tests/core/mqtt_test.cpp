@@ -150,7 +150,7 @@ TEST(MqttTest, MarksReadBackAndSkipWhatIsDamaged) {
     EXPECT_EQ(parsePublishMarks(publishMarksText(marks)), marks);
     const QByteArray damaged =
         "# header\n11-05-2026 42\r\n31-04-2026 7\n12-05-2026 -1\n13-05-2026 x\n"
-        "14-05-2026\n15-05-2026 3 4\n\n  12-05-2026   9  \n";
+        "14-05-2026\n15-05-2026 3 4\n\n  12-05-2026   9  \n12-04--0262 5\n1-5-2026 6\n";
     EXPECT_EQ(parsePublishMarks(damaged),
               (PublishMarks{{QDate(2026, 5, 11), 42}, {QDate(2026, 5, 12), 9}}));
     EXPECT_TRUE(parsePublishMarks("").empty());
