@@ -14,6 +14,7 @@ packages=(
   postgresql-15     # the server the store's tests and benchmarks start for themselves
   libmosquitto-dev  # the MQTT client library the capture publishes live events with
   mosquitto         # the MQTT broker the tests and the benchmark start on a free loopback port
+  openssl           # the MQTT tests make a certificate authority and the broker's certificate
   fonts-liberation  # Liberation Mono: the reports' Courier New, to the same metrics
   poppler-utils     # pdftotext: a test reads a printed report back
   libcups2-dev      # the print-queue client library (not the print server)
