@@ -135,6 +135,10 @@ say "unpacking a fresh root"
 mkdir -p "$root" "$debs/partial"
 tar -C "$root" --numeric-owner -xpf "$base"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# The hosts file every installed Debian has (the installer writes it; debootstrap does not): a
+# machine where "localhost" is not a name would be no fresh machine but a broken one.
+[ -e "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' \
+  >"$root/etc/hosts"
 
 # The kernel file systems a running Debian has: /proc, /sys, a /dev of its own with the usual
 # nodes, pseudo-terminals (the simulated unit needs one) and shared memory.
