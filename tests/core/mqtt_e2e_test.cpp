@@ -323,7 +323,9 @@ TEST_F(PublisherEndToEnd, TlsChecksTheBrokersCertificate) {
     ASSERT_NE(secure.tlsPort(), 0) << "the test's certificates could not be made";
     MqttSubscriber subscriber(secure.port(), eventTopic);
     ASSERT_TRUE(subscriber.ok());
-    const QString url = QStringLiteral("mqtts://localhost:") + QString::number(secure.tlsPort());
+    // By address: the broker listens on 127.0.0.1 only, and "localhost" may name ::1 first
+    // (as Debian's hosts file does), where nothing answers. The certificate names the address.
+    const QString url = QStringLiteral("mqtts://127.0.0.1:") + QString::number(secure.tlsPort());
     const struct {
         const char* name;
         QString caFile;
