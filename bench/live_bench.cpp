@@ -13,11 +13,13 @@
 #include "events/eventstore.h"
 #include "events/livereader.h"
 #include "lineport.h"
+#include "figures.h"
 #include "must.h"
 
 using namespace kvr;
 using kvr::bench::LinePort;
 using kvr::bench::must;
+using kvr::bench::percentile;
 
 
 int main() {
@@ -49,12 +51,10 @@ int main() {
         reader.onData(port, clock, hooks);
     }
     const double totalMs = total.nsecsElapsed() / 1e6;
-    std::sort(latencies.begin(), latencies.end());
     const double wireMs = 52.0;  // 50 characters at 9600 baud, 10 bits each
     std::printf("%zu lines stored, %.1f ms in all\n", latencies.size(), totalMs);
     std::printf("CR to committed row: median %.2f ms, 99th %.2f ms, max %.2f ms (goal: 50 ms)\n",
-                latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100],
-                latencies.back());
+                percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1));
     std::printf("line rate at 9600 baud: one every %.0f ms; the reader needs %.2f ms a line\n",
                 wireMs, totalMs / kLines);
     return 0;

@@ -21,12 +21,14 @@
 #include "events/livereader.h"
 #include "mqtt/eventpublisher.h"
 #include "lineport.h"
+#include "figures.h"
 #include "must.h"
 #include "support/mqttbroker.h"
 
 using namespace kvr;
 using kvr::bench::LinePort;
 using kvr::bench::must;
+using kvr::bench::percentile;
 using Steady = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
@@ -117,17 +119,15 @@ int main(int argc, char** argv) {
         publishing.push_back(ms(m.received - committedAt[id]));
     }
     publisher.stop();
-    for (auto* v : {&latencies, &commits, &publishing}) std::sort(v->begin(), v->end());
-    const auto p99 = [](const std::vector<double>& v) { return v[v.size() * 99 / 100]; };
     std::printf("%zu events published at the line rate of 9600 baud (one every %lld ms)\n",
                 latencies.size(), static_cast<long long>(kLineGap.count()));
     std::printf(
         "CR to message at the subscriber: median %.2f ms, 99th %.2f ms, max %.2f ms "
         "(goal: 99th under 20 ms)\n",
-        latencies[latencies.size() / 2], p99(latencies), latencies.back());
+        percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1));
     std::printf("  of which CR to committed row: median %.2f ms, 99th %.2f ms; committed row to "
                 "subscriber: median %.2f ms, 99th %.2f ms\n",
-                commits[commits.size() / 2], p99(commits), publishing[publishing.size() / 2],
-                p99(publishing));
+                percentile(commits, 0.5), percentile(commits, 0.99), percentile(publishing, 0.5),
+                percentile(publishing, 0.99));
     return 0;
 }

@@ -32,6 +32,7 @@
 #include "events/livereader.h"
 #include "events/userdirectory.h"
 #include "lineport.h"
+#include "figures.h"
 #include "must.h"
 #include "operations/avvio.h"
 #include "support/pgserver.h"
@@ -83,11 +84,6 @@ qint64 writeCsv(const AppPaths& paths, const DbKey& key, int unit, const QString
         out.write(text);
     }
     return written;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(double(values.size()) * p))];
 }
 
 }  // namespace

@@ -73,22 +73,20 @@ int capture(Context& ctx) {
     QObject::connect(&live, &UnitSupervisor::eventStored, &live,
                      [&](const QByteArray& line, const EventRow& row, const Status& stored,
                          bool added) {
-                         // Committed first, then sent and published; a line the day file
-                         // already held is no new event.
-                         if (stored && added) {
-                             if (sender) sender->dayChanged(dayKeyOf(row));
-                             if (publisher) publisher->eventStored(row);
-                         }
                          const QString text = QString::fromLatin1(line).trimmed();
                          if (!stored) {
                              logLine(LogLevel::Error, text + QStringLiteral("  -  ") +
                                                           damagedFileMessage(stored.file(), u" "));
                              return;
                          }
-                         // The state file first, then the line: whoever reads the line may
-                         // ask `status` at once. A line the day file already held is no new
-                         // event of today.
-                         if (added) keep(state.eventStored(line, row.NumUte));
+                         // Committed: now sent, published and counted. A line the day file
+                         // already held is no new event. The state file before the line:
+                         // whoever reads the line may ask `status` at once.
+                         if (added) {
+                             if (sender) sender->dayChanged(dayKeyOf(row));
+                             if (publisher) publisher->eventStored(row);
+                             keep(state.eventStored(line, row.NumUte));
+                         }
                          logLine(LogLevel::Info, text);
                      });
     QObject::connect(&live, &UnitSupervisor::connectionChanged, &live, [&](bool on) {
